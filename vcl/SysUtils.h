@@ -1,0 +1,185 @@
+#pragma once
+// Exceptions, typed open-array values and the format routine of the
+// platform layer.
+
+#include <cstdint>
+#include <exception>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace vcl {
+
+class TObject;
+struct TClassInfo;
+class Variant;
+
+/// Root of every exception the platform layer and pyhost raise; carries a
+/// formatted, human-readable `Message`.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : Message(std::move(message)) {}
+    ~Exception() override = default;
+    const char* what() const noexcept override { return Message.c_str(); }
+    /// Class name of the dynamic exception type ("Exception", "EListError", …).
+    virtual const char* ClassName() const noexcept { return "Exception"; }
+
+    std::string Message;
+};
+
+// One row per framework exception class: name and base.
+#define VCL_EXCEPTION_CLASSES(X)                                                                  \
+    X(EAbort, Exception)                                                                          \
+    X(EOutOfMemory, Exception)                                                                    \
+    X(EListError, Exception)                                                                      \
+    X(EStringListError, Exception)                                                                \
+    X(EConvertError, Exception)                                                                   \
+    X(EVariantError, Exception)                                                                   \
+    X(EInvalidCast, Exception)                                                                    \
+    X(EAbstractError, Exception)                                                                  \
+    X(EComponentError, Exception)                                                                 \
+    X(EPropertyError, Exception)                                                                  \
+    X(EBitsError, Exception)                                                                      \
+    X(EThread, Exception)                                                                         \
+    X(EOSError, Exception)                                                                        \
+    X(EInvalidOperation, Exception)
+
+#define VCL_DECLARE_EXCEPTION(Name, Base)                                                         \
+    class Name : public Base {                                                                    \
+    public:                                                                                       \
+        using Base::Base;                                                                         \
+        const char* ClassName() const noexcept override { return #Name; }                         \
+    };
+VCL_EXCEPTION_CLASSES(VCL_DECLARE_EXCEPTION)
+
+/// Kind codes of a `TVarRec`, as the framework numbers them.
+enum TVarRecKind : int {
+    vtInteger = 0,
+    vtBoolean = 1,
+    vtChar = 2,
+    vtExtended = 3,
+    vtString = 4, ///< short string (at most 255 characters)
+    vtPointer = 5,
+    vtPChar = 6,
+    vtObject = 7,
+    vtClass = 8,
+    vtWideChar = 9,
+    vtPWideChar = 10,
+    vtAnsiString = 11,
+    vtCurrency = 12, ///< 64-bit integer scaled by 10000
+    vtVariant = 13,
+    vtInt64 = 16,
+};
+
+/// Currency: a 64-bit integer scaled by 10000, as the framework stores it.
+struct Currency {
+    std::int64_t Scaled = 0;
+    static Currency FromDouble(double value) {
+        return Currency{static_cast<std::int64_t>(value * 10000.0 + (value < 0 ? -0.5 : 0.5))};
+    }
+    double ToDouble() const { return static_cast<double>(Scaled) / 10000.0; }
+};
+
+/// One element of an open array of typed values: a kind and its value.
+/// Values are held inline; texts, objects and variants are referred to and
+/// must outlive the call the array is passed to (true for temporaries in a
+/// braced list at the call site).
+struct TVarRec {
+    int VType = vtInteger;
+    union {
+        std::int32_t VInteger = 0;
+        bool VBoolean;
+        char VChar;
+        long double VExtended;
+        void* VPointer;
+        const char* VPChar;
+        TObject* VObject;
+        const TClassInfo* VClass;
+        wchar_t VWideChar;
+        const wchar_t* VPWideChar;
+        const std::string* VAnsiString; ///< also the text of a short string (vtString)
+        std::int64_t VCurrency;
+        const Variant* VVariant;
+        std::int64_t VInt64;
+    };
+
+    TVarRec() = default;
+    TVarRec(int v) : VType(vtInteger), VInteger(v) {}
+    TVarRec(long v) : VType(vtInt64), VInt64(v) {}
+    TVarRec(long long v) : VType(vtInt64), VInt64(v) {}
+    TVarRec(unsigned v) : VType(vtInt64), VInt64(v) {}
+    TVarRec(bool v) : VType(vtBoolean), VBoolean(v) {}
+    TVarRec(char v) : VType(vtChar), VChar(v) {}
+    TVarRec(double v) : VType(vtExtended), VExtended(v) {}
+    TVarRec(long double v) : VType(vtExtended), VExtended(v) {}
+    TVarRec(const char* v) : VType(vtPChar), VPChar(v) {}
+    TVarRec(const std::string& v) : VType(vtAnsiString), VAnsiString(&v) {}
+    TVarRec(TObject* v) : VType(vtObject), VObject(v) {}
+    TVarRec(const TClassInfo* v) : VType(vtClass), VClass(v) {}
+    TVarRec(wchar_t v) : VType(vtWideChar), VWideChar(v) {}
+    TVarRec(const wchar_t* v) : VType(vtPWideChar), VPWideChar(v) {}
+    TVarRec(Currency v) : VType(vtCurrency), VCurrency(v.Scaled) {}
+    TVarRec(const Variant& v) : VType(vtVariant), VVariant(&v) {}
+    /// Any other pointer travels untyped (vtPointer).
+    template <class T>
+        requires(!std::is_convertible_v<T*, const TObject*> && !std::is_same_v<T, char> &&
+                 !std::is_same_v<T, const char> && !std::is_same_v<T, wchar_t> &&
+                 !std::is_same_v<T, const wchar_t>)
+    TVarRec(T* v) : VType(vtPointer), VPointer(const_cast<void*>(static_cast<const void*>(v))) {}
+    TVarRec(std::nullptr_t) : VType(vtPointer), VPointer(nullptr) {}
+
+    /// A short string (vtString) referring to text.
+    static TVarRec ShortString(const std::string& text) {
+        TVarRec r;
+        r.VType = vtString;
+        r.VAnsiString = &text;
+        return r;
+    }
+};
+
+/// An open array of typed values: a view over the caller's elements, built
+/// from a braced list, a vector or a span.
+class TVarRecs {
+public:
+    TVarRecs() = default;
+    TVarRecs(std::initializer_list<TVarRec> items) : items_(items.begin(), items.size()) {}
+    TVarRecs(const std::vector<TVarRec>& items) : items_(items) {}
+    TVarRecs(std::span<const TVarRec> items) : items_(items) {}
+
+    const TVarRec* begin() const { return items_.data(); }
+    const TVarRec* end() const { return items_.data() + items_.size(); }
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const TVarRec& operator[](std::size_t i) const { return items_[i]; }
+
+private:
+    std::span<const TVarRec> items_;
+};
+
+/// The framework's format routine. Directives: `%%`, and `%[-][width][.prec]`
+/// followed by `s` (text of any string, character, number, Boolean, variant),
+/// `d` (integer), `u`, `x` (upper-case hexadecimal), `p` (pointer: upper-case
+/// hex, zero-padded to the pointer width), `f`, `e`, `g` (floats). A directive
+/// without a matching argument, or with an argument of the wrong kind, raises
+/// `EConvertError`.
+std::string Format(const std::string& format, TVarRecs args);
+
+/// Upper-case hexadecimal of a pointer, zero-padded to the pointer width.
+std::string PointerToHex(const void* p);
+
+/// ASCII case-insensitive comparison, as the framework compares identifiers.
+int CompareText(const std::string& a, const std::string& b) noexcept;
+bool SameText(const std::string& a, const std::string& b) noexcept;
+std::string UpperCase(std::string s);
+std::string LowerCase(std::string s);
+std::string IntToStr(std::int64_t value);
+std::string IntToHex(std::uint64_t value, int digits);
+/// Parses a decimal integer; raises `EConvertError` "'%s' is not a valid integer value".
+int StrToInt(const std::string& s);
+/// True when `s` is a valid identifier (letter or underscore, then letters,
+/// digits, underscores).
+bool IsValidIdent(const std::string& s) noexcept;
+
+} // namespace vcl
