@@ -1,0 +1,149 @@
+#include "vcl/OS.h"
+
+#include "vcl/SysUtils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace vcl {
+
+namespace {
+
+thread_local int tLastError = 0;
+thread_local std::string tLastErrorText;
+
+// dlerror() has only text; derive the errno-style code callers compare.
+void SetLoaderError(int fallback) {
+    const char* text = dlerror();
+    tLastErrorText = text ? text : std::strerror(fallback);
+    int code = fallback;
+    if (tLastErrorText.find("No such file") != std::string::npos) code = ENOENT;
+    else if (tLastErrorText.find("invalid ELF header") != std::string::npos ||
+             tLastErrorText.find("wrong ELF class") != std::string::npos ||
+             tLastErrorText.find("file too short") != std::string::npos)
+        code = ENOEXEC;
+    else if (tLastErrorText.find("undefined symbol") != std::string::npos &&
+             fallback != ESRCH)
+        code = ENOEXEC;
+    tLastError = code;
+}
+
+void ClearLoaderError() {
+    tLastError = 0;
+    tLastErrorText.clear();
+}
+
+std::mutex gHandlerMutex;
+TMessageBoxHandler gMessageBox;
+TExitProcessHandler gExitProcess;
+
+std::size_t RoundToPages(std::size_t size) {
+    std::size_t page = PageSize();
+    return (size + page - 1) / page * page;
+}
+
+} // namespace
+
+HMODULE LoadLibrary(const std::string& name) {
+    dlerror();
+    void* h = dlopen(name.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (!h) SetLoaderError(ENOENT);
+    else ClearLoaderError();
+    return h;
+}
+
+void* GetProcAddress(HMODULE module, const std::string& symbol) {
+    if (!module) {
+        tLastError = EINVAL;
+        tLastErrorText = "invalid library handle";
+        return nullptr;
+    }
+    dlerror();
+    void* p = dlsym(module, symbol.c_str());
+    if (!p) SetLoaderError(ESRCH);
+    else ClearLoaderError();
+    return p;
+}
+
+bool FreeLibrary(HMODULE module) {
+    if (!module) return false;
+    dlerror();
+    if (dlclose(module) != 0) {
+        SetLoaderError(EINVAL);
+        return false;
+    }
+    ClearLoaderError();
+    return true;
+}
+
+int GetLastError() noexcept { return tLastError; }
+std::string GetLastErrorText() { return tLastErrorText; }
+
+int MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    TMessageBoxHandler handler;
+    {
+        std::lock_guard lock(gHandlerMutex);
+        handler = gMessageBox;
+    }
+    if (handler) return handler(text, caption, flags);
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    return IDOK;
+}
+
+TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler) {
+    std::lock_guard lock(gHandlerMutex);
+    std::swap(gMessageBox, handler);
+    return handler;
+}
+
+void ExitProcess(int code) {
+    TExitProcessHandler handler;
+    {
+        std::lock_guard lock(gHandlerMutex);
+        handler = gExitProcess;
+    }
+    if (handler) {
+        handler(code);
+        std::_Exit(code);
+    }
+    std::exit(code);
+}
+
+TExitProcessHandler SetExitProcessHandler(TExitProcessHandler handler) {
+    std::lock_guard lock(gHandlerMutex);
+    std::swap(gExitProcess, handler);
+    return handler;
+}
+
+std::size_t PageSize() noexcept {
+    static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+void* AllocPages(std::size_t size) {
+    void* p = mmap(nullptr, RoundToPages(size), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw EOutOfMemory("Out of memory");
+    return p;
+}
+
+void ProtectExecutable(void* pages, std::size_t size) {
+    if (mprotect(pages, RoundToPages(size), PROT_READ | PROT_EXEC) != 0)
+        throw EOSError(std::string("mprotect failed: ") + std::strerror(errno));
+}
+
+void ProtectWritable(void* pages, std::size_t size) {
+    if (mprotect(pages, RoundToPages(size), PROT_READ | PROT_WRITE) != 0)
+        throw EOSError(std::string("mprotect failed: ") + std::strerror(errno));
+}
+
+void FreePages(void* pages, std::size_t size) noexcept {
+    if (pages) munmap(pages, RoundToPages(size));
+}
+
+} // namespace vcl
