@@ -1,0 +1,9 @@
+#pragma once
+// The class framework of the platform layer (units "System", "TypInfo" and
+// "Classes"): include this to get all of it.
+
+#include "vcl/Component.h"
+#include "vcl/Events.h"
+#include "vcl/Palette.h"
+#include "vcl/System.h"
+#include "vcl/TypInfo.h"
