@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <glob.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,40 @@ private:
     std::string name_;
     std::vector<std::string>& log_;
     bool initialized_ = false;
+};
+
+/// A running interpreter of one version of the matrix (skipped when absent).
+class RunningInterpreterTest : public testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        const std::string dll = FindPython(GetParam());
+        if (dll.empty()) GTEST_SKIP() << "no CPython " << GetParam() << " on this machine";
+        engine_ = std::make_unique<TPythonEngine>(nullptr);
+        engine_->DllName = dll;
+        engine_->LoadDll();
+        ASSERT_TRUE(engine_->Initialized());
+        globals_ = engine_->PyModule_GetDict(engine_->PyImport_AddModule("__main__"));
+    }
+    void TearDown() override { engine_.reset(); }
+    /// Runs statements in __main__; fails the test when they raise.
+    void Run(const char* code) {
+        PPyObject r = engine_->PyRun_String(code, py::kFileInput, globals_, globals_);
+        if (!r) engine_->PyErr_Print();
+        ASSERT_NE(r, nullptr) << code;
+        engine_->Py_DECREF(r);
+    }
+    /// Evaluates an expression in __main__ (new reference; null on error).
+    PPyObject Eval(const char* expr) { return engine_->PyRun_String(expr, py::kEvalInput, globals_, globals_); }
+    /// repr of an object as text ("<null>" for null).
+    std::string Repr(PPyObject ob) {
+        if (!ob) return "<null>";
+        PPyObject r = engine_->PyObject_Repr(ob);
+        std::string text = r ? engine_->PyUnicode_AsUTF8(r) : "<repr failed>";
+        engine_->Py_XDECREF(r);
+        return text;
+    }
+    std::unique_ptr<TPythonEngine> engine_;
+    PPyObject globals_ = nullptr;
 };
 
 } // namespace pyhost::test
