@@ -58,6 +58,9 @@ public:
 protected:
     /// Copies this object into `dest`; the default raises the assign error.
     virtual void AssignTo(TPersistent* dest);
+    /// The persistent that holds this one (a component's owner, an item's
+    /// collection); null by default.
+    virtual TPersistent* GetOwner() const { return nullptr; }
     /// Raises EConvertError "Cannot assign a %s to a %s" for `source` into this.
     [[noreturn]] void AssignError(const TPersistent* source) const;
 };
@@ -140,6 +143,7 @@ protected:
     virtual void Notification(TComponent* c, TOperation op);
     /// Validates `newName` for `c` among this component's owned ones.
     virtual void ValidateRename(TComponent* c, const std::string& curName, const std::string& newName);
+    TPersistent* GetOwner() const override { return owner_; }
 
     TComponentState state_;
     TComponentStyle style_{TComponentStyleFlag::csInheritable};
