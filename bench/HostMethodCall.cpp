@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <memory>
 
 using namespace pyhost;
@@ -34,6 +36,17 @@ struct THost {
 THost gHost;
 std::unique_ptr<TPythonEngine> gEngine;
 
+void Exec(const std::string& code) {
+    TPythonEngine& e = GetPythonEngine();
+    py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
+    py::PPyObject result = e.PyRun_String(code.c_str(), py::kFileInput, dict, dict);
+    if (!result) {
+        e.PyErr_Print();
+        std::abort();
+    }
+    e.Py_DECREF(result);
+}
+
 void Start() {
     if (gEngine) return;
     gEngine = std::make_unique<TPythonEngine>(nullptr);
@@ -43,7 +56,7 @@ void Start() {
     module->AddHostMethod("host", HostMethod<&THost::Method>(&gHost), nullptr);
     module->SetEngine(gEngine.get());
     gEngine->LoadDll();
-    gEngine->ExecString("import bench\n"
+    Exec("import bench\n"
                         "def loop(f):\n"
                         "  for _ in range(1000000):\n"
                         "    f()\n");
@@ -51,7 +64,7 @@ void Start() {
 
 double RunLoop(const char* name) {
     const auto start = std::chrono::steady_clock::now();
-    gEngine->ExecString(std::string("loop(bench.") + name + ")");
+    Exec(std::string("loop(bench.") + name + ")");
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -3,6 +3,7 @@
 #include "vcl/SysUtils.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace pyhost {
@@ -13,8 +14,11 @@ namespace {
 
 // A zero-filled block of `entries` method definitions.
 std::unique_ptr<py::PyMethodDef[]> NewTable(int entries) {
-    auto* block = new (std::nothrow) py::PyMethodDef[static_cast<std::size_t>(entries)]();
+    const auto count = static_cast<std::size_t>(entries);
+    auto* block = new (std::nothrow) py::PyMethodDef[count];
     if (!block) throw vcl::EOutOfMemory("Out of memory");
+    // Every byte, padding included: the free entries are all zeros.
+    std::memset(static_cast<void*>(block), 0, count * sizeof(py::PyMethodDef));
     return std::unique_ptr<py::PyMethodDef[]>(block);
 }
 

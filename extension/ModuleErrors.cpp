@@ -158,7 +158,11 @@ void TError::BuildError(const std::string& moduleName) {
             ownHolder = holder != nullptr;
             if (!holder) engine.PyErr_Clear();
         } else {
-            holder = engine.FindModule(moduleName);
+            // The module registered under the name being built (null for a
+            // missing entry or one that is not a module).
+            py::PPyObject modules = engine.PyImport_GetModuleDict();
+            holder = modules ? engine.PyDict_GetItemString(modules, moduleName.c_str()) : nullptr;
+            if (!engine.PyModule_Check(holder)) holder = nullptr;
         }
         if (!holder)
             throw vcl::Exception(vcl::Format(

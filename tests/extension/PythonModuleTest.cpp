@@ -17,6 +17,35 @@ using namespace pyhost;
 
 namespace {
 
+// Runs statements in __main__; a Python error fails the test with its traceback printed.
+void Exec(const std::string& code) {
+    TPythonEngine& e = GetPythonEngine();
+    py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
+    py::PPyObject result = e.PyRun_String(code.c_str(), py::kFileInput, dict, dict);
+    if (!result) {
+        e.PyErr_Print();
+        FAIL() << "script failed: " << code;
+    }
+    e.Py_DECREF(result);
+}
+
+// The str() of an expression evaluated in __main__.
+std::string Eval(const std::string& expr) {
+    TPythonEngine& e = GetPythonEngine();
+    py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
+    py::PPyObject result = e.PyRun_String(expr.c_str(), py::kEvalInput, dict, dict);
+    if (!result) {
+        e.PyErr_Print();
+        ADD_FAILURE() << "expression failed: " << expr;
+        return "<error>";
+    }
+    py::PPyObject text = e.PyObject_Str(result);
+    std::string out = text ? e.PyUnicode_AsUTF8(text) : "<error>";
+    e.Py_XDECREF(text);
+    e.Py_DECREF(result);
+    return out;
+}
+
 std::string MessageOf(const std::function<void()>& f) {
     try {
         f();
@@ -68,6 +97,9 @@ class ModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine = std::make_unique<TPythonEngine>(nullptr);
+        // Keep the library mapped until exit, so the leak checker can tell
+        // the interpreter's own start-up allocations (suppressed) from ours.
+        engine->AutoUnload = false;
         module = new TPythonModule(engine.get());
         module->SetModuleName("spam");
         module->SetEngine(engine.get());
@@ -83,7 +115,6 @@ protected:
         e->ParentClass()->Module = parentModule;
         return e;
     }
-    std::string Eval(const std::string& expr) { return engine->EvalStringAsStr(expr); }
 
     TCalculator calc;
     std::unique_ptr<TPythonEngine> engine;
@@ -97,21 +128,21 @@ TEST_F(ModuleTest, ScriptCallsPlainFunctionAndHostMethod) {
     module->AddHostMethod("add", HostMethod<&TCalculator::Add>(&calc), nullptr);
     Start();
     ASSERT_TRUE(module->Initialized());
-    engine->ExecString("import spam\nr = (spam.count(1, 2, 3), spam.add(2))");
+    Exec("import spam\nr = (spam.count(1, 2, 3), spam.add(2))");
     EXPECT_EQ(Eval("r"), "(3, 42)");
     EXPECT_EQ(Eval("spam.count.__doc__"), "number of arguments");
     calc.Base = 0;
     EXPECT_EQ(Eval("spam.add(-5)"), "-5");
     // A bad argument is the script's error, reported by the method itself.
     EXPECT_EQ(Eval("(lambda: [spam.add('x') for _ in ()] or 'ok')()"), "ok");
-    engine->ExecString("try:\n  spam.add('x')\nexcept TypeError:\n  ok = 1\n");
+    Exec("try:\n  spam.add('x')\nexcept TypeError:\n  ok = 1\n");
     EXPECT_EQ(Eval("ok"), "1");
 }
 
 TEST_F(ModuleTest, HostExceptionBecomesPythonErrorAndProcessGoesOn) {
     module->AddHostMethod("fail", HostMethod<&TCalculator::Throw>(&calc), nullptr);
     Start();
-    engine->ExecString("import spam\ntry:\n  spam.fail()\nexcept Exception as e:\n  msg = str(e)\n");
+    Exec("import spam\ntry:\n  spam.fail()\nexcept Exception as e:\n  msg = str(e)\n");
     EXPECT_NE(Eval("msg").find("host failure"), std::string::npos);
     EXPECT_EQ(Eval("1 + 1"), "2");
 }
@@ -122,7 +153,7 @@ TEST_F(ModuleTest, StringErrorWithoutTextUsesItsName) {
     AddError("MyError", etString);
     Start();
     EXPECT_EQ(e->Text(), "oops");
-    engine->ExecString(R"(
+    Exec(R"(
 import spam
 try:
   spam.raise_it()
@@ -137,7 +168,7 @@ TEST_F(ModuleTest, ClassErrorsDeriveFromExceptionOrFromAnEarlierError) {
     AddError("SubError", etClass, "MyError");
     AddError("Lookup", etClass, "LookupError", "builtins");
     Start();
-    engine->ExecString("import spam");
+    Exec("import spam");
     EXPECT_EQ(Eval("spam.MyError.__module__ + '.' + spam.MyError.__name__"), "spam.MyError");
     EXPECT_EQ(Eval("spam.MyError.__bases__ == (Exception,)"), "True");
     EXPECT_EQ(Eval("issubclass(spam.SubError, spam.MyError)"), "True");
@@ -172,7 +203,7 @@ TEST_F(ModuleTest, RaiseErrorObjWithDictionaryOrValue) {
     module->AddHostMethod("with_dict", HostMethod<&TCalculator::RaiseWithDict>(&calc), nullptr);
     module->AddHostMethod("with_value", HostMethod<&TCalculator::RaiseWithValue>(&calc), nullptr);
     Start();
-    engine->ExecString(R"(
+    Exec(R"(
 import spam
 try:
   spam.with_dict()
