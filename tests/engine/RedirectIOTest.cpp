@@ -44,6 +44,9 @@ protected:
         engine = new TPythonEngine(&form);
         engine->IO = io;
         engine->RedirectIO = redirect;
+        // Keep the library mapped until exit, so the leak checker can tell
+        // the interpreter's own start-up allocations (suppressed) from ours.
+        engine->AutoUnload = false;
         engine->LoadDll();
         ASSERT_TRUE(engine->Initialized());
     }
