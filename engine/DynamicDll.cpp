@@ -30,7 +30,7 @@ void TDynamicDll::Loaded() {
 void TDynamicDll::LoadDll() { OpenDll(DllName); }
 
 void TDynamicDll::OpenDll(const std::string& name) {
-    FDLLHandle = vcl::LoadLibrary(name);
+    FDLLHandle = vcl::LoadLibrary(name, FResident);
     if (IsHandleValid()) {
         AfterLoad();
         return;

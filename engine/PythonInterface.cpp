@@ -127,6 +127,10 @@ TPythonInterface::TPythonInterface(vcl::TComponent* owner) : TDynamicDll(owner) 
     DllName = DefaultPythonDll();
     APIVersion = py::kApiVersion;
     AutoUnload = true;
+    // CPython cannot be unmapped once it ran: its extension modules, thread
+    // hooks and the allocator's bookkeeping keep pointing into it. The
+    // handle is still released; the image stays, and a new engine reuses it.
+    FResident = true;
 }
 
 std::string TPythonInterface::GetQuitMessage() const {

@@ -33,8 +33,11 @@ struct TEventLog : vcl::TObject {
         Lines.push_back(std::string("OnAfterInit") + (e->Py_IsInitialized() ? "(running)" : "(stopped)"));
     }
     void BeforeUnload(vcl::TObject* sender) {
-        auto* e = static_cast<TPythonEngine*>(sender);
-        Lines.push_back(std::string("OnBeforeUnload") + (e->Py_IsInitialized() ? "(running)" : "(stopped)"));
+        // Fired from the loader's destructor: only the loader part is left,
+        // so ask the library itself.
+        auto* dll = static_cast<TDynamicDll*>(sender);
+        auto running = reinterpret_cast<int (*)()>(vcl::GetProcAddress(dll->Handle(), "Py_IsInitialized"));
+        Lines.push_back(std::string("OnBeforeUnload") + (running && running() ? "(running)" : "(stopped)"));
     }
 };
 
@@ -42,8 +45,8 @@ struct TEventLog : vcl::TObject {
 
 TEST_P(InterpreterTest, StartsUpInOrderWhenLoadedFromAForm) {
     TEventLog log;
-    vcl::TComponent form(nullptr);
     TRecordingClient first("First", log.Lines), second("Second", log.Lines), ready("Ready", log.Lines);
+    vcl::TComponent form(nullptr); // frees the engine before the clients go
     ready.MarkInitialized(); // already initialised clients are left alone
     {
         vcl::TComponentLoader loader(&form);
