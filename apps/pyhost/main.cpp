@@ -10,6 +10,7 @@
 #include "apps/pyhost/Runner.h"
 
 #include "vcl/OS.h"
+#include "vcl/SysUtils.h"
 
 #include <cerrno>
 #include <cstdio>

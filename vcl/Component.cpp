@@ -1,0 +1,244 @@
+#include "vcl/Component.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace vcl {
+
+VCL_DEFINE_CLASS(TPersistent, TObject, "Classes", {}, true, nullptr)
+
+namespace {
+constexpr TPropInfo kComponentProps[] = {
+    Prop<&TComponent::Name, &TComponent::SetName>("Name", tkLString, "TComponentName"),
+    Prop<&TComponent::Tag, &TComponent::SetTag>("Tag", tkInteger, "NativeInt").WithDefault(0),
+};
+} // namespace
+
+VCL_DEFINE_CLASS(TComponent, TPersistent, "Classes", kComponentProps, true, ComponentCreator<TComponent>)
+
+// --- TPersistent -------------------------------------------------------------
+
+void TPersistent::Assign(TPersistent* source) {
+    if (source)
+        source->AssignTo(this);
+    else
+        AssignError(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* dest) { dest->AssignError(this); }
+
+void TPersistent::AssignError(const TPersistent* source) const {
+    const std::string sourceName = source ? source->ClassName() : std::string("nil");
+    throw EConvertError(Format("Cannot assign a %s to a %s", {sourceName, ClassName()}));
+}
+
+// --- TComponent --------------------------------------------------------------
+
+namespace {
+[[noreturn]] void IndexError(int index) { throw EListError(Format("List index out of bounds (%d)", {index})); }
+
+void Erase(std::vector<TComponent*>& list, TComponent* c) noexcept {
+    auto it = std::find(list.begin(), list.end(), c);
+    if (it != list.end())
+        list.erase(it);
+}
+} // namespace
+
+TComponent::TComponent(TComponent* owner) {
+    if (owner)
+        owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    Destroying();
+    // Each client normally forgets us in its Notification (which removes
+    // the link both ways); a client that does not is unlinked afterwards so
+    // that no one keeps a dangling pointer.
+    for (std::size_t i = freeNotifies_.size(); i > 0;) {
+        --i;
+        freeNotifies_[i]->Notification(this, opRemove);
+        if (i > freeNotifies_.size())
+            i = freeNotifies_.size();
+    }
+    for (TComponent* c : freeNotifies_)
+        c->RemoveNotification(this);
+    freeNotifies_.clear();
+    // Owned components go last created first, without notifying us.
+    while (!components_.empty()) {
+        TComponent* c = components_.back();
+        components_.pop_back();
+        c->owner_ = nullptr;
+        delete c;
+    }
+    if (owner_)
+        owner_->RemoveComponent(this);
+}
+
+void TComponent::Destroying() noexcept {
+    if (state_.Contains(TComponentStateFlag::csDestroying))
+        return;
+    state_.Include(TComponentStateFlag::csDestroying);
+    for (TComponent* c : components_)
+        c->Destroying();
+}
+
+TComponent* TComponent::Components(int index) const {
+    if (index < 0 || index >= ComponentCount())
+        IndexError(index);
+    return components_[static_cast<std::size_t>(index)];
+}
+
+int TComponent::ComponentIndex() const noexcept {
+    if (!owner_)
+        return -1;
+    auto& list = owner_->components_;
+    auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+TComponent* TComponent::FindComponent(const std::string& name) const noexcept {
+    if (name.empty())
+        return nullptr;
+    for (TComponent* c : components_)
+        if (SameText(c->name_, name))
+            return c;
+    return nullptr;
+}
+
+void TComponent::SetName(const std::string& name) {
+    if (name == name_)
+        return;
+    if (!name.empty() && !IsValidIdent(name))
+        throw EComponentError(Format("'%s' is not a valid component name", {name}));
+    if (owner_)
+        owner_->ValidateRename(this, name_, name);
+    else
+        ValidateRename(nullptr, name_, name);
+    name_ = name;
+}
+
+void TComponent::ValidateRename(TComponent* c, const std::string& curName, const std::string& newName) {
+    if (c && !SameText(curName, newName) && c->owner_ == this) {
+        TComponent* other = FindComponent(newName);
+        if (other && other != c)
+            throw EComponentError(Format("A component named %s already exists", {newName}));
+    }
+}
+
+void TComponent::SetDesigning(bool value, bool setChildren) {
+    if (value)
+        state_.Include(TComponentStateFlag::csDesigning);
+    else
+        state_.Exclude(TComponentStateFlag::csDesigning);
+    if (setChildren)
+        for (TComponent* c : components_)
+            c->SetDesigning(value, true);
+}
+
+void TComponent::InsertComponent(TComponent* c) {
+    if (!c)
+        return;
+    if (!c->name_.empty() && FindComponent(c->name_))
+        throw EComponentError(Format("A component named %s already exists", {c->name_}));
+    components_.push_back(c);
+    c->owner_ = this;
+    if (IsDesigning())
+        c->SetDesigning(true);
+    Notification(c, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* c) {
+    if (!c || c->owner_ != this)
+        return;
+    Notification(c, opRemove);
+    Erase(components_, c);
+    c->owner_ = nullptr;
+}
+
+void TComponent::Notification(TComponent* c, TOperation op) {
+    if (op == opRemove && c)
+        RemoveFreeNotification(c);
+    // Owned components may leave during the broadcast: keep the index valid.
+    for (std::size_t i = components_.size(); i > 0;) {
+        --i;
+        components_[i]->Notification(c, op);
+        if (i > components_.size())
+            i = components_.size();
+    }
+}
+
+void TComponent::FreeNotification(TComponent* c) {
+    if (!c || c == this)
+        return;
+    if (owner_ && c->owner_ == owner_)
+        return; // siblings hear of each other through the owner
+    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), c) == freeNotifies_.end()) {
+        freeNotifies_.push_back(c);
+        c->FreeNotification(this);
+    }
+}
+
+void TComponent::RemoveFreeNotification(TComponent* c) {
+    if (!c)
+        return;
+    RemoveNotification(c);
+    c->RemoveNotification(this);
+}
+
+void TComponent::RemoveNotification(TComponent* c) noexcept { Erase(freeNotifies_, c); }
+
+void TComponent::Loaded() { state_.Exclude(TComponentStateFlag::csLoading); }
+
+// --- loading helper ----------------------------------------------------------
+
+namespace {
+void Collect(TComponent* c, std::vector<TComponent*>& out) {
+    out.push_back(c);
+    for (int i = 0; i < c->ComponentCount(); ++i)
+        Collect(c->Components(i), out);
+}
+} // namespace
+
+void BeginLoading(TComponent* root) {
+    if (!root)
+        return;
+    std::vector<TComponent*> all;
+    Collect(root, all);
+    for (TComponent* c : all)
+        c->state_.Include(TComponentStateFlag::csLoading).Include(TComponentStateFlag::csReading);
+}
+
+void EndLoading(TComponent* root) {
+    if (!root)
+        return;
+    std::vector<TComponent*> all;
+    Collect(root, all);
+    std::deque<TObjectGuard> guards;
+    for (TComponent* c : all) {
+        guards.emplace_back(c);
+        c->state_.Exclude(TComponentStateFlag::csReading);
+    }
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (guards[i].Alive())
+            all[i]->Loaded();
+}
+
+TComponentLoader::TComponentLoader(TComponent* root)
+    : root_(root), guard_(root), uncaught_(std::uncaught_exceptions()) {
+    BeginLoading(root);
+}
+
+TComponentLoader::~TComponentLoader() noexcept(false) {
+    if (std::uncaught_exceptions() == uncaught_)
+        Finish();
+}
+
+void TComponentLoader::Finish() {
+    if (finished_)
+        return;
+    finished_ = true;
+    if (guard_.Alive())
+        EndLoading(root_);
+}
+
+} // namespace vcl

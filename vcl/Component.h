@@ -1,0 +1,192 @@
+#pragma once
+// Persistent objects and components: ownership, names, state, loading,
+// notifications and design mode (unit "Classes").
+
+#include "vcl/System.h"
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+/// A small set of enumeration members (at most 32), as the framework's
+/// `set of` types: one bit per ordinal.
+template <class E> class TSet {
+public:
+    constexpr TSet() = default;
+    constexpr TSet(std::initializer_list<E> members) {
+        for (E m : members)
+            Include(m);
+    }
+    constexpr bool Contains(E m) const noexcept { return (bits_ & Bit(m)) != 0; }
+    constexpr TSet& Include(E m) noexcept {
+        bits_ |= Bit(m);
+        return *this;
+    }
+    constexpr TSet& Exclude(E m) noexcept {
+        bits_ &= ~Bit(m);
+        return *this;
+    }
+    constexpr bool Empty() const noexcept { return bits_ == 0; }
+    /// Bit n stands for the member of ordinal n.
+    constexpr std::uint32_t Bits() const noexcept { return bits_; }
+    static constexpr TSet FromBits(std::uint32_t bits) noexcept {
+        TSet s;
+        s.bits_ = bits;
+        return s;
+    }
+    constexpr bool operator==(const TSet&) const = default;
+
+private:
+    static constexpr std::uint32_t Bit(E m) noexcept { return std::uint32_t{1} << static_cast<unsigned>(m); }
+    std::uint32_t bits_ = 0;
+};
+
+/// Base of objects that can copy themselves from one another (`Assign`)
+/// and carry published-property information.
+class TPersistent : public TObject {
+    VCL_DECLARE_CLASS(TPersistent)
+public:
+    /// Copies `source` into this object; the default asks the source to do
+    /// it (`AssignTo`), which fails with EConvertError "Cannot assign a %s
+    /// to a %s" (source class name or "nil", then this class name).
+    virtual void Assign(TPersistent* source);
+
+protected:
+    /// Copies this object into `dest`; the default raises the assign error.
+    virtual void AssignTo(TPersistent* dest);
+    /// The persistent that holds this one (a component's owner, an item's
+    /// collection); null by default.
+    virtual TPersistent* GetOwner() const { return nullptr; }
+    /// Raises EConvertError "Cannot assign a %s to a %s" for `source` into this.
+    [[noreturn]] void AssignError(const TPersistent* source) const;
+};
+
+/// Component state flags.
+enum class TComponentStateFlag {
+    csLoading,
+    csReading,
+    csWriting,
+    csDestroying,
+    csDesigning,
+    csAncestor,
+    csUpdating,
+    csFixups,
+};
+using TComponentState = TSet<TComponentStateFlag>;
+
+/// Component style flags (csInheritable is set for every new component).
+enum class TComponentStyleFlag { csInheritable, csCheckPropAvail, csSubComponent, csTransient };
+using TComponentStyle = TSet<TComponentStyleFlag>;
+
+/// What a notification reports: a component was inserted or is going away.
+enum TOperation { opInsert, opRemove };
+
+/// A named object that owns other components and frees them with itself,
+/// tells its owned components (and free-notification clients) when a
+/// component is inserted or removed, and knows whether it is being loaded,
+/// destroyed or designed. Publishes `Name` and `Tag`.
+class TComponent : public TPersistent {
+    VCL_DECLARE_CLASS(TComponent)
+public:
+    /// Creates a component owned by `owner` (may be null).
+    explicit TComponent(TComponent* owner);
+    /// Sets csDestroying, tells free-notification clients (opRemove), frees
+    /// owned components (last created first) and leaves the owner.
+    ~TComponent() override;
+
+    TComponent* Owner() const noexcept { return owner_; }
+    int ComponentCount() const noexcept { return static_cast<int>(components_.size()); }
+    /// Owned component at `index`; EListError "List index out of bounds (%d)".
+    TComponent* Components(int index) const;
+    /// Position in the owner's list; -1 without owner.
+    int ComponentIndex() const noexcept;
+    /// The owned component named `name` (ASCII case ignored); null when none.
+    TComponent* FindComponent(const std::string& name) const noexcept;
+
+    const std::string& Name() const noexcept { return name_; }
+    /// Renames; an invalid identifier raises EComponentError "'%s' is not a
+    /// valid component name", a sibling of that name "A component named %s
+    /// already exists".
+    void SetName(const std::string& name);
+    std::intptr_t Tag() const noexcept { return tag_; }
+    void SetTag(std::intptr_t value) noexcept { tag_ = value; }
+    std::int32_t DesignInfo() const noexcept { return designInfo_; }
+    void SetDesignInfo(std::int32_t value) noexcept { designInfo_ = value; }
+
+    TComponentState ComponentState() const noexcept { return state_; }
+    TComponentStyle ComponentStyle() const noexcept { return style_; }
+    bool IsDesigning() const noexcept { return state_.Contains(TComponentStateFlag::csDesigning); }
+    /// Switches design mode, for this component and (recursively) the
+    /// components it owns.
+    void SetDesigning(bool value, bool setChildren = true);
+
+    /// Asks to be told (Notification opRemove) when `c` goes away, and tells
+    /// `c` when this goes; siblings of one owner are told anyway.
+    void FreeNotification(TComponent* c);
+    void RemoveFreeNotification(TComponent* c);
+    /// Takes ownership of `c` (leaving its old owner is the caller's job);
+    /// a sibling of the same name raises EComponentError.
+    void InsertComponent(TComponent* c);
+    /// Gives up ownership of `c` (after telling everyone opRemove).
+    void RemoveComponent(TComponent* c);
+
+protected:
+    /// Called once the component's properties have been loaded; clears
+    /// csLoading.
+    virtual void Loaded();
+    /// Told that `c` is inserted or removed; the default forgets free
+    /// notifications of a removed component and tells the owned components.
+    virtual void Notification(TComponent* c, TOperation op);
+    /// Validates `newName` for `c` among this component's owned ones.
+    virtual void ValidateRename(TComponent* c, const std::string& curName, const std::string& newName);
+    TPersistent* GetOwner() const override { return owner_; }
+
+    TComponentState state_;
+    TComponentStyle style_{TComponentStyleFlag::csInheritable};
+
+private:
+    friend void BeginLoading(TComponent* root);
+    friend void EndLoading(TComponent* root);
+    void Destroying() noexcept;
+    void RemoveNotification(TComponent* c) noexcept;
+
+    TComponent* owner_ = nullptr;
+    std::vector<TComponent*> components_;
+    std::vector<TComponent*> freeNotifies_;
+    std::string name_;
+    std::intptr_t tag_ = 0;
+    std::int32_t designInfo_ = 0;
+};
+
+/// Marks `root` and every component it owns (recursively) csLoading and
+/// csReading, as reading a form resource does.
+void BeginLoading(TComponent* root);
+/// Clears the loading state of `root` and its owned components and calls
+/// `Loaded` on each, root first, then in creation order. Components freed
+/// by an earlier `Loaded` are skipped.
+void EndLoading(TComponent* root);
+
+/// Scope form of the loading helper: marks at construction, `Finish()` (or
+/// the end of the scope, unless an exception is unwinding it) ends loading.
+/// A root freed inside the scope is left alone.
+class TComponentLoader {
+public:
+    explicit TComponentLoader(TComponent* root);
+    ~TComponentLoader() noexcept(false);
+    TComponentLoader(const TComponentLoader&) = delete;
+    TComponentLoader& operator=(const TComponentLoader&) = delete;
+    /// Ends loading now (once); exceptions of `Loaded` propagate.
+    void Finish();
+
+private:
+    TComponent* root_;
+    TObjectGuard guard_;
+    bool finished_ = false;
+    int uncaught_;
+};
+
+} // namespace vcl

@@ -1,0 +1,151 @@
+#include "vcl/TypInfo.h"
+
+#include "vcl/System.h"
+
+namespace vcl {
+
+bool HasPropInfo(TClass cls) noexcept {
+    for (; cls; cls = cls->Parent)
+        if (cls->HasPropInfo)
+            return true;
+    return false;
+}
+
+const TPropInfo* GetPropInfo(TClass cls, const std::string& name) noexcept {
+    if (!HasPropInfo(cls))
+        return nullptr;
+    for (; cls; cls = cls->Parent)
+        for (const TPropInfo& p : cls->Props)
+            if (SameText(p.Name, name))
+                return &p;
+    return nullptr;
+}
+
+const TPropInfo* GetPropInfo(const TObject* obj, const std::string& name) noexcept {
+    return obj ? GetPropInfo(obj->ClassType(), name) : nullptr;
+}
+
+std::vector<const TPropInfo*> GetPropInfos(TClass cls) {
+    std::vector<const TPropInfo*> result;
+    if (!HasPropInfo(cls))
+        return result;
+    std::vector<TClass> chain;
+    for (; cls; cls = cls->Parent)
+        chain.push_back(cls);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (const TPropInfo& p : (*it)->Props) {
+            bool replaced = false;
+            for (auto& r : result)
+                if (SameText(r->Name, p.Name)) {
+                    r = &p;
+                    replaced = true;
+                    break;
+                }
+            if (!replaced)
+                result.push_back(&p);
+        }
+    return result;
+}
+
+namespace {
+
+[[noreturn]] void InvalidPropertyType(const TPropInfo* info) {
+    throw EPropertyError(Format("Invalid property type: %s", {info->TypeName}));
+}
+
+[[noreturn]] void ReadOnly() { throw EPropertyError("Property is read-only"); }
+
+const TPropInfo* Find(const TObject* obj, const std::string& name) {
+    const TPropInfo* info = GetPropInfo(obj, name);
+    if (!info)
+        throw EPropertyError(Format("Property %s does not exist", {name}));
+    return info;
+}
+
+// Checks a row handed in by the caller and returns the getter / setter of
+// the asked family.
+template <class F> F Getter(const TObject* obj, const TPropInfo* info, F TPropAccess::*field) {
+    if (!obj || !info)
+        throw EPropertyError("Property access on nil");
+    F f = info->Access.*field;
+    if (!f)
+        InvalidPropertyType(info);
+    return f;
+}
+
+template <class F, class G>
+F Setter(const TObject* obj, const TPropInfo* info, F TPropAccess::*field, G TPropAccess::*getter) {
+    if (!obj || !info)
+        throw EPropertyError("Property access on nil");
+    if (!(info->Access.*getter))
+        InvalidPropertyType(info);
+    F f = info->Access.*field;
+    if (!f)
+        ReadOnly();
+    return f;
+}
+
+} // namespace
+
+std::int64_t GetOrdProp(const TObject* obj, const TPropInfo* info) {
+    return Getter(obj, info, &TPropAccess::GetOrd)(obj);
+}
+void SetOrdProp(TObject* obj, const TPropInfo* info, std::int64_t value) {
+    Setter(obj, info, &TPropAccess::SetOrd, &TPropAccess::GetOrd)(obj, value);
+}
+double GetFloatProp(const TObject* obj, const TPropInfo* info) {
+    return Getter(obj, info, &TPropAccess::GetFloat)(obj);
+}
+void SetFloatProp(TObject* obj, const TPropInfo* info, double value) {
+    Setter(obj, info, &TPropAccess::SetFloat, &TPropAccess::GetFloat)(obj, value);
+}
+std::string GetStrProp(const TObject* obj, const TPropInfo* info) {
+    return Getter(obj, info, &TPropAccess::GetStr)(obj);
+}
+void SetStrProp(TObject* obj, const TPropInfo* info, const std::string& value) {
+    Setter(obj, info, &TPropAccess::SetStr, &TPropAccess::GetStr)(obj, value);
+}
+TMethod GetMethodProp(const TObject* obj, const TPropInfo* info) {
+    return Getter(obj, info, &TPropAccess::GetMethod)(obj);
+}
+void SetMethodProp(TObject* obj, const TPropInfo* info, TMethod value) {
+    Setter(obj, info, &TPropAccess::SetMethod, &TPropAccess::GetMethod)(obj, value);
+}
+Variant GetVariantProp(const TObject* obj, const TPropInfo* info) {
+    return Getter(obj, info, &TPropAccess::GetVariant)(obj);
+}
+void SetVariantProp(TObject* obj, const TPropInfo* info, const Variant& value) {
+    Setter(obj, info, &TPropAccess::SetVariant, &TPropAccess::GetVariant)(obj, value);
+}
+
+std::int64_t GetOrdProp(const TObject* obj, const std::string& name) { return GetOrdProp(obj, Find(obj, name)); }
+void SetOrdProp(TObject* obj, const std::string& name, std::int64_t value) { SetOrdProp(obj, Find(obj, name), value); }
+double GetFloatProp(const TObject* obj, const std::string& name) { return GetFloatProp(obj, Find(obj, name)); }
+void SetFloatProp(TObject* obj, const std::string& name, double value) { SetFloatProp(obj, Find(obj, name), value); }
+std::string GetStrProp(const TObject* obj, const std::string& name) { return GetStrProp(obj, Find(obj, name)); }
+void SetStrProp(TObject* obj, const std::string& name, const std::string& value) {
+    SetStrProp(obj, Find(obj, name), value);
+}
+TMethod GetMethodProp(const TObject* obj, const std::string& name) { return GetMethodProp(obj, Find(obj, name)); }
+void SetMethodProp(TObject* obj, const std::string& name, TMethod value) { SetMethodProp(obj, Find(obj, name), value); }
+Variant GetVariantProp(const TObject* obj, const std::string& name) { return GetVariantProp(obj, Find(obj, name)); }
+void SetVariantProp(TObject* obj, const std::string& name, const Variant& value) {
+    SetVariantProp(obj, Find(obj, name), value);
+}
+
+std::string GetEnumName(const TPropInfo* info, int value) {
+    if (!info || value < 0 || static_cast<std::size_t>(value) >= info->EnumNames.size())
+        return "";
+    return info->EnumNames[static_cast<std::size_t>(value)];
+}
+
+int GetEnumValue(const TPropInfo* info, const std::string& name) {
+    if (!info)
+        return -1;
+    for (std::size_t i = 0; i < info->EnumNames.size(); ++i)
+        if (SameText(info->EnumNames[i], name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace vcl
