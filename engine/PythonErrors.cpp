@@ -5,7 +5,6 @@
 
 #include "engine/PythonEngine.h"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -48,13 +47,14 @@ constexpr auto kWalk = [] {
     int filled = 0;
     for (const TErrorRow& row : kAllRows)
         if (row.Order > 0) {
-            walk[static_cast<std::size_t>(row.Order - 1)] = row;
+            TErrorRow& slot = walk[static_cast<std::size_t>(row.Order - 1)];
+            if (slot.Order != 0) throw "two classes claim the same place in the walk";
+            slot = row;
             ++filled;
         }
     if (filled != kRaiseErrorRows) throw "every place of the walk must be taken exactly once";
     return walk;
 }();
-static_assert(std::all_of(kWalk.begin(), kWalk.end(), [](const TErrorRow& r) { return r.Raise; }));
 
 } // namespace
 

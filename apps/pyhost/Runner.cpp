@@ -208,6 +208,10 @@ private:
 
 int Run(const TOptions& options, const std::string& source) {
     TPythonEngine engine(nullptr);
+    // The process ends right after the engine: unmapping the interpreter
+    // would only pull code from under exit handlers that extension modules
+    // may have registered.
+    engine.AutoUnload = false;
     if (!options.PythonLib.empty()) engine.DllName = options.PythonLib;
     engine.LoadDll(); // a library that cannot be loaded ends the process (status 1)
     if (!engine.Initialized()) return 1;
