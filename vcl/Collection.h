@@ -24,11 +24,14 @@ class TCollectionItem : public TPersistent {
 public:
     /// Creates the item inside `collection` (may be null).
     explicit TCollectionItem(TCollection* collection);
+    /// Leaves the collection.
     ~TCollectionItem() override;
 
+    /// The collection (null when none).
     TCollection* Collection() const noexcept { return collection_; }
     /// Moves the item to another collection (or none).
     void SetCollection(TCollection* collection);
+    /// Number unique among the collection's items ever added.
     int ID() const noexcept { return id_; }
     /// Position in the collection; -1 outside one.
     int Index() const noexcept;
@@ -36,11 +39,13 @@ public:
     void SetIndex(int index);
     /// Name shown for the item; the default is its class name.
     virtual std::string DisplayName() const { return ClassName(); }
+    /// Sets the display name (tells the collection).
     virtual void SetDisplayName(const std::string&) { Changed(false); }
 
 protected:
     /// Tells the collection that this item (or, with `allItems`, every item) changed.
     void Changed(bool allItems);
+    /// The collection (an owned collection: its owner).
     TPersistent* GetOwner() const override;
 
 private:
@@ -58,9 +63,12 @@ public:
     /// A collection of items of `itemClass`, made by `creator`. Without a
     /// creator `Add` raises EInvalidOperation.
     TCollection(TClass itemClass, TCollectionItemCreator creator);
+    /// Frees the items, last first, without Update calls.
     ~TCollection() override;
 
+    /// The item class (null when none).
     TClass ItemClass() const noexcept { return itemClass_; }
+    /// Number of items.
     int Count() const noexcept { return static_cast<int>(items_.size()); }
     /// Item at `index`; EListError "List index out of bounds (%d)".
     TCollectionItem* Items(int index) const;
@@ -70,12 +78,17 @@ public:
     TCollectionItem* Add();
     /// A new item at `index`.
     TCollectionItem* Insert(int index);
+    /// Frees the item at `index`.
     void Delete(int index);
+    /// Frees every item (one Update).
     void Clear();
+    /// The item with `id`; null when none.
     TCollectionItem* FindItemID(int id) const noexcept;
     /// Copies another collection item by item (Add + Assign).
     void Assign(TPersistent* source) override;
+    /// Opens an update bracket (Update waits).
     void BeginUpdate() noexcept { ++updateCount_; }
+    /// Closes an update bracket; calls Update(nullptr) when the last closes.
     void EndUpdate();
     /// The owner, as `GetOwner` reports it (null for a plain collection).
     TPersistent* Owner() const { return GetOwner(); }
@@ -85,6 +98,7 @@ protected:
     virtual void Update(TCollectionItem* item);
     /// Calls `Update(nullptr)` unless an update bracket is open.
     void Changed();
+    /// Depth of open update brackets.
     int UpdateCount() const noexcept { return updateCount_; }
 
 private:
@@ -102,10 +116,12 @@ private:
 class TOwnedCollection : public TCollection {
     VCL_DECLARE_CLASS(TOwnedCollection)
 public:
+    /// A collection held by `owner`.
     TOwnedCollection(TPersistent* owner, TClass itemClass, TCollectionItemCreator creator)
         : TCollection(itemClass, creator), owner_(owner) {}
 
 protected:
+    /// The collection (an owned collection: its owner).
     TPersistent* GetOwner() const override { return owner_; }
 
 private:

@@ -19,28 +19,43 @@ enum TDuplicates { dupIgnore, dupAccept, dupError };
 class TStrings : public TPersistent {
     VCL_DECLARE_CLASS(TStrings)
 public:
+    /// An abstract list (its storage members raise).
     TStrings() = default;
 
+    /// Number of strings.
     int Count() const { return GetCount(); }
+    /// The string at `index`.
     std::string Strings(int index) const { return Get(index); }
+    /// Replaces the string at `index`.
     void SetStrings(int index, const std::string& s) { Put(index, s); }
+    /// The object associated with the string at `index`.
     TObject* Objects(int index) const { return GetObject(index); }
+    /// Associates `obj` with the string at `index`.
     void SetObjects(int index, TObject* obj) { PutObject(index, obj); }
+    /// Number of strings the list holds before it grows.
     int Capacity() const { return GetCapacity(); }
+    /// Reserves room for `capacity` strings.
     void SetCapacity(int capacity) { DoSetCapacity(capacity); }
 
     /// Appends `s` (sorted lists put it in its place); returns its index.
     virtual int Add(const std::string& s);
+    /// Appends `s` with `obj`; returns its index.
     virtual int AddObject(const std::string& s, TObject* obj);
     /// Inserts `s` at `index`.
     virtual void Insert(int index, const std::string& s);
+    /// Inserts `s` with `obj` at `index`.
     virtual void InsertObject(int index, const std::string& s, TObject* obj);
+    /// Removes the string at `index`.
     virtual void Delete(int index);
+    /// Removes every string.
     virtual void Clear();
     /// Index of the first string equal to `s` (ASCII case ignored); -1 when none.
     virtual int IndexOf(const std::string& s) const;
+    /// Index of the first string associated with `obj`; -1 when none.
     int IndexOfObject(const TObject* obj) const;
+    /// Swaps two strings (with their objects).
     virtual void Exchange(int index1, int index2);
+    /// Moves a string (with its object) to a new position.
     virtual void Move(int curIndex, int newIndex);
     /// Appends every string (with its object) of `strings`.
     void AddStrings(const TStrings* strings);
@@ -61,23 +76,35 @@ public:
 
     /// Nested updates: change notifications wait for the last EndUpdate.
     void BeginUpdate();
+    /// Closes an update bracket.
     void EndUpdate();
 
 protected:
+    /// Storage: the string at `index`.
     virtual std::string Get(int index) const;
+    /// Storage: the number of strings.
     virtual int GetCount() const;
+    /// Storage: the object at `index` (none by default).
     virtual TObject* GetObject(int index) const;
+    /// Storage: replaces a string (by default Delete + InsertObject).
     virtual void Put(int index, const std::string& s);
+    /// Storage: replaces an object (ignored by default).
     virtual void PutObject(int index, TObject* obj);
+    /// Storage: the capacity (Count by default).
     virtual int GetCapacity() const { return GetCount(); }
+    /// Storage: reserves room (nothing by default).
     virtual void DoSetCapacity(int) {}
+    /// `Text` reading.
     virtual std::string GetTextStr() const;
+    /// `Text` writing.
     virtual void SetTextStr(const std::string& text);
     /// Called when the first BeginUpdate starts (true) and the last EndUpdate ends (false).
     virtual void SetUpdateState(bool) {}
     /// Compares two strings as IndexOf does.
     virtual int CompareStrings(const std::string& a, const std::string& b) const;
+    /// Depth of open update brackets.
     int UpdateCount() const noexcept { return updateCount_; }
+    /// Raises EAbstractError "Abstract Error".
     [[noreturn]] static void AbstractError();
 
 private:
@@ -90,20 +117,27 @@ private:
 class TStringList : public TStrings {
     VCL_DECLARE_CLASS(TStringList)
 public:
+    /// An empty, unsorted list.
     TStringList() = default;
     /// Frees the list without firing its events.
     ~TStringList() override;
 
+    /// Appends (sorted: inserts in order) `s`.
     int Add(const std::string& s) override;
     /// Duplicates in a sorted list follow `Duplicates` (dupError raises
     /// EStringListError "String list does not allow duplicates").
     int AddObject(const std::string& s, TObject* obj) override;
+    /// Not allowed on a sorted list.
     void InsertObject(int index, const std::string& s, TObject* obj) override;
     /// Not allowed on a sorted list (EStringListError "Operation not allowed on sorted string list").
     void Insert(int index, const std::string& s) override;
+    /// Removes the string at `index`.
     void Delete(int index) override;
+    /// Removes every string (no events when already empty).
     void Clear() override;
+    /// Binary search when sorted, else linear.
     int IndexOf(const std::string& s) const override;
+    /// Swaps two strings (with their objects).
     void Exchange(int index1, int index2) override;
     /// Binary search of a sorted list: true when found; `index` is where
     /// `s` is or would be (the first match when duplicates are accepted).
@@ -111,18 +145,24 @@ public:
     /// Sorts an unsorted list once (a sorted list is in order already).
     void Sort();
 
+    /// True when the list keeps its strings in order.
     bool Sorted() const noexcept { return sorted_; }
     /// Sorting a list sorts it at once.
     void SetSorted(bool value);
+    /// What a sorted list does with a duplicate.
     TDuplicates Duplicates() const noexcept { return duplicates_; }
+    /// Sets `Duplicates`.
     void SetDuplicates(TDuplicates value) noexcept { duplicates_ = value; }
+    /// True when comparisons respect letter case.
     bool CaseSensitive() const noexcept { return caseSensitive_; }
+    /// Sets `CaseSensitive`; a sorted list is re-sorted.
     void SetCaseSensitive(bool value);
 
     TNotifyEvent OnChange;   ///< after each change (not inside an update)
     TNotifyEvent OnChanging; ///< before each change (not inside an update)
 
 protected:
+    /// Storage members over the stored lines.
     std::string Get(int index) const override;
     int GetCount() const override { return static_cast<int>(items_.size()); }
     TObject* GetObject(int index) const override;
@@ -132,7 +172,9 @@ protected:
     void DoSetCapacity(int capacity) override;
     void SetUpdateState(bool updating) override;
     int CompareStrings(const std::string& a, const std::string& b) const override;
+    /// Fires OnChange outside update brackets.
     virtual void Changed();
+    /// Fires OnChanging outside update brackets.
     virtual void Changing();
 
 private:
