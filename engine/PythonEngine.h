@@ -1,0 +1,241 @@
+#pragma once
+// The engine component: the API table plus the interpreter's lifecycle —
+// start-up once the library is bound, the clients attached to it, the
+// initialisation script, and an orderly shut-down. One engine per process.
+//
+// The engine's operations are spread over several files along their seams:
+// PythonEngine.cpp (lifecycle, clients), Gil.cpp (the GIL and the idle hook);
+// script execution, value conversion, error translation and the stream
+// redirection add their member functions in files of their own.
+
+#include "engine/EngineClient.h"
+#include "engine/PythonInterface.h"
+
+#include "vcl/Classes.h"
+#include "vcl/OS.h"
+
+#include "vcl/Variants.h"
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace vcl {
+class TStrings;
+class TStringList;
+} // namespace vcl
+
+namespace pyhost {
+
+class TPythonInputOutput;
+class EPythonError;
+
+/// The interpreter engine. At run time exactly one exists per process; every
+/// piece of code that calls the interpreter reaches it through `GetPythonEngine`.
+class TPythonEngine : public TPythonInterface {
+    VCL_DECLARE_CLASS(TPythonEngine)
+public:
+    /// Creates the engine; a second engine is refused ("There is already one
+    /// instance of TPythonEngine running", or in design mode "You can't drop
+    /// more than one TPythonEngine component").
+    explicit TPythonEngine(vcl::TComponent* owner);
+    /// Finalises and detaches the clients, finalises the interpreter (when
+    /// `AutoFinalize`), then releases the library (when `AutoUnload`).
+    ~TPythonEngine() override;
+
+    /// Starts the interpreter and everything attached to it (called by `AfterLoad`).
+    void Initialize();
+
+    // ---- Published properties -------------------------------------------------
+    bool AutoFinalize = true;        ///< shut the interpreter down in the destructor
+    vcl::TNotifyEvent OnAfterInit;   ///< fired at the end of start-up
+    TPythonInputOutput* IO = nullptr; ///< where output goes (not owned); cleared on its removal
+    bool RedirectIO = true;          ///< redirect the standard streams to `IO`
+    /// Python source run right after the clients are initialised.
+    vcl::TStrings* InitScript() const noexcept;
+    /// Copies `value`'s lines into `InitScript`.
+    void SetInitScript(vcl::TStrings* value);
+
+    /// Name of the module commands run in ("__main__").
+    const std::string& MainModuleName() const noexcept { return FMainModuleName; }
+
+    // ---- Clients ------------------------------------------------------------------
+    /// Appends a client (no duplicate check).
+    void AddClient(IEngineClient* client);
+    /// Finalises the client when initialised, then removes its first occurrence.
+    void RemoveClient(IEngineClient* client);
+    /// Number of registered clients.
+    int GetClientCount() const noexcept { return static_cast<int>(FClients.size()); }
+    /// The client at index; EListError "List index out of bounds (%d)" outside.
+    IEngineClient* GetClients(int index) const;
+    /// The type object of the first type client named `name`; "Could not find type: %s".
+    PPyTypeObject TypeByName(const std::string& name) const;
+    /// The module (borrowed, null until made) of the first module client named
+    /// `name`; "Could not find module: %s".
+    PPyObject ModuleByName(const std::string& name) const;
+    /// The method table of the first method container whose component is named
+    /// `name`; "Could not find component: %s".
+    py::PyMethodDef* MethodsByName(const std::string& name) const;
+
+    // ---- Locking ------------------------------------------------------------------
+    /// Enters the engine's critical section (offered to hosts; never entered by the engine).
+    void Lock() { FLock.Enter(); }
+    /// Leaves the engine's critical section.
+    void Unlock() { FLock.Leave(); }
+
+    // ---- Script execution (PythonEngineExec.cpp) -----------------------------------
+    // Commands run in the main module; a Python failure prints its traceback,
+    // then raises the matching `EPythonError` class.
+    /// Runs statements (the text of their result is not made).
+    void ExecString(const std::string& command);
+    /// Evaluates an expression; new reference.
+    PPyObject EvalString(const std::string& command);
+    /// Evaluates an expression; its str(), embedded zero bytes kept.
+    std::string EvalStringAsStr(const std::string& command);
+    /// Runs command with a start symbol (`py::kFileInput`, `py::kEvalInput`); the result's str().
+    std::string Run_CommandAsString(const std::string& command, int start);
+    /// Runs command with a start symbol; the result as a new reference.
+    PPyObject Run_CommandAsObject(const std::string& command, int start);
+    /// Runs the lines of a list as statements.
+    void ExecStrings(const vcl::TStrings& strings);
+    /// Evaluates the lines of a list as one expression; new reference.
+    PPyObject EvalStrings(const vcl::TStrings& strings);
+    /// Evaluates the lines of a list as one expression; its str().
+    std::string EvalStringsAsStr(const vcl::TStrings& strings);
+    /// CR characters removed, a final LF ensured (empty stays empty).
+    static std::string CleanString(const std::string& s);
+    /// True when s compiles with the start symbol; false leaves a SyntaxError set.
+    /// s is used as it is and nothing is printed.
+    bool CheckSyntax(const std::string& s, int start) const;
+    /// `CheckSyntax` of one expression.
+    bool CheckEvalSyntax(const std::string& s) const;
+    /// `CheckSyntax` of statements.
+    bool CheckExecSyntax(const std::string& s) const;
+    /// Calls function with an argument tuple: None gives 0, other results
+    /// `PyObjectAsVariant`; a null function gives -1 without a call.
+    vcl::Variant EvalPyFunction(PPyObject function, PPyObject args);
+    /// Calls function with host values as its arguments (`ArrayToPyTuple`).
+    vcl::Variant EvalFunction(PPyObject function, vcl::TVarRecs args);
+    /// Calls function without arguments.
+    vcl::Variant EvalFunctionNoArgs(PPyObject function);
+    /// The loaded module of that name (borrowed), null when there is none; sets no error.
+    PPyObject FindModule(const std::string& name) const;
+    /// A Python or built-in function of a loaded module (new reference), else
+    /// null (a missing attribute leaves its AttributeError set).
+    PPyObject FindFunction(const std::string& moduleName, const std::string& functionName) const;
+    /// The text of a string attribute; none when missing or not a string (no error left set).
+    std::optional<std::string> GetAttrString(PPyObject obj, const std::string& name) const;
+    /// Whether ob's type is exactly type; ob must not be null.
+    bool IsType(PPyObject ob, PPyTypeObject type) const noexcept;
+
+    // ---- Error translation (PythonErrors.cpp) ----------------------------------------
+    /// Raises the host exception for the interpreter's last error (printing a
+    /// pending one first); "RaiseError: could'nt fetch last exception" when none.
+    [[noreturn]] void RaiseError() const;
+    /// The interpreter's exception class a host exception class stands for
+    /// (borrowed), null for `EPythonError` itself and for classes of the host's own.
+    PPyObject PythonErrorClass(const EPythonError& e) const;
+
+    // ---- Value conversion (PythonConvert.cpp) ------------------------------------------
+    // New references unless stated otherwise; host text is UTF-8, Python
+    // text is made and read with surrogateescape so any bytes survive.
+    /// A variant as a Python object (None for the types that have no Python form).
+    PPyObject VariantAsPyObject(const vcl::Variant& v) const;
+    /// A Python object as a variant (bool, int, float, str, bytes; 1 for anything else).
+    vcl::Variant PyObjectAsVariant(PPyObject obj) const;
+    /// One typed value as a Python object; "Argument type not allowed" for
+    /// objects, classes and wide characters. A pointer is taken as the caller's reference.
+    PPyObject VarRecAsPyObject(const vcl::TVarRec& v) const;
+    /// A tuple of the objects, each with a count added (null elements become None).
+    PPyObject MakePyTuple(std::span<const PPyObject> objects) const;
+    /// `MakePyTuple` of a braced list.
+    PPyObject MakePyTuple(std::initializer_list<PPyObject> objects) const {
+        return MakePyTuple(std::span<const PPyObject>(objects.begin(), objects.size()));
+    }
+    /// A list of the objects, each with a count added (null elements become None).
+    PPyObject MakePyList(std::span<const PPyObject> objects) const;
+    /// `MakePyList` of a braced list.
+    PPyObject MakePyList(std::initializer_list<PPyObject> objects) const {
+        return MakePyList(std::span<const PPyObject>(objects.begin(), objects.size()));
+    }
+    /// A tuple of typed values (`VarRecAsPyObject` each).
+    PPyObject ArrayToPyTuple(vcl::TVarRecs items) const;
+    /// A list of typed values.
+    PPyObject ArrayToPyList(vcl::TVarRecs items) const;
+    /// A dictionary of key, value, key, value… ("You must provide an even number of arguments").
+    PPyObject ArrayToPyDict(vcl::TVarRecs items) const;
+    /// A list with one str per line.
+    PPyObject StringsToPyList(const vcl::TStrings& strings) const;
+    /// A tuple with one str per line.
+    PPyObject StringsToPyTuple(const vcl::TStrings& strings) const;
+    /// Replaces the lines by the str() of each element ("the python object is not a list").
+    void PyListToStrings(PPyObject list, vcl::TStrings& strings) const;
+    /// Replaces the lines by the str() of each element ("the python object is not a tuple").
+    void PyTupleToStrings(PPyObject tuple, vcl::TStrings& strings) const;
+    /// The str() of any object, all bytes kept; empty for null (and when str()
+    /// fails, its error left set).
+    std::string PyObjectAsString(PPyObject obj) const;
+    /// A str made from host text (UTF-8, surrogateescape); new reference or null.
+    PPyObject MakePyString(std::string_view s) const;
+    /// The bytes of a str (or bytes) object or subclass into out; false for
+    /// any other object.
+    bool PyStringAsHost(PPyObject obj, std::string& out) const;
+
+    // ---- Threads and the GIL (Gil.cpp) ---------------------------------------------
+    /// The thread that started the interpreter and keeps the GIL.
+    std::thread::id MainThreadId() const noexcept { return FMainThread; }
+
+protected:
+    /// Binds the table, then starts the interpreter unless binding failed.
+    void AfterLoad() override;
+    /// Forgets `IO` when it is removed.
+    void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
+
+    // ---- Start-up steps and seams --------------------------------------------------
+    /// Points the interpreter at the standard library next to the loaded
+    /// library (home and program name), unless PYTHONHOME is set.
+    void SetInterpreterLocation();
+    /// Redirects the standard streams to `IO` (the redirection unit wires it).
+    void DoRedirectIO();
+    /// Runs `InitScript` (the script-execution unit runs it as `ExecStrings`).
+    void RunInitScript();
+    /// Installs the idle hook that lets the GIL go while the message loop waits.
+    void InstallIdleHook();
+    /// Restores the idle hook that was there before.
+    void RemoveIdleHook() noexcept;
+
+private:
+    vcl::TStringList* FInitScript = nullptr; // owned
+    std::vector<IEngineClient*> FClients;
+    vcl::TCriticalSection FLock;
+    std::string FMainModuleName = "__main__";
+    std::wstring FPythonHome;  // must outlive the interpreter's use of it
+    std::wstring FProgramName;
+    std::thread::id FMainThread;
+    bool FIdleHookInstalled = false;
+    std::function<void(bool)> FPreviousIdleHook;
+    py::PyThreadState* FSavedThread = nullptr; // main thread's state while the GIL is let go
+};
+
+/// The process-wide engine; "No Python engine was created" when none,
+/// "The Python engine is not properly initialized" before the interpreter runs.
+TPythonEngine& GetPythonEngine();
+/// The process-wide engine or null, without any check (for boundary code).
+TPythonEngine* PythonEngineOrNull() noexcept;
+
+/// Classes that layers above the engine add to the "Python" palette page, in
+/// the order they should appear after `TPythonInputOutput` (`TPythonType`,
+/// `TPythonModule`, `TPythonHostVar`). The extension layer appends them.
+std::vector<vcl::TClass>& PaletteClassesAfterIO();
+/// Registers the system's components on the palette page "Python":
+/// `TPythonInterface`, `TPythonEngine`, `TPythonInputOutput`, then
+/// `PaletteClassesAfterIO()`.
+void Register();
+
+} // namespace pyhost
