@@ -2,6 +2,7 @@
 
 #include "engine/Boundary.h"
 #include "engine/PythonEngine.h"
+#include "engine/PythonErrors.h"
 #include "extension/PythonType.h"
 
 #include <cstddef>
@@ -169,8 +170,11 @@ void TPythonHostVar::ReleaseVar() noexcept {
     THostVarObject* var = fVarObject;
     fVarObject = nullptr;
     var->Component = nullptr;
-    if (Engine() && Engine()->Initialized())
-        Engine()->Py_DECREF(&var->ob_base);
+    // Asked of the process's engine: a client leaving its engine is already
+    // detached from it when it finalises.
+    TPythonEngine* engine = PythonEngineOrNull();
+    if (engine && engine->Initialized())
+        engine->Py_DECREF(&var->ob_base);
 }
 
 void TPythonHostVar::CreateVarType() {

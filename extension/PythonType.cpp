@@ -416,8 +416,11 @@ void TPythonType::ReleaseType() noexcept {
         return;
     py::PPyTypeObject type = fType;
     fType = nullptr;
-    if (Engine() && Engine()->Initialized())
-        Engine()->Py_DECREF(&type->ob_base);
+    // Asked of the process's engine: a client leaving its engine is already
+    // detached from it when it finalises.
+    TPythonEngine* engine = PythonEngineOrNull();
+    if (engine && engine->Initialized())
+        engine->Py_DECREF(&type->ob_base);
 }
 
 void TPythonType::InitServices() {

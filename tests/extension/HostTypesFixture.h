@@ -30,6 +30,9 @@ protected:
         gLiveHostObjects = 0;
         Form = std::make_unique<vcl::TComponent>(nullptr);
         Engine = new TPythonEngine(Form.get()); // made first, so freed last
+        // Keep the library mapped until exit, so the leak checker can tell
+        // the interpreter's own start-up allocations (suppressed) from ours.
+        Engine->AutoUnload = false;
         Module = new TPythonModule(Form.get());
         Module->SetModuleName("spam");
         Module->SetEngine(Engine);

@@ -67,6 +67,8 @@ protected:
         v->SetEngine(Engine);
         return v;
     }
+
+public:
     // Event recorders.
     void GetData(vcl::TObject*, vcl::Variant& data) {
         Log.push_back("get");

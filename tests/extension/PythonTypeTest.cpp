@@ -201,6 +201,8 @@ struct SlotCase {
     std::set<int> Expected; // besides tp_dealloc and tp_new, which every type has
 };
 
+void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.Name; }
+
 class SlotWiring : public HostTypesFixture, public ::testing::WithParamInterface<SlotCase> {};
 
 TEST_P(SlotWiring, ChosenServicesFillExactlyTheirSlots) {
