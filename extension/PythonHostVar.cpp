@@ -5,6 +5,8 @@
 #include "engine/PythonErrors.h"
 #include "extension/PythonType.h"
 
+#include "vcl/TypInfo.h"
+
 #include <cstddef>
 
 namespace pyhost {
@@ -107,7 +109,23 @@ py::PPyObject PyVar_new(py::PPyTypeObject, py::PPyObject, py::PPyObject) noexcep
 
 } // namespace
 
-VCL_DEFINE_CLASS(TPythonHostVar, TEngineClient, "PythonEngine", {}, true,
+namespace {
+std::string GetModuleProp(const TPythonHostVar* v) { return v->Module(); }
+std::string GetVarNameProp(const TPythonHostVar* v) { return v->VarName(); }
+
+const vcl::TPropInfo kHostVarProps[] = {
+    vcl::Prop<&GetModuleProp, &TPythonHostVar::SetModule>("Module", vcl::tkLString, "string"),
+    vcl::Prop<&GetVarNameProp, &TPythonHostVar::SetVarName>("VarName", vcl::tkLString, "string"),
+    vcl::Prop<&TPythonHostVar::OnGetData, &TPythonHostVar::OnGetData>("OnGetData", vcl::tkMethod,
+                                                                      "TGetDataEvent"),
+    vcl::Prop<&TPythonHostVar::OnSetData, &TPythonHostVar::OnSetData>("OnSetData", vcl::tkMethod,
+                                                                      "TSetDataEvent"),
+    vcl::Prop<&TPythonHostVar::OnChange, &TPythonHostVar::OnChange>("OnChange", vcl::tkMethod,
+                                                                    "TNotifyEvent"),
+};
+} // namespace
+
+VCL_DEFINE_CLASS(TPythonHostVar, TEngineClient, "PythonEngine", kHostVarProps, true,
                  &vcl::ComponentCreator<TPythonHostVar>)
 
 TPythonHostVar::TPythonHostVar(vcl::TComponent* AOwner) : TEngineClient(AOwner) {

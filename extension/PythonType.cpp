@@ -5,6 +5,8 @@
 #include "extension/MethodCallback.h"
 #include "extension/PythonModule.h"
 
+#include "vcl/TypInfo.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <cxxabi.h>
@@ -210,7 +212,55 @@ TPythonModule* TPyObject::GetModule() const noexcept {
 
 // ---- TTypeServices ---------------------------------------------------------------
 
-VCL_DEFINE_CLASS(TTypeServices, vcl::TPersistent, "PythonEngine", {}, true, nullptr)
+namespace {
+
+// Member names of the four sets, by ordinal, for the published set properties.
+#define PYHOST_SERVICE_NAME(Set, Member, ...) #Member,
+constexpr const char* kBasicNames[] = {PYHOST_BASIC_SERVICES(PYHOST_SERVICE_NAME)};
+constexpr const char* kNumberNames[] = {PYHOST_NUMBER_SERVICES(PYHOST_SERVICE_NAME)};
+constexpr const char* kSequenceNames[] = {PYHOST_SEQUENCE_SERVICES(PYHOST_SERVICE_NAME)};
+constexpr const char* kMappingNames[] = {PYHOST_MAPPING_SERVICES(PYHOST_SERVICE_NAME)};
+#undef PYHOST_SERVICE_NAME
+
+const vcl::TPropInfo kTypeServicesProps[] = {
+    vcl::Prop<&TTypeServices::Basic, &TTypeServices::Basic>("Basic", vcl::tkSet, "TBasicServices")
+        .WithNames(kBasicNames)
+        .WithDefault(TTypeServices::DefaultBasic.Bits()),
+    vcl::Prop<&TTypeServices::Number, &TTypeServices::Number>("Number", vcl::tkSet, "TNumberServices")
+        .WithNames(kNumberNames)
+        .WithDefault(0),
+    vcl::Prop<&TTypeServices::Sequence, &TTypeServices::Sequence>("Sequence", vcl::tkSet,
+                                                                  "TSequenceServices")
+        .WithNames(kSequenceNames)
+        .WithDefault(0),
+    vcl::Prop<&TTypeServices::Mapping, &TTypeServices::Mapping>("Mapping", vcl::tkSet, "TMappingServices")
+        .WithNames(kMappingNames)
+        .WithDefault(0),
+};
+
+std::string GetTypeNameProp(const TPythonType* t) { return t->TypeName(); }
+std::string GetPrefixProp(const TPythonType* t) { return t->Prefix(); }
+TPythonModule* GetModuleProp(const TPythonType* t) { return t->Module(); }
+TTypeServices* GetServicesProp(const TPythonType* t) {
+    return const_cast<TTypeServices*>(&t->Services());
+}
+void SetServicesProp(TPythonType* t, TTypeServices* value) {
+    if (value)
+        t->SetServices(*value);
+}
+
+const vcl::TPropInfo kPythonTypeProps[] = {
+    vcl::Prop<&GetTypeNameProp, &TPythonType::SetTypeName>("TypeName", vcl::tkLString, "string"),
+    vcl::Prop<&GetPrefixProp, &TPythonType::SetPrefix>("Prefix", vcl::tkLString, "string"),
+    vcl::Prop<&GetModuleProp, &TPythonType::SetModule>("Module", vcl::tkClass, "TPythonModule")
+        .WithClass(TPythonModule::StaticClass()),
+    vcl::Prop<&GetServicesProp, &SetServicesProp>("Services", vcl::tkClass, "TTypeServices")
+        .WithClass(TTypeServices::StaticClass()),
+};
+
+} // namespace
+
+VCL_DEFINE_CLASS(TTypeServices, vcl::TPersistent, "PythonEngine", kTypeServicesProps, true, nullptr)
 
 void TTypeServices::AssignTo(vcl::TPersistent* dest) {
     if (auto* target = dynamic_cast<TTypeServices*>(dest)) {
@@ -348,7 +398,7 @@ int TPythonType::FwdAssSubscript(TPythonType* self, py::PPyObject obj, py::PPyOb
 
 // ---- TPythonType ---------------------------------------------------------------------
 
-VCL_DEFINE_CLASS(TPythonType, TMethodsContainer, "PythonEngine", {}, true,
+VCL_DEFINE_CLASS(TPythonType, TMethodsContainer, "PythonEngine", kPythonTypeProps, true,
                  &vcl::ComponentCreator<TPythonType>)
 
 TPythonType::TPythonType(vcl::TComponent* AOwner) : TMethodsContainer(AOwner) {}
@@ -372,7 +422,18 @@ void TPythonType::SetModule(TPythonModule* value) {
         return;
     fModule->FreeNotification(this);
     fCreateFuncName = fPrefix + fTypeName;
-    fModule->AddHostMethod(fCreateFuncName, HostMethod<&TPythonType::CreateMethod>(this), "");
+    py::PyMethodDef* def =
+        fModule->AddHostMethod(fCreateFuncName, HostMethod<&TPythonType::CreateMethod>(this), "");
+    // A module already made took its functions from the table then: add the
+    // new one to the live module too, so "published at once" holds.
+    if (py::PPyObject module = fModule->Module()) {
+        auto& api = Api();
+        py::PPyObject function = api.PyCFunction_NewEx(def, module, nullptr);
+        int stored = function ? api.PyDict_SetItemString(api.PyModule_GetDict(module), def->ml_name, function) : -1;
+        api.Py_XDECREF(function);
+        if (stored < 0)
+            api.RaiseError();
+    }
 }
 
 void TPythonType::SetPyObjectClass(TPyObjectClass value) {

@@ -5,6 +5,7 @@
 
 #include "engine/PythonErrors.h"
 #include "extension/PythonType.h"
+#include "vcl/TypInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,20 @@ TEST(TypeServices, DefaultsAndAssign) {
     EXPECT_THROW(a.Assign(&other), vcl::EConvertError);
 }
 
+TEST(TypeServices, PublishedProperties) {
+    TPythonType type(nullptr);
+    EXPECT_EQ(vcl::GetStrProp(&type, vcl::GetPropInfo(&type, "Prefix")), "Create");
+    vcl::SetStrProp(&type, vcl::GetPropInfo(&type, "typename"), "Point");
+    EXPECT_EQ(type.TypeName(), "Point");
+    const vcl::TPropInfo* basic = vcl::GetPropInfo(TTypeServices::StaticClass(), "Basic");
+    ASSERT_NE(basic, nullptr);
+    EXPECT_EQ(basic->Kind, vcl::tkSet);
+    EXPECT_EQ(basic->Default, 78);
+    EXPECT_STREQ(basic->EnumNames[bsCall], "bsCall");
+    vcl::SetOrdProp(&type.Services(), basic, 1 << bsHash);
+    EXPECT_EQ(type.Services().Basic, TBasicServices{bsHash});
+}
+
 // ---- Slot wiring ---------------------------------------------------------------------
 
 struct SlotCase {
@@ -302,6 +317,16 @@ TEST_F(PythonTypeTest, TypeInitialisedBeforeItsModuleIsPublishedByTheModule) {
     EXPECT_EQ(Module->ClientCount(), 1);
     EXPECT_EQ(Eval("__import__('spam').Early.__name__"), "Early");
     EXPECT_EQ(Eval("type(__import__('spam').CreateEarly()).__name__"), "Early");
+}
+
+TEST_F(PythonTypeTest, TypeAddedToAMadeModuleIsPublishedAtOnce) {
+    Start();
+    TPythonType* type = NewType("Later", false);
+    type->SetPyObjectClass<TFoo>();
+    type->Initialize();
+    type->SetModule(Module); // the module exists already
+    type->AddTypeVar();
+    EXPECT_EQ(Eval("type(__import__('spam').CreateLater()) is __import__('spam').Later"), "True");
 }
 
 TEST_F(PythonTypeTest, DefaultReprStrAndUnknownAttribute) {
