@@ -169,15 +169,9 @@ void TPythonEngine::SetInterpreterLocation() {
 // TPythonEngine::DoRedirectIO lives with the pyio module (PyioModule.cpp).
 
 void TPythonEngine::RunInitScript() {
-    // Seam: the script-execution unit replaces this with ExecStrings(InitScript),
-    // which raises the translated Python error. Until then the script runs
-    // in __main__ and a failure raises a plain exception.
-    std::string source;
-#ifdef PYHOST_HAVE_STRINGLIST
-    for (int i = 0; i < FInitScript->Count(); ++i) source += FInitScript->Strings(i) + "\n";
-#endif
-    if (PyRun_SimpleString(source.c_str()) != 0)
-        throw vcl::Exception("The initialization script failed");
+    // A failing script raises its translated Python error out of Initialize;
+    // the interpreter and the clients stay initialised.
+    ExecStrings(*FInitScript);
 }
 
 void TPythonEngine::Notification(vcl::TComponent* component, vcl::TOperation operation) {
