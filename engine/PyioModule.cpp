@@ -187,14 +187,7 @@ void TPythonEngine::DoRedirectIO() {
     // itself (after detaching its clients), so it never leaks.
     auto* module = new TPyioModule(Owner() ? Owner() : this, *this);
     module->Initialize();
-    PPyObject main = PyImport_AddModule(MainModuleName().c_str());
-    PPyObject globals = main ? PyModule_GetDict(main) : nullptr;
-    PPyObject result = globals ? PyRun_String(kRedirectScript, py::kFileInput, globals, globals) : nullptr;
-    if (!result) {
-        PyErr_Print();
-        throw vcl::Exception("Could not redirect the standard streams");
-    }
-    Py_DECREF(result);
+    ExecString(kRedirectScript);
 }
 
 } // namespace pyhost
