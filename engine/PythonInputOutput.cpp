@@ -146,6 +146,11 @@ bool TPythonInputOutput::TakePendingWrite(std::string& line) {
     return true;
 }
 
+std::string TPythonInputOutput::UnfinishedLine() {
+    std::lock_guard guard(lock_);
+    return line_;
+}
+
 std::size_t TPythonInputOutput::PendingCount() {
     std::lock_guard guard(lock_);
     return pending_.size();

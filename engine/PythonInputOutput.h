@@ -87,6 +87,8 @@ public:
     bool TakePendingWrite(std::string& line);
     /// Number of queued lines (taken under the lock).
     std::size_t PendingCount();
+    /// The text after the last line end, not delivered yet (taken under the lock).
+    std::string UnfinishedLine();
 
 private:
     std::size_t PieceLength() const noexcept;
