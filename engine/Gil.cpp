@@ -1,9 +1,6 @@
 #include "engine/Gil.h"
 
-#if __has_include("vcl/Application.h")
 #include "vcl/Application.h"
-#define PYHOST_HAVE_APPLICATION 1
-#endif
 
 namespace pyhost {
 
@@ -12,7 +9,6 @@ TGilGuard::TGilGuard() : FEngine(GetPythonEngine()), FState(FEngine.PyGILState_E
 TGilGuard::~TGilGuard() { FEngine.PyGILState_Release(FState); }
 
 void TPythonEngine::InstallIdleHook() {
-#ifdef PYHOST_HAVE_APPLICATION
     if (FIdleHookInstalled) return;
     // While the message loop blocks, nothing on the main thread runs Python:
     // let the GIL go so that threads started by scripts make progress.
@@ -28,7 +24,6 @@ void TPythonEngine::InstallIdleHook() {
         if (!beforeWait && FPreviousIdleHook) FPreviousIdleHook(false);
     });
     FIdleHookInstalled = true;
-#endif
 }
 
 void TPythonEngine::RemoveIdleHook() noexcept {
@@ -37,9 +32,7 @@ void TPythonEngine::RemoveIdleHook() noexcept {
         PyEval_RestoreThread(FSavedThread);
         FSavedThread = nullptr;
     }
-#ifdef PYHOST_HAVE_APPLICATION
     vcl::Application().SetIdleHook(std::move(FPreviousIdleHook));
-#endif
     FPreviousIdleHook = nullptr;
     FIdleHookInstalled = false;
 }

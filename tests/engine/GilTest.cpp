@@ -8,7 +8,6 @@
 #include <atomic>
 #include <thread>
 
-#if __has_include("vcl/Application.h")
 #include "vcl/Application.h"
 
 using namespace pyhost;
@@ -58,4 +57,3 @@ TEST_P(GilTest, AnotherHostThreadCallsTheInterpreterUnderTheGuard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, GilTest, testing::ValuesIn(kPythonVersions), VersionName);
-#endif
