@@ -2,8 +2,11 @@
 // The class framework of the platform layer (units "System", "TypInfo" and
 // "Classes"): include this to get all of it.
 
+#include "vcl/Collection.h"
 #include "vcl/Component.h"
 #include "vcl/Events.h"
+#include "vcl/Lists.h"
 #include "vcl/Palette.h"
+#include "vcl/StringList.h"
 #include "vcl/System.h"
 #include "vcl/TypInfo.h"

@@ -16,28 +16,36 @@ namespace vcl {
 /// `set of` types: one bit per ordinal.
 template <class E> class TSet {
 public:
+    /// The empty set.
     constexpr TSet() = default;
+    /// The set of `members`.
     constexpr TSet(std::initializer_list<E> members) {
         for (E m : members)
             Include(m);
     }
+    /// True when `m` is a member.
     constexpr bool Contains(E m) const noexcept { return (bits_ & Bit(m)) != 0; }
+    /// Adds `m`.
     constexpr TSet& Include(E m) noexcept {
         bits_ |= Bit(m);
         return *this;
     }
+    /// Removes `m`.
     constexpr TSet& Exclude(E m) noexcept {
         bits_ &= ~Bit(m);
         return *this;
     }
+    /// True without members.
     constexpr bool Empty() const noexcept { return bits_ == 0; }
     /// Bit n stands for the member of ordinal n.
     constexpr std::uint32_t Bits() const noexcept { return bits_; }
+    /// The set whose members are the bits of `bits`.
     static constexpr TSet FromBits(std::uint32_t bits) noexcept {
         TSet s;
         s.bits_ = bits;
         return s;
     }
+    /// Same members.
     constexpr bool operator==(const TSet&) const = default;
 
 private:
@@ -58,25 +66,38 @@ public:
 protected:
     /// Copies this object into `dest`; the default raises the assign error.
     virtual void AssignTo(TPersistent* dest);
+    /// The persistent that holds this one (a component's owner, an item's
+    /// collection); null by default.
+    virtual TPersistent* GetOwner() const { return nullptr; }
     /// Raises EConvertError "Cannot assign a %s to a %s" for `source` into this.
     [[noreturn]] void AssignError(const TPersistent* source) const;
 };
 
 /// Component state flags.
 enum class TComponentStateFlag {
+    /// properties are being loaded
     csLoading,
+    /// properties are being read from a stream
     csReading,
+    /// properties are being written to a stream
     csWriting,
+    /// the component is being freed
     csDestroying,
+    /// a form designer hosts the component
     csDesigning,
+    /// the component comes from an inherited form
     csAncestor,
+    /// an inherited form is being updated
     csUpdating,
+    /// references to other forms wait to be resolved
     csFixups,
 };
+/// The state of a component: a set of state flags.
 using TComponentState = TSet<TComponentStateFlag>;
 
 /// Component style flags (csInheritable is set for every new component).
 enum class TComponentStyleFlag { csInheritable, csCheckPropAvail, csSubComponent, csTransient };
+/// The style of a component: a set of style flags.
 using TComponentStyle = TSet<TComponentStyleFlag>;
 
 /// What a notification reports: a component was inserted or is going away.
@@ -95,7 +116,9 @@ public:
     /// owned components (last created first) and leaves the owner.
     ~TComponent() override;
 
+    /// The owner (null when none).
     TComponent* Owner() const noexcept { return owner_; }
+    /// Number of owned components.
     int ComponentCount() const noexcept { return static_cast<int>(components_.size()); }
     /// Owned component at `index`; EListError "List index out of bounds (%d)".
     TComponent* Components(int index) const;
@@ -104,18 +127,26 @@ public:
     /// The owned component named `name` (ASCII case ignored); null when none.
     TComponent* FindComponent(const std::string& name) const noexcept;
 
+    /// The component name ("" when unnamed).
     const std::string& Name() const noexcept { return name_; }
     /// Renames; an invalid identifier raises EComponentError "'%s' is not a
     /// valid component name", a sibling of that name "A component named %s
     /// already exists".
     void SetName(const std::string& name);
+    /// A pointer-sized value for the host's own use.
     std::intptr_t Tag() const noexcept { return tag_; }
+    /// Sets `Tag`.
     void SetTag(std::intptr_t value) noexcept { tag_ = value; }
+    /// Position data a form designer keeps (left and top).
     std::int32_t DesignInfo() const noexcept { return designInfo_; }
+    /// Sets `DesignInfo`.
     void SetDesignInfo(std::int32_t value) noexcept { designInfo_ = value; }
 
+    /// The state flags (loading, destroying, designing…).
     TComponentState ComponentState() const noexcept { return state_; }
+    /// The style flags.
     TComponentStyle ComponentStyle() const noexcept { return style_; }
+    /// True in design mode (csDesigning).
     bool IsDesigning() const noexcept { return state_.Contains(TComponentStateFlag::csDesigning); }
     /// Switches design mode, for this component and (recursively) the
     /// components it owns.
@@ -124,6 +155,7 @@ public:
     /// Asks to be told (Notification opRemove) when `c` goes away, and tells
     /// `c` when this goes; siblings of one owner are told anyway.
     void FreeNotification(TComponent* c);
+    /// Undoes `FreeNotification` in both directions.
     void RemoveFreeNotification(TComponent* c);
     /// Takes ownership of `c` (leaving its old owner is the caller's job);
     /// a sibling of the same name raises EComponentError.
@@ -140,8 +172,12 @@ protected:
     virtual void Notification(TComponent* c, TOperation op);
     /// Validates `newName` for `c` among this component's owned ones.
     virtual void ValidateRename(TComponent* c, const std::string& curName, const std::string& newName);
+    /// The owner component.
+    TPersistent* GetOwner() const override { return owner_; }
 
+    /// State flags; descendants may add their own.
     TComponentState state_;
+    /// Style flags; descendants set theirs in the constructor.
     TComponentStyle style_{TComponentStyleFlag::csInheritable};
 
 private:
@@ -171,9 +207,13 @@ void EndLoading(TComponent* root);
 /// A root freed inside the scope is left alone.
 class TComponentLoader {
 public:
+    /// Begins loading `root` (see `BeginLoading`).
     explicit TComponentLoader(TComponent* root);
+    /// Ends loading unless an exception is unwinding the scope.
     ~TComponentLoader() noexcept(false);
+    /// Not copyable.
     TComponentLoader(const TComponentLoader&) = delete;
+    /// Not copyable.
     TComponentLoader& operator=(const TComponentLoader&) = delete;
     /// Ends loading now (once); exceptions of `Loaded` propagate.
     void Finish();

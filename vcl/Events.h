@@ -66,8 +66,8 @@ template <class Sig> class TEvent;
 /// same signature.
 template <class R, class... A> class TEvent<R(A...)> {
 public:
-    TEvent() = default;
-    TEvent(std::nullptr_t) {}
+    TEvent() = default;           ///< unassigned
+    TEvent(std::nullptr_t) {}     ///< unassigned, as `nil`
     /// An event bound to `obj`'s member function `member`.
     template <class T, class U>
         requires std::is_base_of_v<U, T>
@@ -92,6 +92,7 @@ public:
     void Clear() noexcept { method_ = {}; }
     /// True when a handler is assigned.
     explicit operator bool() const noexcept { return method_.Code != nullptr; }
+    /// True when a handler is assigned.
     bool Assigned() const noexcept { return method_.Code != nullptr; }
 
     /// Calls the handler; calling an unassigned event does nothing (and
@@ -109,10 +110,14 @@ public:
 
     /// The raw pair.
     TMethod Method() const noexcept { return method_; }
+    /// Replaces the raw pair.
     void SetMethod(TMethod method) noexcept { method_ = method; }
+    /// The code half.
     void* Code() const noexcept { return method_.Code; }
+    /// The data half (the bound object).
     void* Data() const noexcept { return method_.Data; }
 
+    /// Same object and same method.
     bool operator==(const TEvent& other) const noexcept { return method_ == other.method_; }
 
 private:
@@ -128,7 +133,9 @@ using TNotifyEvent = TEvent<void(TObject* Sender)>;
 /// must not outlive their own scope; they are not thread-safe.
 class TObjectGuard {
 public:
+    /// Starts watching `obj` (null gives a guard that is never alive).
     explicit TObjectGuard(const TObject* obj) noexcept;
+    /// Stops watching.
     ~TObjectGuard();
     TObjectGuard(const TObjectGuard&) = delete;
     TObjectGuard& operator=(const TObjectGuard&) = delete;

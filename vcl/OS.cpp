@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -79,6 +80,13 @@ bool FreeLibrary(HMODULE module) {
     }
     ClearLoaderError();
     return true;
+}
+
+std::string GetModuleFileName(HMODULE module) {
+    if (!module) return {};
+    struct link_map* map = nullptr;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return {};
+    return map->l_name;
 }
 
 int GetLastError() noexcept { return tLastError; }

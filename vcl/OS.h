@@ -28,6 +28,8 @@ bool FreeLibrary(HMODULE module);
 int GetLastError() noexcept;
 /// The loader's own text for the last failed library operation on this thread.
 std::string GetLastErrorText();
+/// Path the loader opened for `module` (empty when unknown or null).
+std::string GetModuleFileName(HMODULE module);
 
 // ---- Message box and process exit (replaceable, for hosts and tests) --------
 

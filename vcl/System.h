@@ -9,9 +9,9 @@
 /// info record, `StaticClass` and the `ClassType` override. Ends private.
 #define VCL_DECLARE_CLASS(Cls)                                                                    \
 public:                                                                                           \
-    static const ::vcl::TClassInfo ClassInfo_;                                                    \
-    static constexpr ::vcl::TClass StaticClass() noexcept { return &ClassInfo_; }                 \
-    ::vcl::TClass ClassType() const noexcept override;                                            \
+    static const ::vcl::TClassInfo ClassInfo_; /** the class's info record */                     \
+    static constexpr ::vcl::TClass StaticClass() noexcept { return &ClassInfo_; } /** its class */ \
+    ::vcl::TClass ClassType() const noexcept override; /** dynamic class */                       \
                                                                                                   \
 private:
 
@@ -29,18 +29,23 @@ namespace vcl {
 /// information (name, unit, parent, published properties). Not copyable.
 class TObject {
 public:
+    /// An object of no particular state.
     TObject() = default;
+    /// Tells the object's guards that it is gone.
     virtual ~TObject();
-    TObject(const TObject&) = delete;
-    TObject& operator=(const TObject&) = delete;
+    TObject(const TObject&) = delete; ///< objects have identity
+    TObject& operator=(const TObject&) = delete; ///< objects have identity
 
+    /// The class-info record of TObject.
     static const TClassInfo ClassInfo_;
     /// Class info of TObject itself.
     static constexpr TClass StaticClass() noexcept { return &ClassInfo_; }
     /// Class info of the dynamic class.
     virtual TClass ClassType() const noexcept;
+    /// Name of the dynamic class.
     std::string ClassName() const { return ClassType()->Name; }
     const char* UnitName() const noexcept { return ClassType()->UnitName; }
+    /// Class info of the parent class (null for TObject).
     TClass ClassParent() const noexcept { return ClassType()->Parent; }
     /// True when the dynamic class is `cls` or descends from it.
     bool InheritsFrom(TClass cls) const noexcept { return vcl::InheritsFrom(ClassType(), cls); }

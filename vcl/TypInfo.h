@@ -23,16 +23,16 @@ using TClass = const TClassInfo*;
 /// Type kinds of published properties, in the framework's order.
 enum TTypeKind {
     tkUnknown,
-    tkInteger,
+    tkInteger,     ///< integers up to 32 bits (and pointer-sized ones)
     tkChar,
-    tkEnumeration,
+    tkEnumeration, ///< enumerations and Boolean
     tkFloat,
-    tkString,
+    tkString,      ///< short string
     tkSet,
-    tkClass,
-    tkMethod,
+    tkClass,       ///< object reference
+    tkMethod,      ///< event
     tkWChar,
-    tkLString,
+    tkLString,     ///< long string
     tkWString,
     tkVariant,
     tkArray,
@@ -44,25 +44,25 @@ enum TTypeKind {
 /// Accessors of one property, type-erased by value family; a row fills the
 /// pair of its family (the setter stays null for a read-only property).
 struct TPropAccess {
-    std::int64_t (*GetOrd)(const TObject*) = nullptr;
-    void (*SetOrd)(TObject*, std::int64_t) = nullptr;
-    double (*GetFloat)(const TObject*) = nullptr;
-    void (*SetFloat)(TObject*, double) = nullptr;
-    std::string (*GetStr)(const TObject*) = nullptr;
-    void (*SetStr)(TObject*, const std::string&) = nullptr;
-    TMethod (*GetMethod)(const TObject*) = nullptr;
-    void (*SetMethod)(TObject*, TMethod) = nullptr;
-    Variant (*GetVariant)(const TObject*) = nullptr;
-    void (*SetVariant)(TObject*, const Variant&) = nullptr;
+    std::int64_t (*GetOrd)(const TObject*) = nullptr;           ///< ordinal family
+    void (*SetOrd)(TObject*, std::int64_t) = nullptr;           ///< ordinal family
+    double (*GetFloat)(const TObject*) = nullptr;               ///< floating point family
+    void (*SetFloat)(TObject*, double) = nullptr;               ///< floating point family
+    std::string (*GetStr)(const TObject*) = nullptr;            ///< string family
+    void (*SetStr)(TObject*, const std::string&) = nullptr;     ///< string family
+    TMethod (*GetMethod)(const TObject*) = nullptr;             ///< event family
+    void (*SetMethod)(TObject*, TMethod) = nullptr;             ///< event family
+    Variant (*GetVariant)(const TObject*) = nullptr;            ///< variant family
+    void (*SetVariant)(TObject*, const Variant&) = nullptr;     ///< variant family
 };
 
 /// One published property row: name, kind, type name, accessors and type
 /// data. Build rows with `Prop<getter, setter>(...)` and the `With…` steps.
 struct TPropInfo {
-    const char* Name = "";
-    TTypeKind Kind = tkUnknown;
-    const char* TypeName = "";
-    TPropAccess Access;
+    const char* Name = "";         ///< property name as published
+    TTypeKind Kind = tkUnknown;     ///< type kind
+    const char* TypeName = "";     ///< name of the property's type ("Integer", "TNotifyEvent"…)
+    TPropAccess Access;             ///< getter and setter
     int SetSize = 0;                          ///< bytes of a set value (tkSet)
     std::int64_t Default = 0;                 ///< stored default (when HasDefault)
     bool HasDefault = false;
@@ -112,6 +112,7 @@ bool HasPropInfo(TClass cls) noexcept;
 /// first, then its ancestors'; null when missing or the class has no
 /// published-property information.
 const TPropInfo* GetPropInfo(TClass cls, const std::string& name) noexcept;
+/// The same for the class of `obj` (null for a null object).
 const TPropInfo* GetPropInfo(const TObject* obj, const std::string& name) noexcept;
 /// Every published property, ancestors' first; a row that re-publishes an
 /// ancestor's property takes its place.
@@ -123,27 +124,46 @@ std::vector<const TPropInfo*> GetPropInfos(TClass cls);
 /// Ordinal value: integers, characters, enumerations, sets (their bits),
 /// class properties (the object's address).
 std::int64_t GetOrdProp(const TObject* obj, const TPropInfo* info);
+/// Writes the ordinal value through a row.
 void SetOrdProp(TObject* obj, const TPropInfo* info, std::int64_t value);
+/// Reads a floating point value through a row.
 double GetFloatProp(const TObject* obj, const TPropInfo* info);
+/// Writes a floating point value through a row.
 void SetFloatProp(TObject* obj, const TPropInfo* info, double value);
+/// Reads a string value through a row.
 std::string GetStrProp(const TObject* obj, const TPropInfo* info);
+/// Writes a string value through a row.
 void SetStrProp(TObject* obj, const TPropInfo* info, const std::string& value);
+/// Reads an event as its raw pair through a row.
 TMethod GetMethodProp(const TObject* obj, const TPropInfo* info);
+/// Writes an event from its raw pair through a row.
 void SetMethodProp(TObject* obj, const TPropInfo* info, TMethod value);
+/// Reads a variant value through a row.
 Variant GetVariantProp(const TObject* obj, const TPropInfo* info);
+/// Writes a variant value through a row.
 void SetVariantProp(TObject* obj, const TPropInfo* info, const Variant& value);
 
 // The same by name; a missing property raises EPropertyError
 // "Property %s does not exist".
+/// Reads the ordinal value by property name.
 std::int64_t GetOrdProp(const TObject* obj, const std::string& name);
+/// Writes the ordinal value by property name.
 void SetOrdProp(TObject* obj, const std::string& name, std::int64_t value);
+/// Reads a floating point value by property name.
 double GetFloatProp(const TObject* obj, const std::string& name);
+/// Writes a floating point value by property name.
 void SetFloatProp(TObject* obj, const std::string& name, double value);
+/// Reads a string value by property name.
 std::string GetStrProp(const TObject* obj, const std::string& name);
+/// Writes a string value by property name.
 void SetStrProp(TObject* obj, const std::string& name, const std::string& value);
+/// Reads an event as its raw pair by property name.
 TMethod GetMethodProp(const TObject* obj, const std::string& name);
+/// Writes an event from its raw pair by property name.
 void SetMethodProp(TObject* obj, const std::string& name, TMethod value);
+/// Reads a variant value by property name.
 Variant GetVariantProp(const TObject* obj, const std::string& name);
+/// Writes a variant value by property name.
 void SetVariantProp(TObject* obj, const std::string& name, const Variant& value);
 
 /// Name of an enumeration value of the row (Boolean rows included); "" when

@@ -1,0 +1,70 @@
+#include "engine/DynamicDll.h"
+
+namespace pyhost {
+
+VCL_DEFINE_CLASS(TDynamicDll, vcl::TComponent, "PythonEngine", {}, true, nullptr)
+
+TDynamicDll::TDynamicDll(vcl::TComponent* owner) : vcl::TComponent(owner) {}
+
+TDynamicDll::~TDynamicDll() {
+    if (AutoUnload) UnloadDll();
+}
+
+void TDynamicDll::Loaded() {
+    vcl::TComponent::Loaded();
+    if (AutoLoad && !IsDesigning()) LoadDll();
+}
+
+void TDynamicDll::LoadDll() { OpenDll(DllName); }
+
+void TDynamicDll::OpenDll(const std::string& name) {
+    FDLLHandle = vcl::LoadLibrary(name);
+    if (IsHandleValid()) {
+        AfterLoad();
+        return;
+    }
+    const int code = vcl::GetLastError();
+    ReportFatal(vcl::Format("Error %d: Could not open Dll \"%s\"", {code, name}));
+}
+
+void* TDynamicDll::Import(const std::string& name) {
+    void* address = vcl::GetProcAddress(FDLLHandle, name);
+    if (address) return address;
+    EDLLImportError error(
+        vcl::Format("Error %d: could not map symbol \"%s\"", {vcl::GetLastError(), name}));
+    error.SymbolName = name;
+    error.LastErrorCode = vcl::GetLastError();
+    throw error;
+}
+
+void TDynamicDll::UnloadDll() {
+    if (!IsHandleValid()) return;
+    BeforeUnload();
+    vcl::FreeLibrary(FDLLHandle);
+    FDLLHandle = nullptr;
+}
+
+void TDynamicDll::AfterLoad() {
+    if (OnAfterLoad) OnAfterLoad(this);
+}
+
+void TDynamicDll::BeforeUnload() {
+    if (OnBeforeUnload) OnBeforeUnload(this);
+}
+
+std::string TDynamicDll::GetQuitMessage() const {
+    return vcl::Format("Dll %s could not be loaded. We must quit.", {DllName});
+}
+
+void TDynamicDll::Quit() {
+    if (IsDesigning()) return;
+    vcl::MessageBox(GetQuitMessage(), "Error", kFatalBoxStyle);
+    vcl::ExitProcess(1);
+}
+
+void TDynamicDll::ReportFatal(const std::string& message) {
+    if (FatalMsgDlg) vcl::MessageBox(message, "Error", kFatalBoxStyle);
+    if (FatalAbort) Quit();
+}
+
+} // namespace pyhost

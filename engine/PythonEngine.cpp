@@ -1,0 +1,248 @@
+#include "engine/PythonEngine.h"
+
+#include "engine/PythonInputOutput.h"
+
+#if __has_include("vcl/StringList.h")
+#include "vcl/StringList.h"
+#define PYHOST_HAVE_STRINGLIST 1
+#endif
+
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+namespace pyhost {
+
+namespace {
+
+// The process-wide engine: written only by the constructor and destructor.
+TPythonEngine* gEngine = nullptr;
+
+// Paths are UTF-8 on Linux; the interpreter wants wide characters.
+std::wstring Widen(std::string_view text) {
+    std::wstring out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        char32_t cp = c;
+        std::size_t n = 1;
+        if (c >= 0xF0) n = 4, cp = c & 0x07;
+        else if (c >= 0xE0) n = 3, cp = c & 0x0F;
+        else if (c >= 0xC0) n = 2, cp = c & 0x1F;
+        if (i + n > text.size()) n = 1, cp = c;
+        for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(static_cast<wchar_t>(cp));
+        i += n;
+    }
+    return out;
+}
+
+} // namespace
+
+constexpr vcl::TPropInfo kEngineProps[] = {
+    vcl::Prop<&TPythonEngine::AutoFinalize, &TPythonEngine::AutoFinalize>("AutoFinalize", vcl::tkEnumeration, "Boolean").WithDefault(1),
+    vcl::Prop<&TPythonEngine::OnAfterInit, &TPythonEngine::OnAfterInit>("OnAfterInit", vcl::tkMethod, "TNotifyEvent"),
+    vcl::Prop<&TPythonEngine::RedirectIO, &TPythonEngine::RedirectIO>("RedirectIO", vcl::tkEnumeration, "Boolean").WithDefault(1),
+};
+
+VCL_DEFINE_CLASS(TPythonEngine, TPythonInterface, "PythonEngine", kEngineProps, true,
+                 vcl::ComponentCreator<TPythonEngine>)
+
+TPythonEngine::TPythonEngine(vcl::TComponent* owner)
+    : TPythonInterface(owner) {
+#ifdef PYHOST_HAVE_STRINGLIST
+    FInitScript = new vcl::TStringList();
+#endif
+    // One engine per process: a refused engine never becomes the process-wide
+    // engine, and the one already running stays reachable.
+    const bool designing = IsDesigning() || (owner && owner->IsDesigning());
+    if (designing) {
+        for (int i = 0; owner && i < owner->ComponentCount(); ++i) {
+            vcl::TComponent* c = owner->Components(i);
+            if (c != this && vcl::Is<TPythonEngine>(c))
+                throw vcl::Exception("You can't drop more than one TPythonEngine component");
+        }
+    } else if (gEngine) {
+        throw vcl::Exception("There is already one instance of TPythonEngine running");
+    }
+    gEngine = this;
+}
+
+namespace {
+int ScriptLines(const vcl::TStringList* script) {
+#ifdef PYHOST_HAVE_STRINGLIST
+    return script ? script->Count() : 0;
+#else
+    (void)script;
+    return 0;
+#endif
+}
+} // namespace
+
+TPythonEngine::~TPythonEngine() {
+    // Clients first, while the interpreter still runs; a destructor cannot
+    // report a failing client, so one that raises does not stop the others.
+    for (std::size_t i = 0; i < FClients.size(); ++i) {
+        IEngineClient* client = FClients[i];
+        try {
+            if (client->Initialized()) client->Finalize();
+        } catch (...) {
+        }
+        client->ClearEngine();
+    }
+    FClients.clear();
+#ifdef PYHOST_HAVE_STRINGLIST
+    delete FInitScript;
+#endif
+    FInitScript = nullptr;
+    RemoveIdleHook();
+    if (FInitialized && AutoFinalize) Py_Finalize();
+    FInitialized = false;
+    if (gEngine == this) gEngine = nullptr;
+    // ~TDynamicDll then releases the library (OnBeforeUnload after Py_Finalize).
+}
+
+vcl::TStrings* TPythonEngine::InitScript() const noexcept {
+#ifdef PYHOST_HAVE_STRINGLIST
+    return FInitScript;
+#else
+    return nullptr;
+#endif
+}
+
+void TPythonEngine::SetInitScript([[maybe_unused]] vcl::TStrings* value) {
+#ifdef PYHOST_HAVE_STRINGLIST
+    FInitScript->Assign(value);
+#endif
+}
+
+void TPythonEngine::AfterLoad() {
+    TPythonInterface::AfterLoad();
+    // A library that failed the version check or lacks a symbol is never
+    // started: the initialised flag stays false, so every later use is
+    // refused by the checks and no call goes through an unbound entry.
+    if (FBound) Initialize();
+}
+
+void TPythonEngine::Initialize() {
+    SetInterpreterLocation();
+    Py_Initialize();
+    FInitialized = true;
+    FMainThread = std::this_thread::get_id();
+    InstallIdleHook();
+    if (RedirectIO && IO) DoRedirectIO();
+    const int count = GetClientCount();
+    for (int i = 0; i < count && i < GetClientCount(); ++i) {
+        IEngineClient* client = FClients[static_cast<std::size_t>(i)];
+        if (!client->Initialized()) client->Initialize();
+    }
+    if (ScriptLines(FInitScript) > 0) RunInitScript();
+    if (OnAfterInit) OnAfterInit(this);
+}
+
+void TPythonEngine::SetInterpreterLocation() {
+    // An embedded interpreter guesses its home from the program name and PATH,
+    // and picks the wrong standard library when another Python of the same
+    // version comes first on PATH. Point it at the one next to our library.
+    if (std::getenv("PYTHONHOME") || !Py_SetPythonHome) return;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string loaded = vcl::GetModuleFileName(FDLLHandle);
+    if (loaded.empty()) return;
+    const fs::path real = fs::canonical(loaded, ec);
+    if (ec) return;
+    const std::string version = "python3." + std::to_string(FMinorVersion);
+    for (fs::path dir = real.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+        if (fs::exists(dir / "lib" / version / "os.py", ec)) {
+            FPythonHome = Widen(dir.string());
+            Py_SetPythonHome(FPythonHome.c_str());
+            const fs::path program = dir / "bin" / version;
+            if (Py_SetProgramName && fs::exists(program, ec)) {
+                FProgramName = Widen(program.string());
+                Py_SetProgramName(FProgramName.c_str());
+            }
+            return;
+        }
+        if (dir == dir.root_path()) break;
+    }
+}
+
+void TPythonEngine::DoRedirectIO() {
+    // Seam: the stream-redirection unit makes the pyio module here and
+    // replaces sys.stdin, sys.stdout and sys.stderr.
+}
+
+void TPythonEngine::RunInitScript() {
+    // Seam: the script-execution unit replaces this with ExecStrings(InitScript),
+    // which raises the translated Python error. Until then the script runs
+    // in __main__ and a failure raises a plain exception.
+    std::string source;
+#ifdef PYHOST_HAVE_STRINGLIST
+    for (int i = 0; i < FInitScript->Count(); ++i) source += FInitScript->Strings(i) + "\n";
+#endif
+    if (PyRun_SimpleString(source.c_str()) != 0)
+        throw vcl::Exception("The initialization script failed");
+}
+
+void TPythonEngine::Notification(vcl::TComponent* component, vcl::TOperation operation) {
+    TPythonInterface::Notification(component, operation);
+    if (operation == vcl::opRemove && IO && component == IO) IO = nullptr;
+}
+
+void TPythonEngine::AddClient(IEngineClient* client) { FClients.push_back(client); }
+
+void TPythonEngine::RemoveClient(IEngineClient* client) {
+    if (client->Initialized()) client->Finalize();
+    for (auto it = FClients.begin(); it != FClients.end(); ++it)
+        if (*it == client) {
+            FClients.erase(it);
+            return;
+        }
+}
+
+IEngineClient* TPythonEngine::GetClients(int index) const {
+    if (index < 0 || index >= GetClientCount())
+        throw vcl::EListError(vcl::Format("List index out of bounds (%d)", {index}));
+    return FClients[static_cast<std::size_t>(index)];
+}
+
+PPyTypeObject TPythonEngine::TypeByName(const std::string& name) const {
+    for (IEngineClient* client : FClients)
+        if (const std::string* typeName = client->ClientTypeName(); typeName && *typeName == name)
+            return client->ClientTypeObject();
+    throw vcl::Exception(vcl::Format("Could not find type: %s", {name}));
+}
+
+PPyObject TPythonEngine::ModuleByName(const std::string& name) const {
+    for (IEngineClient* client : FClients)
+        if (const std::string* moduleName = client->ClientModuleName(); moduleName && *moduleName == name)
+            return client->ClientModuleObject();
+    throw vcl::Exception(vcl::Format("Could not find module: %s", {name}));
+}
+
+py::PyMethodDef* TPythonEngine::MethodsByName(const std::string& name) const {
+    for (IEngineClient* client : FClients)
+        if (py::PyMethodDef* methods = client->ClientMethods(); methods && client->ClientName() == name)
+            return methods;
+    throw vcl::Exception(vcl::Format("Could not find component: %s", {name}));
+}
+
+TPythonEngine& GetPythonEngine() {
+    if (!gEngine) throw vcl::Exception("No Python engine was created");
+    if (!gEngine->Initialized()) throw vcl::Exception("The Python engine is not properly initialized");
+    return *gEngine;
+}
+
+TPythonEngine* PythonEngineOrNull() noexcept { return gEngine; }
+
+std::vector<vcl::TClass>& PaletteClassesAfterIO() {
+    static std::vector<vcl::TClass> classes;
+    return classes;
+}
+
+void Register() {
+    vcl::RegisterComponents("Python", {TPythonInterface::StaticClass(), TPythonEngine::StaticClass(),
+                                       TPythonInputOutput::StaticClass()});
+    for (vcl::TClass cls : PaletteClassesAfterIO()) vcl::RegisterComponents("Python", {cls});
+}
+
+} // namespace pyhost

@@ -1,0 +1,104 @@
+#pragma once
+// The input/output component: receives what scripts write to their standard
+// streams, cuts it into lines and hands each line to the host, at once or
+// through a queue a descendant drains later; supplies what scripts read.
+
+#include "vcl/Classes.h"
+#include "vcl/OS.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace pyhost {
+
+/// Receives one delivered line (without its line end).
+using TSendDataEvent = vcl::TEvent<void(vcl::TObject* Sender, const std::string& Data)>;
+/// Supplies the text of one read; `Data` comes in empty and may be set.
+using TReceiveDataEvent = vcl::TEvent<void(vcl::TObject* Sender, std::string& Data)>;
+
+/// Line assembly between the interpreter's standard streams and the host.
+///
+/// `Write` may be called from several threads at once: each writer holds the
+/// component's lock while it assembles lines, so every line is delivered
+/// whole. With `DelayWrites` false a completed line goes to `SendData` on the
+/// writing thread, lock held; with `DelayWrites` true it is appended to the
+/// pending queue (which keeps the newest `MaxLines` lines) and
+/// `AddPendingWrite` is called, so that a descendant can deliver it later,
+/// typically on the main thread.
+class TPythonInputOutput : public vcl::TComponent {
+    VCL_DECLARE_CLASS(TPythonInputOutput)
+public:
+    /// Defaults: `MaxLines` 1000, `MaxLineLength` 256, `DelayWrites` false.
+    explicit TPythonInputOutput(vcl::TComponent* owner);
+    /// Drops the queued lines and the unfinished line.
+    ~TPythonInputOutput() override;
+
+    /// Most lines the pending queue keeps (the oldest go first).
+    std::int32_t MaxLines() const noexcept { return maxLines_.load(std::memory_order_relaxed); }
+    void SetMaxLines(std::int32_t value) noexcept { maxLines_.store(value, std::memory_order_relaxed); }
+    /// Length beyond which an unfinished line is delivered as a piece.
+    std::int32_t MaxLineLength() const noexcept { return maxLineLength_.load(std::memory_order_relaxed); }
+    void SetMaxLineLength(std::int32_t value) noexcept { maxLineLength_.store(value, std::memory_order_relaxed); }
+    /// Queue completed lines instead of delivering them at once.
+    bool DelayWrites() const noexcept { return delayWrites_.load(std::memory_order_relaxed); }
+    void SetDelayWrites(bool value) noexcept { delayWrites_.store(value, std::memory_order_relaxed); }
+    /// Receives each delivered line.
+    const TSendDataEvent& OnSendData() const noexcept { return onSendData_; }
+    void SetOnSendData(const TSendDataEvent& value) noexcept { onSendData_ = value; }
+    /// Supplies the text a script reads.
+    const TReceiveDataEvent& OnReceiveData() const noexcept { return onReceiveData_; }
+    void SetOnReceiveData(const TReceiveDataEvent& value) noexcept { onReceiveData_ = value; }
+
+    /// Enters the component's lock (recursive); pair with `Unlock`.
+    void Lock() { lock_.Enter(); }
+    /// Leaves the component's lock.
+    void Unlock() { lock_.Leave(); }
+
+    /// Cuts `str` into lines: LF ends a line, TAB and every byte from 32 up
+    /// are kept, other control characters (CR included) are dropped; a line
+    /// longer than `MaxLineLength` is delivered in pieces. Text after the
+    /// last LF waits for the next call. Thread-safe. An exception of the
+    /// delivery leaves the line it was delivering in the buffer.
+    void Write(const std::string& str);
+    /// `Write` of `str` followed by one LF.
+    void WriteLine(const std::string& str);
+    /// Appends a line to the pending queue; beyond `MaxLines` the oldest line
+    /// is dropped instead of calling `AddPendingWrite`. Call with the lock held
+    /// when other threads may write.
+    void AddWrite(const std::string& str);
+
+    /// Delivers one line; fires `OnSendData` when assigned.
+    virtual void SendData(const std::string& Data);
+    /// Supplies the text of a read into `Data` (which comes in empty from
+    /// scripts); fires `OnReceiveData` when assigned.
+    virtual void ReceiveData(std::string& Data);
+    /// Told once for each line queued within `MaxLines`, lock held; arranges
+    /// that the line is delivered later. Does nothing here.
+    virtual void AddPendingWrite();
+
+    /// The queue of lines waiting for delivery, oldest first. Hold the lock
+    /// (`Lock`/`Unlock`) while touching it.
+    std::deque<std::string>& PendingQueue() noexcept { return pending_; }
+    /// Takes the oldest queued line into `line` under the lock; false when
+    /// the queue is empty.
+    bool TakePendingWrite(std::string& line);
+    /// Number of queued lines (taken under the lock).
+    std::size_t PendingCount();
+
+private:
+    std::size_t PieceLength() const noexcept;
+    void FlushLine(std::size_t length);
+
+    std::atomic<std::int32_t> maxLines_{1000};
+    std::string line_;
+    vcl::TCriticalSection lock_;
+    std::deque<std::string> pending_;
+    std::atomic<bool> delayWrites_{false};
+    std::atomic<std::int32_t> maxLineLength_{256};
+    TSendDataEvent onSendData_;
+    TReceiveDataEvent onReceiveData_;
+};
+
+} // namespace pyhost
