@@ -9,8 +9,8 @@
 
 namespace pyhost::bridge_detail {
 
-/// The process-wide engine; raises when there is none.
-inline TPythonEngine& Engine() { return *GetPythonEngine(); }
+/// The process-wide engine; raises when there is none or it does not run.
+inline TPythonEngine& Engine() { return GetPythonEngine(); }
 
 /// True while the interpreter can be called: an engine exists and its
 /// interpreter runs. Host objects may die after the engine is gone; their

@@ -69,14 +69,16 @@ void THostAssoc::SetHostObj(vcl::TObject* value) {
 }
 
 void THostAssoc::SetPythonInst(PPyObject value) noexcept {
+    TPythonEngine* e = PythonEngineOrNull();
     if (fOwns && fPythonInst) {
         PPyObject previous = fPythonInst;
         fPythonInst = nullptr;
-        Engine().Py_DECREF(previous);
+        if (e)
+            e->Py_DECREF(previous);
     }
     fPythonInst = value;
     if (fOwns && value)
-        Engine().Py_INCREF(value);
+        TPythonEngine::Py_INCREF(value);
 }
 
 void THostAssoc::ClearHostObj() noexcept {

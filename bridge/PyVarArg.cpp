@@ -12,18 +12,20 @@ using py::PPyObject;
 TPyVarArgType* gPyVarArgType = nullptr;
 
 TPyVarArg::TPyVarArg(TPythonType* APythonType) : TPyObject(APythonType) {
-    SetValue(Engine().Py_None());
+    if (TPythonEngine* e = PythonEngineOrNull())
+        SetValue(e->Py_None());
 }
 
 TPyVarArg::~TPyVarArg() { SetValue(nullptr); }
 
 void TPyVarArg::SetValue(PPyObject value) noexcept {
-    TPythonEngine& e = Engine();
-    // Take the new reference first: value may be the only holder of the old.
-    e.Py_XINCREF(value);
+    // Take the new reference first: value may be held only through the old.
+    TPythonEngine::Py_XINCREF(value);
     PPyObject old = fValue;
     fValue = value;
-    e.Py_XDECREF(old);
+    if (old)
+        if (TPythonEngine* e = PythonEngineOrNull())
+            e->Py_DECREF(old);
 }
 
 PPyObject TPyVarArg::GetAttr(const char* key) {

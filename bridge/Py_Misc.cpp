@@ -22,18 +22,15 @@ using py::PPyObject;
 namespace bridge_detail {
 
 bool PythonRunning() noexcept {
-    try {
-        TPythonEngine* e = GetPythonEngine();
-        return e && e->Initialized();
-    } catch (...) {
-        return false;
-    }
+    TPythonEngine* e = PythonEngineOrNull();
+    return e && e->Initialized();
 }
 
 void TPyRef::reset(PPyObject p) noexcept {
     PPyObject old = std::exchange(p_, p);
     if (old)
-        Engine().Py_DECREF(old);
+        if (TPythonEngine* e = PythonEngineOrNull())
+            e->Py_DECREF(old);
 }
 
 void SetError(PPyObject* exc, const std::string& text) {
@@ -241,7 +238,7 @@ void ClearInterface(THostAssoc* assoc) noexcept {
         // CheckError has printed the failure; a destructor cannot report more.
     }
     if (owns)
-        Engine().Py_DECREF(inst);
+        PythonEngineOrNull()->Py_DECREF(inst);
 }
 
 namespace {
