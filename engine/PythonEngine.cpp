@@ -166,10 +166,7 @@ void TPythonEngine::SetInterpreterLocation() {
     }
 }
 
-void TPythonEngine::DoRedirectIO() {
-    // Seam: the stream-redirection unit makes the pyio module here and
-    // replaces sys.stdin, sys.stdout and sys.stderr.
-}
+// TPythonEngine::DoRedirectIO lives with the pyio module (PyioModule.cpp).
 
 void TPythonEngine::RunInitScript() {
     // Seam: the script-execution unit replaces this with ExecStrings(InitScript),

@@ -1,0 +1,99 @@
+// Calling a host method through its thunk against a plain C function with
+// the same body, both published in one module and called from a Python loop.
+// Prints the ratio (thunk / plain) last.
+
+#include "engine/Boundary.h"
+#include "engine/PythonEngine.h"
+#include "extension/PythonModule.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <memory>
+
+using namespace pyhost;
+
+namespace {
+
+long gCalls = 0;
+
+py::PPyObject Body() {
+    ++gCalls;
+    return GetPythonEngine().ReturnNone();
+}
+
+py::PPyObject PlainFunction(py::PPyObject, py::PPyObject) noexcept {
+    return RunAtBoundary([] { return Body(); });
+}
+
+struct THost {
+    py::PPyObject Method(py::PPyObject, py::PPyObject) { return Body(); }
+};
+
+THost gHost;
+std::unique_ptr<TPythonEngine> gEngine;
+
+void Exec(const std::string& code) {
+    TPythonEngine& e = GetPythonEngine();
+    py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
+    py::PPyObject result = e.PyRun_String(code.c_str(), py::kFileInput, dict, dict);
+    if (!result) {
+        e.PyErr_Print();
+        std::abort();
+    }
+    e.Py_DECREF(result);
+}
+
+void Start() {
+    if (gEngine) return;
+    gEngine = std::make_unique<TPythonEngine>(nullptr);
+    auto* module = new TPythonModule(gEngine.get());
+    module->SetModuleName("bench");
+    module->AddMethod("plain", &PlainFunction, nullptr);
+    module->AddHostMethod("host", HostMethod<&THost::Method>(&gHost), nullptr);
+    module->SetEngine(gEngine.get());
+    gEngine->LoadDll();
+    Exec("import bench\n"
+                        "def loop(f):\n"
+                        "  for _ in range(1000000):\n"
+                        "    f()\n");
+}
+
+double RunLoop(const char* name) {
+    const auto start = std::chrono::steady_clock::now();
+    Exec(std::string("loop(bench.") + name + ")");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_PlainFunction(benchmark::State& state) {
+    Start();
+    for (auto _ : state) RunLoop("plain");
+}
+void BM_HostMethod(benchmark::State& state) {
+    Start();
+    for (auto _ : state) RunLoop("host");
+}
+BENCHMARK(BM_PlainFunction)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HostMethod)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    // The ratio from interleaved runs (best of each), so drift hits both alike.
+    Start();
+    double plain = 1e9, host = 1e9;
+    for (int i = 0; i < 7; ++i) {
+        plain = std::min(plain, RunLoop("plain"));
+        host = std::min(host, RunLoop("host"));
+    }
+    std::printf("10^6 calls: plain %.1f ms, host method %.1f ms\n", plain * 1e3, host * 1e3);
+    std::printf("ratio host/plain: %.3f\n", host / plain);
+    gEngine.reset();
+    benchmark::Shutdown();
+    return 0;
+}

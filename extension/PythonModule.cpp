@@ -1,0 +1,139 @@
+#include "extension/PythonModule.h"
+
+#include "vcl/TypInfo.h"
+
+namespace pyhost {
+
+namespace {
+
+std::string GetModuleNameProp(const TPythonModule* m) { return m->ModuleName(); }
+std::int64_t GetClientCount(const TPythonModule* m) { return m->ClientCount(); }
+TErrors* GetErrorsProp(const TPythonModule* m) { return m->Errors(); }
+void SetErrorsProp(TPythonModule* m, TErrors* value) { m->SetErrors(value); }
+
+const vcl::TPropInfo kModuleProps[] = {
+    vcl::Prop<&GetModuleNameProp, &TPythonModule::SetModuleName>("ModuleName", vcl::tkLString,
+                                                                  "string"),
+    vcl::Prop<&GetClientCount>("ClientCount", vcl::tkInteger, "Integer"),
+    vcl::Prop<&GetErrorsProp, &SetErrorsProp>("Errors", vcl::tkClass, "TErrors")
+        .WithClass(TErrors::StaticClass()),
+};
+
+// Every module registered with `engine`, in registration order.
+template <class F> void ForEachModule(TPythonEngine* engine, F&& f) {
+    if (!engine) return;
+    for (int i = 0; i < engine->GetClientCount(); ++i)
+        if (auto* module = dynamic_cast<TPythonModule*>(engine->GetClients(i))) f(*module);
+}
+
+} // namespace
+
+VCL_DEFINE_CLASS(TPythonModule, TMethodsContainer, "PythonEngine", kModuleProps, true,
+                 &vcl::ComponentCreator<TPythonModule>)
+
+TPythonModule::TPythonModule(vcl::TComponent* owner)
+    : TMethodsContainer(owner), errors_(std::make_unique<TErrors>(this)) {}
+
+TPythonModule::~TPythonModule() {
+    // Finalise while the whole module still exists (see TEngineClient).
+    try {
+        SetEngine(nullptr);
+    } catch (...) {
+    }
+    clients_.clear();
+    errors_.reset();
+}
+
+void TPythonModule::SetModuleName(const std::string& value) {
+    if (value.empty() || value == moduleName_) return;
+    if (!moduleName_.empty()) {
+        ForEachModule(Engine(), [&](TPythonModule& module) {
+            for (int i = 0; i < module.Errors()->Count(); ++i) {
+                TParentClassError* parent = module.Errors()->GetError(i)->ParentClass();
+                if (parent->Module == moduleName_) parent->Module = value;
+            }
+        });
+    }
+    moduleName_ = value;
+}
+
+void TPythonModule::SetErrors(const TErrors* value) { errors_->Assign(const_cast<TErrors*>(value)); }
+
+TModuleTypeClient* TPythonModule::GetClients(int index) const {
+    if (index < 0 || index >= ClientCount())
+        throw vcl::EListError(vcl::Format("List index out of bounds (%d)", {index}));
+    return clients_[static_cast<std::size_t>(index)];
+}
+
+void TPythonModule::AddClient(TModuleTypeClient* type) { clients_.push_back(type); }
+
+void TPythonModule::MakeModule() {
+    CheckEngine();
+    if (module_) return;
+    TPythonEngine& engine = *Engine();
+    // The definition and the table it points at must not move while the
+    // interpreter knows them: both belong to this component, and the table
+    // keeps its entries in place (see TMethodsContainer).
+    defName_ = moduleName_;
+    def_ = py::PyModuleDef{};
+    def_.m_name = defName_.c_str();
+    def_.m_doc = nullptr;
+    def_.m_size = -1;
+    def_.m_methods = MethodsData();
+    module_ = engine.Py_InitModule(def_);
+    if (!module_) {
+        engine.PyErr_Clear();
+        throw vcl::Exception(vcl::Format("Could not create module \"%s\"", {moduleName_}));
+    }
+}
+
+void TPythonModule::Initialize() {
+    TMethodsContainer::Initialize();
+    MakeModule();
+    for (TModuleTypeClient* type : clients_) type->AddTypeVar();
+    BuildErrors();
+}
+
+void TPythonModule::Finalize() {
+    for (int i = 0; i < errors_->Count(); ++i) errors_->GetError(i)->ReleaseError();
+    module_ = nullptr;
+    TMethodsContainer::Finalize();
+}
+
+void TPythonModule::BuildErrors() {
+    CheckEngine();
+    TPythonEngine& engine = *Engine();
+    if (!module_) return;
+    py::PPyObject dict = engine.PyModule_GetDict(module_);
+    if (!dict) return;
+    for (int i = 0; i < errors_->Count(); ++i) {
+        TError* error = errors_->GetError(i);
+        error->BuildError(moduleName_);
+        if (engine.PyDict_SetItemString(dict, error->Name().c_str(), error->Error()) != 0) {
+            engine.PyErr_Clear();
+            throw vcl::Exception(vcl::Format("Could not create error \"%s\"", {error->Name()}));
+        }
+    }
+}
+
+TError* TPythonModule::ErrorByName(const std::string& name) const {
+    for (int i = 0; i < errors_->Count(); ++i)
+        if (vcl::SameText(errors_->GetError(i)->Name(), name)) return errors_->GetError(i);
+    throw vcl::Exception(vcl::Format("Could not find error \"%s\"", {name}));
+}
+
+void TPythonModule::RaiseError(const std::string& errorName, const std::string& message) {
+    ErrorByName(errorName)->RaiseError(message);
+}
+
+void TPythonModule::RaiseErrorFmt(const std::string& errorName, const std::string& format,
+                                  vcl::TVarRecs args) {
+    RaiseError(errorName, vcl::Format(format, args));
+}
+
+void TPythonModule::RaiseErrorObj(const std::string& errorName, const std::string& message,
+                                  py::PPyObject obj) {
+    ErrorByName(errorName)->RaiseErrorObj(message, obj);
+}
+
+} // namespace pyhost

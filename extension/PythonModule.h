@@ -1,0 +1,93 @@
+#pragma once
+// Host-defined Python modules: a method table, a collection of module errors
+// and the types waiting to be published in the module.
+
+#include "engine/PythonTypes.h"
+#include "extension/MethodsContainer.h"
+#include "extension/ModuleErrors.h"
+#include "vcl/SysUtils.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pyhost {
+
+/// What a module asks of a type that named it before the module was made:
+/// to publish itself in the module once it exists (`TPythonType` implements it).
+class TModuleTypeClient {
+public:
+    virtual ~TModuleTypeClient() = default;
+    /// Publishes the type in its module.
+    virtual void AddTypeVar() = 0;
+};
+
+/// A Python module published by the host. Initialising it makes the module
+/// from the method table (entered in `sys.modules` under `ModuleName`),
+/// publishes the waiting types, then builds the declared errors and stores
+/// them in the module.
+///
+/// To make a module of one's own, derive, add methods in the constructor (or
+/// before the engine initialises the module) and, when more is needed at
+/// start-up, override `Initialize` and call this class's first.
+class TPythonModule : public TMethodsContainer {
+    VCL_DECLARE_CLASS(TPythonModule)
+public:
+    /// Creates a module without name, errors or waiting types.
+    explicit TPythonModule(vcl::TComponent* owner);
+    /// Detaches from the engine (finalising), then frees the errors.
+    ~TPythonModule() override;
+
+    /// The module's import name.
+    const std::string& ModuleName() const noexcept { return moduleName_; }
+    /// Renames (an empty or equal name is ignored); class errors of the
+    /// engine's modules whose parent lives in this module follow the rename.
+    void SetModuleName(const std::string& value);
+    /// The module object (borrowed: `sys.modules` owns it); null until made.
+    py::PPyObject Module() const noexcept { return module_; }
+    /// The module's errors (owned).
+    TErrors* Errors() const noexcept { return errors_.get(); }
+    /// Replaces the errors by copies of `value`'s (name and text of each).
+    void SetErrors(const TErrors* value);
+
+    /// Number of types waiting to be published.
+    int ClientCount() const noexcept { return static_cast<int>(clients_.size()); }
+    /// The waiting type at `index`; raises the list index error outside.
+    TModuleTypeClient* GetClients(int index) const;
+    /// Adds a type to publish when the module is initialised (no duplicate test).
+    void AddClient(TModuleTypeClient* type);
+
+    /// Makes the module once (needs an engine).
+    virtual void MakeModule();
+    /// `TEngineClient::Initialize`, then `MakeModule`, the waiting types, `BuildErrors`.
+    void Initialize() override;
+    /// Releases the error objects and forgets the module object (the
+    /// interpreter keeps the module), then `TEngineClient::Finalize`.
+    void Finalize() override;
+    /// Builds every error in order and stores each in the module's dictionary.
+    void BuildErrors();
+    /// The first error named `name` (ASCII case ignored); raises
+    /// "Could not find error \"%s\"" when none.
+    TError* ErrorByName(const std::string& name) const;
+    /// Sets the interpreter's error indicator to the named error with `message`.
+    void RaiseError(const std::string& errorName, const std::string& message);
+    /// `RaiseError` with a message made by the format routine.
+    void RaiseErrorFmt(const std::string& errorName, const std::string& format, vcl::TVarRecs args);
+    /// `TError::RaiseErrorObj` of the named error.
+    void RaiseErrorObj(const std::string& errorName, const std::string& message, py::PPyObject obj);
+
+    /// `ModuleName`, for the engine's `ModuleByName`.
+    const std::string* ClientModuleName() const noexcept override { return &moduleName_; }
+    /// The module object, for the engine's `ModuleByName`.
+    py::PPyObject ClientModuleObject() const noexcept override { return module_; }
+
+private:
+    std::string moduleName_;
+    std::string defName_; // the name the module was made with; the definition points at it
+    py::PyModuleDef def_;
+    py::PPyObject module_ = nullptr;
+    std::vector<TModuleTypeClient*> clients_;
+    std::unique_ptr<TErrors> errors_;
+};
+
+} // namespace pyhost

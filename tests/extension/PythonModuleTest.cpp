@@ -1,0 +1,291 @@
+// Host modules in a running interpreter: functions and host methods called
+// from scripts, module errors, rename cascades.
+
+#include "extension/PythonModule.h"
+
+#include "engine/PythonEngine.h"
+#include "vcl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+using namespace pyhost;
+
+namespace {
+
+// Runs statements in __main__; a Python error fails the test with its traceback printed.
+void Exec(const std::string& code) {
+    TPythonEngine& e = GetPythonEngine();
+    py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
+    py::PPyObject result = e.PyRun_String(code.c_str(), py::kFileInput, dict, dict);
+    if (!result) {
+        e.PyErr_Print();
+        FAIL() << "script failed: " << code;
+    }
+    e.Py_DECREF(result);
+}
+
+// The str() of an expression evaluated in __main__.
+std::string Eval(const std::string& expr) {
+    TPythonEngine& e = GetPythonEngine();
+    py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
+    py::PPyObject result = e.PyRun_String(expr.c_str(), py::kEvalInput, dict, dict);
+    if (!result) {
+        e.PyErr_Print();
+        ADD_FAILURE() << "expression failed: " << expr;
+        return "<error>";
+    }
+    py::PPyObject text = e.PyObject_Str(result);
+    std::string out = text ? e.PyUnicode_AsUTF8(text) : "<error>";
+    e.Py_XDECREF(text);
+    e.Py_DECREF(result);
+    return out;
+}
+
+std::string MessageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const vcl::Exception& e) {
+        return e.Message;
+    }
+    return "(nothing raised)";
+}
+
+// Plain C function published with AddMethod: returns its argument count.
+py::PPyObject CountArgs(py::PPyObject, py::PPyObject args) {
+    TPythonEngine& e = GetPythonEngine();
+    return e.PyLong_FromLong(static_cast<long>(e.PyTuple_Size(args)));
+}
+
+// A host object whose methods are published with AddHostMethod.
+struct TCalculator {
+    long Base = 40;
+    TPythonModule* Module = nullptr;
+    py::PPyObject Add(py::PPyObject, py::PPyObject args) {
+        TPythonEngine& e = GetPythonEngine();
+        long n = 0;
+        if (!e.PyArg_ParseTuple(args, "l", {&n})) return nullptr;
+        return e.PyLong_FromLong(Base + n);
+    }
+    py::PPyObject Throw(py::PPyObject, py::PPyObject) { throw std::runtime_error("host failure"); }
+    py::PPyObject RaiseMine(py::PPyObject, py::PPyObject) {
+        Module->RaiseErrorFmt("myerror", "bad value %d", {7});
+        return nullptr;
+    }
+    py::PPyObject RaiseWithDict(py::PPyObject, py::PPyObject) {
+        TPythonEngine& e = GetPythonEngine();
+        py::PPyObject dict = e.PyDict_New();
+        py::PPyObject code = e.PyLong_FromLong(42);
+        e.PyDict_SetItemString(dict, "code", code);
+        e.Py_DECREF(code);
+        Module->RaiseErrorObj("MyError", "with dict", dict); // takes the dict's reference
+        return nullptr;
+    }
+    py::PPyObject RaiseWithValue(py::PPyObject, py::PPyObject args) {
+        TPythonEngine& e = GetPythonEngine();
+        py::PPyObject value = e.PyTuple_GetItem(args, 0);
+        Module->RaiseErrorObj("MyError", "ignored", value);
+        return nullptr;
+    }
+};
+
+class ModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine = std::make_unique<TPythonEngine>(nullptr);
+        // Keep the library mapped until exit, so the leak checker can tell
+        // the interpreter's own start-up allocations (suppressed) from ours.
+        engine->AutoUnload = false;
+        module = new TPythonModule(engine.get());
+        module->SetModuleName("spam");
+        module->SetEngine(engine.get());
+        calc.Module = module;
+    }
+    void Start() { engine->LoadDll(); }
+    TError* AddError(const std::string& name, TErrorType type, const std::string& parent = "",
+                     const std::string& parentModule = "") {
+        TError* e = module->Errors()->Add();
+        e->SetName(name);
+        e->SetErrorType(type);
+        e->ParentClass()->Name = parent;
+        e->ParentClass()->Module = parentModule;
+        return e;
+    }
+
+    TCalculator calc;
+    std::unique_ptr<TPythonEngine> engine;
+    TPythonModule* module = nullptr; // owned by the engine component
+};
+
+} // namespace
+
+TEST_F(ModuleTest, ScriptCallsPlainFunctionAndHostMethod) {
+    module->AddMethod("count", &CountArgs, "number of arguments");
+    module->AddHostMethod("add", HostMethod<&TCalculator::Add>(&calc), nullptr);
+    Start();
+    ASSERT_TRUE(module->Initialized());
+    Exec("import spam\nr = (spam.count(1, 2, 3), spam.add(2))");
+    EXPECT_EQ(Eval("r"), "(3, 42)");
+    EXPECT_EQ(Eval("spam.count.__doc__"), "number of arguments");
+    calc.Base = 0;
+    EXPECT_EQ(Eval("spam.add(-5)"), "-5");
+    // A bad argument is the script's error, reported by the method itself.
+    EXPECT_EQ(Eval("(lambda: [spam.add('x') for _ in ()] or 'ok')()"), "ok");
+    Exec("try:\n  spam.add('x')\nexcept TypeError:\n  ok = 1\n");
+    EXPECT_EQ(Eval("ok"), "1");
+}
+
+TEST_F(ModuleTest, HostExceptionBecomesPythonErrorAndProcessGoesOn) {
+    module->AddHostMethod("fail", HostMethod<&TCalculator::Throw>(&calc), nullptr);
+    Start();
+    Exec("import spam\ntry:\n  spam.fail()\nexcept Exception as e:\n  msg = str(e)\n");
+    EXPECT_NE(Eval("msg").find("host failure"), std::string::npos);
+    EXPECT_EQ(Eval("1 + 1"), "2");
+}
+
+TEST_F(ModuleTest, StringErrorWithoutTextUsesItsName) {
+    TError* e = AddError("oops", etString);
+    module->AddHostMethod("raise_it", HostMethod<&TCalculator::RaiseMine>(&calc), nullptr);
+    AddError("MyError", etString);
+    Start();
+    EXPECT_EQ(e->Text(), "oops");
+    Exec(R"(
+import spam
+try:
+  spam.raise_it()
+except spam.MyError as err:
+  caught = (type(err).__name__, str(err), issubclass(spam.oops, Exception))
+)");
+    EXPECT_EQ(Eval("caught"), "('MyError', 'bad value 7', True)");
+}
+
+TEST_F(ModuleTest, ClassErrorsDeriveFromExceptionOrFromAnEarlierError) {
+    AddError("MyError", etClass);
+    AddError("SubError", etClass, "MyError");
+    AddError("Lookup", etClass, "LookupError", "builtins");
+    Start();
+    Exec("import spam");
+    EXPECT_EQ(Eval("spam.MyError.__module__ + '.' + spam.MyError.__name__"), "spam.MyError");
+    EXPECT_EQ(Eval("spam.MyError.__bases__ == (Exception,)"), "True");
+    EXPECT_EQ(Eval("issubclass(spam.SubError, spam.MyError)"), "True");
+    EXPECT_EQ(Eval("issubclass(spam.Lookup, LookupError)"), "True");
+}
+
+TEST_F(ModuleTest, ParentLookupFailuresSayWhatIsMissing) {
+    Start();
+    struct TCase {
+        std::string Parent, ParentModule, Message;
+    };
+    const TCase cases[] = {
+        {"Nothing", "no_such_module_here",
+         "Could not find module containing the parent class of error \"Bad\""},
+        {"Nothing", "builtins", "Could not find the parent class \"Nothing\" of error \"Bad\""},
+        {"len", "builtins", "The object \"len\" in module \"builtins\" is not a class"},
+        {"Later", "", "Could not find the parent class \"Later\" of error \"Bad\""},
+    };
+    for (const TCase& c : cases) {
+        module->Errors()->Clear();
+        AddError("Bad", etClass, c.Parent, c.ParentModule);
+        EXPECT_EQ(MessageOf([&] { module->BuildErrors(); }), c.Message);
+        EXPECT_EQ(Eval("1"), "1"); // no Python error left behind
+    }
+    module->Errors()->Clear();
+    module->Errors()->Add();
+    EXPECT_EQ(MessageOf([&] { module->BuildErrors(); }), "Error without name in module \"spam\"");
+}
+
+TEST_F(ModuleTest, RaiseErrorObjWithDictionaryOrValue) {
+    AddError("MyError", etClass);
+    module->AddHostMethod("with_dict", HostMethod<&TCalculator::RaiseWithDict>(&calc), nullptr);
+    module->AddHostMethod("with_value", HostMethod<&TCalculator::RaiseWithValue>(&calc), nullptr);
+    Start();
+    Exec(R"(
+import spam
+try:
+  spam.with_dict()
+except spam.MyError as e:
+  d = (e.code, e.args, sorted(vars(e)))
+try:
+  spam.with_value(5)
+except spam.MyError as e:
+  v = e.args
+)");
+    EXPECT_EQ(Eval("d"), "(42, ('with dict',), ['code'])");
+    EXPECT_EQ(Eval("v"), "(5,)");
+}
+
+TEST_F(ModuleTest, ErrorNamesAndRenameCascades) {
+    TError* my = AddError("MyError", etClass);
+    auto* other = new TPythonModule(engine.get());
+    other->SetModuleName("eggs");
+    other->SetEngine(engine.get());
+    TError* child = other->Errors()->Add();
+    child->SetName("Child");
+    child->SetErrorType(etClass);
+    child->ParentClass()->Name = "MyError";
+    child->ParentClass()->Module = "spam";
+
+    EXPECT_EQ(module->ErrorByName("myerror"), my);
+    EXPECT_EQ(MessageOf([&] { module->ErrorByName("none"); }), "Could not find error \"none\"");
+    TError* second = module->Errors()->Add();
+    EXPECT_EQ(MessageOf([&] { second->SetName("MyError"); }),
+              "In module \"spam\", there's already an error named \"MyError\"");
+    second->SetName("myerror"); // names differ in case: accepted
+    EXPECT_EQ(second->Name(), "myerror");
+
+    my->SetName("Renamed");
+    EXPECT_EQ(child->ParentClass()->Name, "Renamed");
+    module->SetModuleName("ham");
+    EXPECT_EQ(child->ParentClass()->Module, "ham");
+
+    child->SetErrorType(etString);
+    EXPECT_EQ(child->ParentClass()->Name, "");
+    EXPECT_EQ(child->ParentClass()->Module, "ham");
+}
+
+TEST(PythonModuleNoEngine, RenameWithoutEngineTouchesNothingElse) {
+    TPythonModule a(nullptr), b(nullptr);
+    a.SetModuleName("a");
+    TError* e = b.Errors()->Add();
+    e->SetName("E");
+    e->SetErrorType(etClass);
+    e->ParentClass()->Module = "a";
+    a.SetModuleName("b");
+    EXPECT_EQ(e->ParentClass()->Module, "a");
+    a.SetModuleName("");
+    EXPECT_EQ(a.ModuleName(), "b");
+
+    TParentClassError p;
+    p.Name = "N";
+    p.Module = "M";
+    e->SetParentClass(&p);
+    EXPECT_EQ(e->ParentClass()->Name, "N");
+    EXPECT_EQ(e->ParentClass()->Module, "M");
+}
+
+namespace {
+struct TClientLog {
+    std::vector<std::string> Seen;
+    void Init(vcl::TObject*) { Seen.push_back("init"); }
+    void Final(vcl::TObject*) { Seen.push_back("final"); }
+    void Destroyed(vcl::TObject*) { Seen.push_back("destroy"); }
+};
+} // namespace
+
+TEST_F(ModuleTest, ClientRegistersOnceAndIsFinalizedBeforeDestroy) {
+    module->SetEngine(engine.get());
+    EXPECT_EQ(engine->GetClientCount(), 1);
+    TClientLog log;
+    module->OnInitialization.Bind(&log, &TClientLog::Init);
+    module->OnFinalization.Bind(&log, &TClientLog::Final);
+    module->OnDestroy.Bind(&log, &TClientLog::Destroyed);
+    Start();
+    EXPECT_TRUE(module->Initialized());
+    delete module;
+    EXPECT_EQ(engine->GetClientCount(), 0);
+    EXPECT_EQ(log.Seen, (std::vector<std::string>{"init", "final", "destroy"}));
+}
