@@ -80,7 +80,7 @@ void GetProps(vcl::TObject* obj, vcl::TStrings* strings) {
 PPyObject GetPropList(vcl::TObject* obj) {
     vcl::TStringList names;
     GetProps(obj, &names);
-    return Engine().StringsToPyList(&names);
+    return Engine().StringsToPyList(names);
 }
 
 PPyObject GetPropertyAsPyObject(vcl::TObject* obj, const std::string& name) {

@@ -50,9 +50,14 @@ int SetField(T& obj, std::span<const TRecordField<T>> fields, const char* key, P
     }
     for (const auto& f : fields)
         if (vcl::SameText(key, f.Name)) {
-            long v = e.PyLong_AsLong(value);
-            if (v == -1 && e.PyErr_Occurred())
-                return -1; // too large for a C long: OverflowError stays
+            // The fields are 32-bit: a larger value must not wrap silently.
+            int overflow = 0;
+            long long v = e.PyLong_AsLongLongAndOverflow(value, &overflow);
+            if (overflow || v < INT32_MIN || v > INT32_MAX) {
+                SetError(e.PyExc_OverflowError,
+                         vcl::Format("the attribute \"%s\" must be a 32-bit integer", {key}));
+                return -1;
+            }
             obj.*f.Member = static_cast<std::int32_t>(v);
             return 0;
         }

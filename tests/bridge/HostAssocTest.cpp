@@ -72,7 +72,7 @@ def err(code):
         {"a.HOST_OBJECT = 2**80", "Attribute \"HOST_OBJECT\" needs the address of a live host object"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(EvalStr(std::string("err(") + "'''" + c.code + "'''" + ")"), c.message) << c.code;
+        EXPECT_EQ(EvalStr(std::string("err(\"\"\"") + c.code + "\"\"\")"), c.message) << c.code;
     // Refused writes changed nothing and freed nothing.
     EXPECT_EQ(EvalInt("a.HOST_OBJECT"), addr);
     EXPECT_EQ(Live(), 1);

@@ -260,7 +260,7 @@ TEST_F(BridgeTest, ExecuteEventCallsHandlerWithNoneForNullItems) {
 import Classes
 class Button(Classes.TThing):
     def click(self, *args):
-        self.got = args
+        self.got = repr(args)
         return 'done'
 b = Button()
 b.OnClick = b.click
@@ -268,19 +268,24 @@ b.OnClick = b.click
     PPyObject b = Eval("b");
     auto* host = dynamic_cast<TPyThing*>(GetObjectOf(b));
     E().Py_DECREF(b);
-    long long noneRefs = Refs(E().Py_None());
-    vcl::TList args;
-    args.Add(E().PyLong_FromLong(7));
-    args.Add(nullptr);
-    PPyObject tuple = nullptr;
-    PPyObject result = ExecuteEvent("OnClick", host->Assoc(), &args, tuple);
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(E().PyObjectAsString(result), "done");
+    // The second round is measured: the first warms the interpreter's caches.
+    for (int round = 0; round < 2; ++round) {
+        vcl::TList args;
+        args.Add(E().PyLong_FromLong(7));
+        args.Add(nullptr);
+        long long noneRefs = Refs(E().Py_None());
+        PPyObject tuple = nullptr;
+        PPyObject result = ExecuteEvent("OnClick", host->Assoc(), &args, tuple);
+        ASSERT_NE(result, nullptr);
+        ASSERT_NE(tuple, nullptr);
+        EXPECT_EQ(E().PyObjectAsString(result), "done");
+        E().Py_DECREF(result);
+        E().Py_DECREF(tuple);
+        if (round == 1) {
+            EXPECT_EQ(Refs(E().Py_None()), noneRefs);
+        }
+    }
     EXPECT_EQ(EvalStr("b.got"), "(7, None)");
-    E().Py_DECREF(result);
-    E().Py_DECREF(tuple);
-    Exec("del b.got\n");
-    EXPECT_EQ(Refs(E().Py_None()), noneRefs);
     Exec("b.Free()\n");
 }
 

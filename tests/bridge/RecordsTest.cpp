@@ -35,7 +35,8 @@ def err(code):
         {"p.x = 'a'", "AttributeError: the attribute \"x\" must be an integer"},
         {"p.z = 1", "AttributeError: Unknown attribute \"z\""},
         {"p.z = 'a'", "AttributeError: the attribute \"z\" must be an integer"}, // value first
-        {"p.x = 2**40", "AttributeError: the attribute \"x\" must be an integer"} ,
+        {"p.x = 2**40", "OverflowError: the attribute \"x\" must be a 32-bit integer"},
+        {"p.x = -2**31 - 1", "OverflowError: the attribute \"x\" must be a 32-bit integer"},
         {"p.x = 1.0", "AttributeError: the attribute \"x\" must be an integer"},
         {"p.x = True", "AttributeError: the attribute \"x\" must be an integer"},
         {"del r.Top", "AttributeError: the attribute \"Top\" must be an integer"},
@@ -44,7 +45,7 @@ def err(code):
         {"import bridgetest\nbridgetest.CreatePoint", "AttributeError: module 'bridgetest' has no attribute 'CreatePoint'"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(EvalStr(std::string("err('''") + c.code + "''')"), c.error) << c.code;
+        EXPECT_EQ(EvalStr(std::string("err(\"\"\"") + c.code + "\"\"\")"), c.error) << c.code;
     EXPECT_EQ(EvalStr("(p.x, r.Top)"), "(5, 2)");
     Exec("del p, r\n");
 }

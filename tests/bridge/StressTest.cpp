@@ -28,8 +28,8 @@ before = len(gc.get_objects())
     Exec("churn(100000)\ngc.collect()\nafter = len(gc.get_objects())\n");
     EXPECT_EQ(Live(), 0);
     EXPECT_EQ(TLiveObjects::AssocCount(), assocs);
+    EXPECT_EQ(assocs, 0u);
     EXPECT_LE(EvalInt("after - before"), 10);
-    Exec("del b\ngc.collect()\n");
     EXPECT_EQ(TLiveObjects::AssocCount(), 0u);
     EXPECT_EQ(TLiveObjects::HostCount(), 0u);
 }
