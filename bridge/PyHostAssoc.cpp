@@ -69,12 +69,12 @@ void THostAssoc::SetHostObj(vcl::TObject* value) {
 }
 
 void THostAssoc::SetPythonInst(PPyObject value) noexcept {
-    TPythonEngine* e = PythonEngineOrNull();
     if (fOwns && fPythonInst) {
         PPyObject previous = fPythonInst;
         fPythonInst = nullptr;
-        if (e)
-            e->Py_DECREF(previous);
+        // Once the interpreter has gone, so has what the reference counted.
+        if (bridge_detail::PythonRunning())
+            PythonEngineOrNull()->Py_DECREF(previous);
     }
     fPythonInst = value;
     if (fOwns && value)

@@ -23,9 +23,8 @@ void TPyVarArg::SetValue(PPyObject value) noexcept {
     TPythonEngine::Py_XINCREF(value);
     PPyObject old = fValue;
     fValue = value;
-    if (old)
-        if (TPythonEngine* e = PythonEngineOrNull())
-            e->Py_DECREF(old);
+    if (old && bridge_detail::PythonRunning())
+        PythonEngineOrNull()->Py_DECREF(old);
 }
 
 PPyObject TPyVarArg::GetAttr(const char* key) {

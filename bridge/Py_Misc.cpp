@@ -28,9 +28,8 @@ bool PythonRunning() noexcept {
 
 void TPyRef::reset(PPyObject p) noexcept {
     PPyObject old = std::exchange(p_, p);
-    if (old)
-        if (TPythonEngine* e = PythonEngineOrNull())
-            e->Py_DECREF(old);
+    if (old && PythonRunning())
+        PythonEngineOrNull()->Py_DECREF(old);
 }
 
 void SetError(PPyObject* exc, const std::string& text) {

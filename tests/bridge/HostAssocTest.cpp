@@ -132,6 +132,33 @@ TEST_F(BridgeTest, OwningAssociationFreesHostAndReleasesInstanceOnce) {
     E().Py_DECREF(inst);
 }
 
+TEST_F(BridgeTest, ScriptDroppingTheAssociationFreesTheHostOnce) {
+    // The association goes first: it frees its wrapped host object, whose
+    // destructor empties the association before it lets the instance go.
+    Exec("import Classes\nt = Classes.TThing()\nt.OnClick = t.Free\nu = Classes.TThing()\n");
+    PPyObject t = Eval("t");
+    long long refs = Refs(t);
+    Exec("del t.__assoc__\n");
+    EXPECT_EQ(Live(), 1);
+    // The owned reference went once, and so did the bound method's.
+    EXPECT_EQ(Refs(t), refs - 2);
+    EXPECT_EQ(EvalInt("t.OnClick is None"), 1);
+    EXPECT_EQ(EvalStr("sorted(t.__dict__)"), "['OnClick', 'init_ran']");
+    E().Py_DECREF(t);
+    Exec("u.__assoc__ = 5\n");
+    EXPECT_EQ(Live(), 0);
+    Exec(R"(
+try:
+    t.Free()
+except Exception as e:
+    msg = type(e).__name__ + ': ' + str(e)
+)");
+    EXPECT_EQ(EvalStr("msg"), "Exception: object " + EvalStr("'<TThing instance at %016X>' % id(t)") +
+                                  " does not contain a host object");
+    Exec("del t, u\n");
+    EXPECT_EQ(TLiveObjects::AssocCount(), 0u);
+}
+
 TEST_F(BridgeTest, CheckIsExactAndInitRunsOnce) {
     THostAssoc* a = CreateHostAssocWith(nullptr, nullptr, false);
     ASSERT_NE(a, nullptr);
