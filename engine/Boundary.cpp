@@ -1,6 +1,7 @@
 #include "engine/Boundary.h"
 
 #include "engine/PythonEngine.h"
+#include "engine/PythonErrors.h"
 
 #include <mutex>
 #include <new>
@@ -24,6 +25,28 @@ void SetBuiltInError(const std::exception_ptr& error, TPythonEngine& engine) {
         engine.PyErr_NoMemory();
     } catch (const vcl::EOutOfMemory&) {
         engine.PyErr_NoMemory();
+    } catch (const EPythonError& e) {
+        // A host exception for a Python error goes back as that Python class:
+        // a script calling host code catches ZeroDivisionError, not RuntimeError.
+        // When the class is the one it was translated from, the value text
+        // alone is the message; otherwise the full message keeps the name.
+        PPyObject cls = engine.PythonErrorClass(e);
+        if (!cls) cls = *engine.PyExc_RuntimeError;
+        std::string clsName;
+        if (PPyObject n = engine.PyObject_GetAttrString(cls, "__name__")) {
+            engine.PyStringAsHost(n, clsName);
+            engine.Py_DECREF(n);
+        }
+        engine.PyErr_Clear();
+        const bool same = !e.ExceptionName.empty() && e.ExceptionName == clsName;
+        PPyObject text = engine.MakePyString(same ? e.ExceptionValue : e.Message);
+        engine.PyErr_Clear();
+        if (text) {
+            engine.PyErr_SetObject(cls, text);
+            engine.Py_DECREF(text);
+        } else {
+            engine.PyErr_SetString(cls, "");
+        }
     } catch (const std::exception& e) {
         engine.PyErr_SetString(*engine.PyExc_RuntimeError, e.what());
     } catch (...) {

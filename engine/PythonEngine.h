@@ -14,20 +14,22 @@
 #include "vcl/Classes.h"
 #include "vcl/OS.h"
 
+#include "vcl/Variants.h"
+
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
-
-namespace vcl {
-class TStrings;
-class TStringList;
-} // namespace vcl
 
 namespace pyhost {
 
 class TPythonInputOutput;
+class EPythonError;
 
 /// The interpreter engine. At run time exactly one exists per process; every
 /// piece of code that calls the interpreter reaches it through `GetPythonEngine`.
@@ -49,6 +51,8 @@ public:
     bool AutoFinalize = true;        ///< shut the interpreter down in the destructor
     vcl::TNotifyEvent OnAfterInit;   ///< fired at the end of start-up
     TPythonInputOutput* IO = nullptr; ///< where output goes (not owned); cleared on its removal
+    /// Sets `IO` and asks to be told when it goes away.
+    void SetIO(TPythonInputOutput* value);
     bool RedirectIO = true;          ///< redirect the standard streams to `IO`
     /// Python source run right after the clients are initialised.
     vcl::TStrings* InitScript() const noexcept;
@@ -82,6 +86,104 @@ public:
     /// Leaves the engine's critical section.
     void Unlock() { FLock.Leave(); }
 
+    // ---- Script execution (PythonEngineExec.cpp) -----------------------------------
+    // Commands run in the main module; a Python failure prints its traceback,
+    // then raises the matching `EPythonError` class.
+    /// Runs statements (the text of their result is not made).
+    void ExecString(const std::string& command);
+    /// Evaluates an expression; new reference.
+    PPyObject EvalString(const std::string& command);
+    /// Evaluates an expression; its str(), embedded zero bytes kept.
+    std::string EvalStringAsStr(const std::string& command);
+    /// Runs command with a start symbol (`py::kFileInput`, `py::kEvalInput`); the result's str().
+    std::string Run_CommandAsString(const std::string& command, int start);
+    /// Runs command with a start symbol; the result as a new reference.
+    PPyObject Run_CommandAsObject(const std::string& command, int start);
+    /// Runs the lines of a list as statements.
+    void ExecStrings(const vcl::TStrings& strings);
+    /// Evaluates the lines of a list as one expression; new reference.
+    PPyObject EvalStrings(const vcl::TStrings& strings);
+    /// Evaluates the lines of a list as one expression; its str().
+    std::string EvalStringsAsStr(const vcl::TStrings& strings);
+    /// CR characters removed, a final LF ensured (empty stays empty).
+    static std::string CleanString(const std::string& s);
+    /// True when s compiles with the start symbol; false leaves a SyntaxError set.
+    /// s is used as it is and nothing is printed.
+    bool CheckSyntax(const std::string& s, int start) const;
+    /// `CheckSyntax` of one expression.
+    bool CheckEvalSyntax(const std::string& s) const;
+    /// `CheckSyntax` of statements.
+    bool CheckExecSyntax(const std::string& s) const;
+    /// Calls function with an argument tuple: None gives 0, other results
+    /// `PyObjectAsVariant`; a null function gives -1 without a call.
+    vcl::Variant EvalPyFunction(PPyObject function, PPyObject args);
+    /// Calls function with host values as its arguments (`ArrayToPyTuple`).
+    vcl::Variant EvalFunction(PPyObject function, vcl::TVarRecs args);
+    /// Calls function without arguments.
+    vcl::Variant EvalFunctionNoArgs(PPyObject function);
+    /// The loaded module of that name (borrowed), null when there is none; sets no error.
+    PPyObject FindModule(const std::string& name) const;
+    /// A Python or built-in function of a loaded module (new reference), else
+    /// null (a missing attribute leaves its AttributeError set).
+    PPyObject FindFunction(const std::string& moduleName, const std::string& functionName) const;
+    /// The text of a string attribute; none when missing or not a string (no error left set).
+    std::optional<std::string> GetAttrString(PPyObject obj, const std::string& name) const;
+    /// Whether ob's type is exactly type; ob must not be null.
+    bool IsType(PPyObject ob, PPyTypeObject type) const noexcept;
+
+    // ---- Error translation (PythonErrors.cpp) ----------------------------------------
+    /// Raises the host exception for the interpreter's last error (printing a
+    /// pending one first); "RaiseError: could'nt fetch last exception" when none.
+    [[noreturn]] void RaiseError() const;
+    /// The interpreter's exception class a host exception class stands for
+    /// (borrowed), null for `EPythonError` itself and for classes of the host's own.
+    PPyObject PythonErrorClass(const EPythonError& e) const;
+
+    // ---- Value conversion (PythonConvert.cpp) ------------------------------------------
+    // New references unless stated otherwise; host text is UTF-8, Python
+    // text is made and read with surrogateescape so any bytes survive.
+    /// A variant as a Python object (None for the types that have no Python form).
+    PPyObject VariantAsPyObject(const vcl::Variant& v) const;
+    /// A Python object as a variant (bool, int, float, str, bytes; 1 for anything else).
+    vcl::Variant PyObjectAsVariant(PPyObject obj) const;
+    /// One typed value as a Python object; "Argument type not allowed" for
+    /// objects, classes and wide characters. A pointer is taken as the caller's reference.
+    PPyObject VarRecAsPyObject(const vcl::TVarRec& v) const;
+    /// A tuple of the objects, each with a count added (null elements become None).
+    PPyObject MakePyTuple(std::span<const PPyObject> objects) const;
+    /// `MakePyTuple` of a braced list.
+    PPyObject MakePyTuple(std::initializer_list<PPyObject> objects) const {
+        return MakePyTuple(std::span<const PPyObject>(objects.begin(), objects.size()));
+    }
+    /// A list of the objects, each with a count added (null elements become None).
+    PPyObject MakePyList(std::span<const PPyObject> objects) const;
+    /// `MakePyList` of a braced list.
+    PPyObject MakePyList(std::initializer_list<PPyObject> objects) const {
+        return MakePyList(std::span<const PPyObject>(objects.begin(), objects.size()));
+    }
+    /// A tuple of typed values (`VarRecAsPyObject` each).
+    PPyObject ArrayToPyTuple(vcl::TVarRecs items) const;
+    /// A list of typed values.
+    PPyObject ArrayToPyList(vcl::TVarRecs items) const;
+    /// A dictionary of key, value, key, value… ("You must provide an even number of arguments").
+    PPyObject ArrayToPyDict(vcl::TVarRecs items) const;
+    /// A list with one str per line.
+    PPyObject StringsToPyList(const vcl::TStrings& strings) const;
+    /// A tuple with one str per line.
+    PPyObject StringsToPyTuple(const vcl::TStrings& strings) const;
+    /// Replaces the lines by the str() of each element ("the python object is not a list").
+    void PyListToStrings(PPyObject list, vcl::TStrings& strings) const;
+    /// Replaces the lines by the str() of each element ("the python object is not a tuple").
+    void PyTupleToStrings(PPyObject tuple, vcl::TStrings& strings) const;
+    /// The str() of any object, all bytes kept; empty for null (and when str()
+    /// fails, its error left set).
+    std::string PyObjectAsString(PPyObject obj) const;
+    /// A str made from host text (UTF-8, surrogateescape); new reference or null.
+    PPyObject MakePyString(std::string_view s) const;
+    /// The bytes of a str (or bytes) object or subclass into out; false for
+    /// any other object.
+    bool PyStringAsHost(PPyObject obj, std::string& out) const;
+
     // ---- Threads and the GIL (Gil.cpp) ---------------------------------------------
     /// The thread that started the interpreter and keeps the GIL.
     std::thread::id MainThreadId() const noexcept { return FMainThread; }
@@ -106,7 +208,7 @@ protected:
     void RemoveIdleHook() noexcept;
 
 private:
-    vcl::TStringList* FInitScript = nullptr; // owned
+    std::unique_ptr<vcl::TStringList> FInitScript;
     std::vector<IEngineClient*> FClients;
     vcl::TCriticalSection FLock;
     std::string FMainModuleName = "__main__";

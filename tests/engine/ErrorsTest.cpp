@@ -1,0 +1,214 @@
+// Python errors as host exceptions: the class table, the messages, syntax
+// error details, and host errors going back into Python.
+#include "ScriptFixture.h"
+
+#include "engine/Boundary.h"
+
+#include <type_traits>
+
+using pyhost::testing::ScriptTest;
+using namespace pyhost;
+
+// The tree: where each class sits decides which handlers see it.
+static_assert(std::is_base_of_v<vcl::Exception, EPythonError>);
+static_assert(std::is_base_of_v<EPythonError, EPyAttributeError>);
+static_assert(!std::is_base_of_v<EPyException, EPyAttributeError>);
+static_assert(!std::is_base_of_v<EPyException, EPyExecError>);
+static_assert(std::is_base_of_v<EPyArithmeticError, EPyZeroDivisionError>);
+static_assert(std::is_base_of_v<EPyStandardError, EPyArithmeticError>);
+static_assert(std::is_base_of_v<EPyLookupError, EPyKeyError>);
+static_assert(std::is_base_of_v<EPyStandardError, EPyLookupError>);
+static_assert(std::is_base_of_v<EPyException, EPyStandardError>);
+static_assert(std::is_base_of_v<EPyException, EPySyntaxError>);
+static_assert(!std::is_base_of_v<EPyStandardError, EPyTypeError>);
+
+namespace {
+
+// The host class and ExceptionName a script's failure arrives as.
+std::pair<std::string, std::string> Translate(TPythonEngine& e, const std::string& script) {
+    try {
+        e.ExecString(script);
+    } catch (const EPythonError& error) {
+        return {error.ClassName(), error.ExceptionName};
+    }
+    return {"(none)", ""};
+}
+
+} // namespace
+
+TEST_F(ScriptTest, EachPythonExceptionArrivesAsTheFirstMatchingRow) {
+    CaptureStderr();
+    E().ExecString(R"(
+class MyError(Exception): pass
+class MyLookup(LookupError): pass
+class Outside(BaseException): pass
+def throw(cls, *a): raise cls(*a)
+)");
+    struct Case {
+        const char* raise;
+        const char* hostClass;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"throw(AttributeError)", "EPyAttributeError", "AttributeError"},
+        {"throw(EOFError)", "EPyEOFError", "EOFError"},
+        {"throw(IOError)", "EPyIOError", "OSError"},
+        {"open('/nonexistent/pyhost')", "EPyIOError", "FileNotFoundError"},
+        {"import no_such_module_here", "EPyImportError", "ModuleNotFoundError"},
+        {"[][1]", "EPyIndexError", "IndexError"},
+        {"{}[1]", "EPyKeyError", "KeyError"},
+        {"throw(KeyboardInterrupt)", "EPyKeyboardInterrupt", "KeyboardInterrupt"},
+        {"throw(MemoryError)", "EPyMemoryError", "MemoryError"},
+        {"undefined_name", "EPyNameError", "NameError"},
+        {"2.0 ** 99999", "EPyOverflowError", "OverflowError"},
+        {"throw(RuntimeError)", "EPyRuntimeError", "RuntimeError"},
+        {"throw(RecursionError)", "EPyRuntimeError", "RecursionError"},
+        {"throw(SystemError)", "EPySystemError", "SystemError"},
+        {"1 + ''", "EPyTypeError", "TypeError"},
+        {"int('x')", "EPyValueError", "ValueError"},
+        {"b'\\xff'.decode()", "EPyValueError", "UnicodeDecodeError"},
+        {"1 / 0", "EPyZeroDivisionError", "ZeroDivisionError"},
+        // Exception's row comes before these classes' own rows.
+        {"throw(ArithmeticError)", "EPyException", "ArithmeticError"},
+        {"throw(FloatingPointError)", "EPyException", "FloatingPointError"},
+        {"throw(LookupError)", "EPyException", "LookupError"},
+        {"throw(MyLookup)", "EPyException", "MyLookup"},
+        {"throw(MyError, 'mine')", "EPyException", "MyError"},
+        {"throw(StopIteration)", "EPyException", "StopIteration"},
+        // Not an Exception at all: no row matches.
+        {"throw(Outside)", "EPyExecError", "Outside"},
+        {"throw(GeneratorExit)", "EPyExecError", "GeneratorExit"},
+        {"exec('x = (')", "EPySyntaxError", "SyntaxError"},
+        {"exec('if 1:\\nx = 1')", "EPySyntaxError", "IndentationError"},
+    };
+    for (const Case& c : cases) {
+        const auto [hostClass, name] = Translate(E(), c.raise);
+        EXPECT_EQ(hostClass, c.hostClass) << c.raise;
+        EXPECT_EQ(name, c.name) << c.raise;
+        EXPECT_EQ(E().PyErr_Occurred(), nullptr) << c.raise;
+    }
+}
+
+TEST_F(ScriptTest, ZeroDivisionMessageNameAndValue) {
+    CaptureStderr();
+    try {
+        E().EvalString("1/0");
+        FAIL() << "no exception";
+    } catch (const EPyZeroDivisionError& e) {
+        EXPECT_EQ(e.ExceptionName, "ZeroDivisionError");
+        EXPECT_EQ(e.ExceptionValue, "division by zero");
+        EXPECT_STREQ(e.what(), "ZeroDivisionError: division by zero");
+    }
+    EXPECT_NE(CapturedStderr().find("Traceback (most recent call last)"), std::string::npos);
+}
+
+TEST_F(ScriptTest, ExceptionWithoutTextGivesTheNameAlone) {
+    CaptureStderr();
+    try {
+        E().ExecString("raise KeyboardInterrupt");
+        FAIL() << "no exception";
+    } catch (const EPyKeyboardInterrupt& e) {
+        EXPECT_STREQ(e.what(), "KeyboardInterrupt");
+        EXPECT_EQ(e.ExceptionValue, "");
+    }
+}
+
+TEST_F(ScriptTest, AttributeErrorIsNoEPyException) {
+    CaptureStderr();
+    bool asException = false, asPythonError = false;
+    try {
+        try {
+            E().ExecString("None.missing");
+        } catch (const EPyException&) {
+            asException = true;
+        }
+    } catch (const EPythonError& e) {
+        asPythonError = true;
+        EXPECT_STREQ(e.ClassName(), "EPyAttributeError");
+    }
+    EXPECT_FALSE(asException);
+    EXPECT_TRUE(asPythonError);
+}
+
+TEST_F(ScriptTest, SyntaxErrorCarriesFileLineAndOffset) {
+    CaptureStderr();
+    try {
+        E().ExecString("x = 1\ny = (1 +\n");
+        FAIL() << "no exception";
+    } catch (const EPySyntaxError& e) {
+        const std::string message = e.what();
+        const std::string tail = " (line " + std::to_string(e.LineNumber) + ", offset " +
+                                 std::to_string(e.Offset) + ")";
+        EXPECT_TRUE(message.starts_with("SyntaxError: ")) << message;
+        EXPECT_TRUE(message.ends_with(tail)) << message;
+        EXPECT_EQ(e.LineNumber, 2);
+        EXPECT_GT(e.Offset, 0);
+        EXPECT_EQ(e.FileName, "<string>");
+        EXPECT_EQ(e.LineText.substr(0, 8), "y = (1 +");
+        EXPECT_FALSE(e.ExceptionValue.empty());
+        EXPECT_EQ(message, "SyntaxError: " + e.ExceptionValue + tail);
+    }
+}
+
+TEST_F(ScriptTest, RaiseErrorWithoutAnyErrorAndAfterAnEarlierOne) {
+    try {
+        E().RaiseError();
+    } catch (const EPythonError& e) {
+        EXPECT_STREQ(e.ClassName(), "EPythonError");
+        EXPECT_STREQ(e.what(), "RaiseError: could'nt fetch last exception");
+    }
+    CaptureStderr();
+    EXPECT_THROW(E().ExecString("[][0]"), EPyIndexError);
+    // The last printed error stays on record: it is raised again.
+    EXPECT_THROW(E().RaiseError(), EPyIndexError);
+    // A pending error is printed first and then raised.
+    E().PyErr_SetString(*E().PyExc_ValueError, "pending");
+    try {
+        E().RaiseError();
+    } catch (const EPyValueError& e) {
+        EXPECT_STREQ(e.what(), "ValueError: pending");
+    }
+    EXPECT_EQ(E().PyErr_Occurred(), nullptr);
+    EXPECT_NE(CapturedStderr().find("ValueError: pending"), std::string::npos);
+}
+
+namespace {
+// A function the interpreter calls, failing with a host exception.
+std::string gThrowWhat;
+PPyObject HostThrows(PPyObject, PPyObject) noexcept {
+    return RunAtBoundary([]() -> PPyObject {
+        if (gThrowWhat == "key") throw EPyKeyError("missing key");
+        if (gThrowWhat == "root") throw EPythonError("host failure");
+        if (gThrowWhat == "python") GetPythonEngine().ExecString("1/0");
+        throw vcl::Exception("plain");
+    });
+}
+py::PyMethodDef gHostThrowsDef{"host_throws", &HostThrows, py::meth::VarArgs, nullptr};
+} // namespace
+
+TEST_F(ScriptTest, HostPythonErrorsReachScriptsAsTheirOwnClass) {
+    CaptureStderr();
+    PPyObject f = E().PyCFunction_NewEx(&gHostThrowsDef, nullptr, nullptr);
+    ASSERT_NE(f, nullptr);
+    PPyObject main = E().FindModule("__main__");
+    ASSERT_EQ(E().PyObject_SetAttrString(main, "host_throws", f), 0);
+    E().Py_DECREF(f);
+    E().ExecString(R"(
+def probe():
+    try:
+        host_throws()
+    except Exception as e:
+        return type(e).__name__ + ": " + str(e)
+)");
+    const std::pair<std::string, std::string> cases[] = {
+        {"key", "KeyError: 'missing key'"},
+        {"root", "RuntimeError: host failure"},
+        // A Python error translated on the way out goes back as itself.
+        {"python", "ZeroDivisionError: division by zero"},
+        {"plain", "RuntimeError: plain"},
+    };
+    for (const auto& [what, expected] : cases) {
+        gThrowWhat = what;
+        EXPECT_EQ(E().EvalStringAsStr("probe()"), expected) << what;
+    }
+}
