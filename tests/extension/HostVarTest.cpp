@@ -76,6 +76,7 @@ public:
             data = 5;
     }
     void SetData(vcl::TObject*, const vcl::Variant& data) { Log.push_back("set " + vcl::VarToStr(data)); }
+    void RefuseData(vcl::TObject*, const vcl::Variant&) { throw vcl::EConvertError("value refused"); }
     void Change(vcl::TObject*) { Log.push_back("change"); }
 
     std::vector<std::string> Log;
@@ -169,6 +170,15 @@ def create():
     EXPECT_EQ(Eval("error_of(delete)"), "AttributeError");
     EXPECT_EQ(Eval("error_of(create)"), "TypeError");
     EXPECT_EQ(v->GetValue(), vcl::Variant(1));
+    // A host exception inside the write reaches the script as a Python exception.
+    v->OnSetData.Bind(this, &HostVarTest::RefuseData);
+    Exec(R"(
+try:
+    v.value = 2
+except Exception as e:
+    refused = str(e)
+)");
+    EXPECT_EQ(Eval("refused"), "value refused");
 }
 
 TEST_F(HostVarTest, FinalisedVariableLivesOnWithoutEvents) {
