@@ -2,7 +2,19 @@
 
 namespace pyhost {
 
-VCL_DEFINE_CLASS(TDynamicDll, vcl::TComponent, "PythonEngine", {}, true, nullptr)
+constexpr vcl::TPropInfo kDynamicDllProps[] = {
+    vcl::Prop<&TDynamicDll::AutoLoad, &TDynamicDll::AutoLoad>("AutoLoad", vcl::tkEnumeration, "Boolean").WithDefault(1),
+    vcl::Prop<&TDynamicDll::AutoUnload, &TDynamicDll::AutoUnload>("AutoUnload", vcl::tkEnumeration, "Boolean").WithDefault(1),
+    vcl::Prop<&TDynamicDll::DllName, &TDynamicDll::DllName>("DllName", vcl::tkLString, "String"),
+    vcl::Prop<&TDynamicDll::APIVersion, &TDynamicDll::APIVersion>("APIVersion", vcl::tkInteger, "Integer"),
+    vcl::Prop<&TDynamicDll::FatalAbort, &TDynamicDll::FatalAbort>("FatalAbort", vcl::tkEnumeration, "Boolean").WithDefault(1),
+    vcl::Prop<&TDynamicDll::FatalMsgDlg, &TDynamicDll::FatalMsgDlg>("FatalMsgDlg", vcl::tkEnumeration, "Boolean").WithDefault(1),
+    vcl::Prop<&TDynamicDll::OnAfterLoad, &TDynamicDll::OnAfterLoad>("OnAfterLoad", vcl::tkMethod, "TNotifyEvent"),
+    vcl::Prop<&TDynamicDll::OnBeforeUnload, &TDynamicDll::OnBeforeUnload>("OnBeforeUnload", vcl::tkMethod, "TNotifyEvent"),
+};
+
+VCL_DEFINE_CLASS(TDynamicDll, vcl::TComponent, "PythonEngine", kDynamicDllProps, true,
+                 vcl::ComponentCreator<TDynamicDll>)
 
 TDynamicDll::TDynamicDll(vcl::TComponent* owner) : vcl::TComponent(owner) {}
 
@@ -18,7 +30,7 @@ void TDynamicDll::Loaded() {
 void TDynamicDll::LoadDll() { OpenDll(DllName); }
 
 void TDynamicDll::OpenDll(const std::string& name) {
-    FDLLHandle = vcl::LoadLibrary(name);
+    FDLLHandle = vcl::LoadLibrary(name, FResident);
     if (IsHandleValid()) {
         AfterLoad();
         return;

@@ -79,6 +79,9 @@ protected:
     void ReportFatal(const std::string& message);
 
     vcl::HMODULE FDLLHandle = nullptr; ///< what the loader returned
+    /// Keep the library mapped after release: set by descendants whose
+    /// library cannot be unloaded safely.
+    bool FResident = false;
 };
 
 } // namespace pyhost

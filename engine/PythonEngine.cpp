@@ -2,10 +2,6 @@
 
 #include "engine/PythonInputOutput.h"
 
-#if __has_include("vcl/StringList.h")
-#include "vcl/StringList.h"
-#define PYHOST_HAVE_STRINGLIST 1
-#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,7 +36,9 @@ std::wstring Widen(std::string_view text) {
 
 constexpr vcl::TPropInfo kEngineProps[] = {
     vcl::Prop<&TPythonEngine::AutoFinalize, &TPythonEngine::AutoFinalize>("AutoFinalize", vcl::tkEnumeration, "Boolean").WithDefault(1),
+    vcl::Prop<&TPythonEngine::InitScript, &TPythonEngine::SetInitScript>("InitScript", vcl::tkClass, "TStrings").WithClass(vcl::TStrings::StaticClass()),
     vcl::Prop<&TPythonEngine::OnAfterInit, &TPythonEngine::OnAfterInit>("OnAfterInit", vcl::tkMethod, "TNotifyEvent"),
+    vcl::Prop<&TPythonEngine::IO, &TPythonEngine::SetIO>("IO", vcl::tkClass, "TPythonInputOutput").WithClass(TPythonInputOutput::StaticClass()),
     vcl::Prop<&TPythonEngine::RedirectIO, &TPythonEngine::RedirectIO>("RedirectIO", vcl::tkEnumeration, "Boolean").WithDefault(1),
 };
 
@@ -48,10 +46,7 @@ VCL_DEFINE_CLASS(TPythonEngine, TPythonInterface, "PythonEngine", kEngineProps, 
                  vcl::ComponentCreator<TPythonEngine>)
 
 TPythonEngine::TPythonEngine(vcl::TComponent* owner)
-    : TPythonInterface(owner) {
-#ifdef PYHOST_HAVE_STRINGLIST
-    FInitScript = new vcl::TStringList();
-#endif
+    : TPythonInterface(owner), FInitScript(std::make_unique<vcl::TStringList>()) {
     // One engine per process: a refused engine never becomes the process-wide
     // engine, and the one already running stays reachable.
     const bool designing = IsDesigning() || (owner && owner->IsDesigning());
@@ -67,16 +62,7 @@ TPythonEngine::TPythonEngine(vcl::TComponent* owner)
     gEngine = this;
 }
 
-namespace {
-int ScriptLines(const vcl::TStringList* script) {
-#ifdef PYHOST_HAVE_STRINGLIST
-    return script ? script->Count() : 0;
-#else
-    (void)script;
-    return 0;
-#endif
-}
-} // namespace
+
 
 TPythonEngine::~TPythonEngine() {
     // Clients first, while the interpreter still runs; a destructor cannot
@@ -90,10 +76,7 @@ TPythonEngine::~TPythonEngine() {
         client->ClearEngine();
     }
     FClients.clear();
-#ifdef PYHOST_HAVE_STRINGLIST
-    delete FInitScript;
-#endif
-    FInitScript = nullptr;
+    FInitScript.reset();
     RemoveIdleHook();
     if (FInitialized && AutoFinalize) Py_Finalize();
     FInitialized = false;
@@ -101,18 +84,10 @@ TPythonEngine::~TPythonEngine() {
     // ~TDynamicDll then releases the library (OnBeforeUnload after Py_Finalize).
 }
 
-vcl::TStrings* TPythonEngine::InitScript() const noexcept {
-#ifdef PYHOST_HAVE_STRINGLIST
-    return FInitScript;
-#else
-    return nullptr;
-#endif
-}
+vcl::TStrings* TPythonEngine::InitScript() const noexcept { return FInitScript.get(); }
 
-void TPythonEngine::SetInitScript([[maybe_unused]] vcl::TStrings* value) {
-#ifdef PYHOST_HAVE_STRINGLIST
+void TPythonEngine::SetInitScript(vcl::TStrings* value) {
     FInitScript->Assign(value);
-#endif
 }
 
 void TPythonEngine::AfterLoad() {
@@ -135,7 +110,7 @@ void TPythonEngine::Initialize() {
         IEngineClient* client = FClients[static_cast<std::size_t>(i)];
         if (!client->Initialized()) client->Initialize();
     }
-    if (ScriptLines(FInitScript) > 0) RunInitScript();
+    if (FInitScript->Count() > 0) RunInitScript();
     if (OnAfterInit) OnAfterInit(this);
 }
 
@@ -172,6 +147,13 @@ void TPythonEngine::RunInitScript() {
     // A failing script raises its translated Python error out of Initialize;
     // the interpreter and the clients stay initialised.
     ExecStrings(*FInitScript);
+}
+
+void TPythonEngine::SetIO(TPythonInputOutput* value) {
+    if (IO == value) return;
+    if (IO) IO->RemoveFreeNotification(this);
+    IO = value;
+    if (IO) IO->FreeNotification(this);
 }
 
 void TPythonEngine::Notification(vcl::TComponent* component, vcl::TOperation operation) {

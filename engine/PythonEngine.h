@@ -26,11 +26,6 @@
 #include <thread>
 #include <vector>
 
-namespace vcl {
-class TStrings;
-class TStringList;
-} // namespace vcl
-
 namespace pyhost {
 
 class TPythonInputOutput;
@@ -56,6 +51,8 @@ public:
     bool AutoFinalize = true;        ///< shut the interpreter down in the destructor
     vcl::TNotifyEvent OnAfterInit;   ///< fired at the end of start-up
     TPythonInputOutput* IO = nullptr; ///< where output goes (not owned); cleared on its removal
+    /// Sets `IO` and asks to be told when it goes away.
+    void SetIO(TPythonInputOutput* value);
     bool RedirectIO = true;          ///< redirect the standard streams to `IO`
     /// Python source run right after the clients are initialised.
     vcl::TStrings* InitScript() const noexcept;
@@ -211,7 +208,7 @@ protected:
     void RemoveIdleHook() noexcept;
 
 private:
-    vcl::TStringList* FInitScript = nullptr; // owned
+    std::unique_ptr<vcl::TStringList> FInitScript;
     std::vector<IEngineClient*> FClients;
     vcl::TCriticalSection FLock;
     std::string FMainModuleName = "__main__";

@@ -10,18 +10,19 @@
 
 namespace pyhost {
 
-VCL_DEFINE_CLASS(TPythonInterface, TDynamicDll, "PythonEngine", {}, true, nullptr)
+VCL_DEFINE_CLASS(TPythonInterface, TDynamicDll, "PythonEngine", {}, true,
+                 vcl::ComponentCreator<TPythonInterface>)
 
 namespace {
 
 const TBindingRow kBindingOrder[] = {
-#define PY_DATA(type, name) {#name, false},
-#define PY_DATA_OPT(type, name) {#name, true},
-#define PY_EXC(name) {#name, false},
-#define PY_TYPE(name) {#name, false},
-#define PY_API(ret, name, args) {#name, false},
-#define PY_API_OPT(ret, name, args) {#name, true},
-#define PY_API_RAW(ret, name, args) {#name, true},
+#define PY_DATA(type, name) {#name, TBindingKind::Data, false},
+#define PY_DATA_OPT(type, name) {#name, TBindingKind::Data, true},
+#define PY_EXC(name) {#name, TBindingKind::Exception, false},
+#define PY_TYPE(name) {#name, TBindingKind::Type, false},
+#define PY_API(ret, name, args) {#name, TBindingKind::Function, false},
+#define PY_API_OPT(ret, name, args) {#name, TBindingKind::Function, true},
+#define PY_API_RAW(ret, name, args) {#name, TBindingKind::Function, true},
 #include "engine/PythonApiTable.h"
 #undef PY_DATA
 #undef PY_DATA_OPT
@@ -126,6 +127,10 @@ TPythonInterface::TPythonInterface(vcl::TComponent* owner) : TDynamicDll(owner) 
     DllName = DefaultPythonDll();
     APIVersion = py::kApiVersion;
     AutoUnload = true;
+    // CPython cannot be unmapped once it ran: its extension modules, thread
+    // hooks and the allocator's bookkeeping keep pointing into it. The
+    // handle is still released; the image stays, and a new engine reuses it.
+    FResident = true;
 }
 
 std::string TPythonInterface::GetQuitMessage() const {
@@ -279,7 +284,8 @@ int TPythonInterface::Addr2LineWalk(std::span<const unsigned char> lnotab, int f
     while (--size >= 0) {
         addr += lnotab[position++];
         if (addr > address) break;
-        line += lnotab[position++];
+        // Python 3 stores line increments as signed bytes (lines may go back).
+        line += static_cast<signed char>(lnotab[position++]);
     }
     return line;
 }

@@ -19,10 +19,14 @@ namespace pyhost {
 using py::PPyObject;
 using py::PPyTypeObject;
 
+/// What a row of the binding order binds.
+enum class TBindingKind { Data, Exception, Type, Function };
+
 /// One row of the binding order, as `BindingOrder` lists it.
 struct TBindingRow {
-    const char* Name; ///< symbol name (also the entry's name)
-    bool Optional;    ///< bound only when present
+    const char* Name;  ///< symbol name (also the entry's name)
+    TBindingKind Kind; ///< data item, exception variable, type object or function
+    bool Optional;     ///< bound only when present
 };
 
 /// The interpreter library component: names the library, binds the table.
@@ -175,7 +179,8 @@ public:
     /// Line number of a byte-code address; walks `co_lnotab` when the library
     /// does not export `PyCode_Addr2Line`.
     int PyCode_Addr2Line(PPyObject code, int address) const;
-    /// The classic line-table walk: (address increment, line increment) byte pairs.
+    /// The line-table walk over (address increment, line increment) byte
+    /// pairs; line increments are signed bytes, as in every Python 3.
     static int Addr2LineWalk(std::span<const unsigned char> lnotab, int firstLine, int address) noexcept;
     /// Runs a code object as the body of module `name`; the module (new reference) or null.
     PPyObject PyImport_ExecCodeModule(const std::string& name, PPyObject code) const;

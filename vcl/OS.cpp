@@ -50,9 +50,9 @@ std::size_t RoundToPages(std::size_t size) {
 
 } // namespace
 
-HMODULE LoadLibrary(const std::string& name) {
+HMODULE LoadLibrary(const std::string& name, bool resident) {
     dlerror();
-    void* h = dlopen(name.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    void* h = dlopen(name.c_str(), RTLD_NOW | RTLD_GLOBAL | (resident ? RTLD_NODELETE : 0));
     if (!h) SetLoaderError(ENOENT);
     else ClearLoaderError();
     return h;

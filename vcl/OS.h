@@ -17,7 +17,9 @@ using HMODULE = void*;
 
 /// Loads a library by file name or path with `RTLD_NOW | RTLD_GLOBAL`.
 /// Returns null on failure; `GetLastError`/`GetLastErrorText` then tell why.
-HMODULE LoadLibrary(const std::string& name);
+/// A `resident` library stays mapped after its last `FreeLibrary` (for
+/// libraries that cannot be unloaded safely, such as an interpreter).
+HMODULE LoadLibrary(const std::string& name, bool resident = false);
 /// Address of an exported symbol, or null (with the last error set).
 void* GetProcAddress(HMODULE module, const std::string& symbol);
 /// Releases a library; false (with the last error set) when that fails.

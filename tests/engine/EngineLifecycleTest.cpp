@@ -1,0 +1,236 @@
+// Start-up and shut-down of the real interpreter, for every CPython 3 found
+// on this machine (the ones missing are skipped).
+
+#include "EngineTestSupport.h"
+
+#include "vcl/Classes.h"
+
+#include <memory>
+
+using namespace pyhost;
+using namespace pyhost::test;
+
+namespace {
+
+class InterpreterTest : public testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        dll_ = FindPython(GetParam());
+        if (dll_.empty()) GTEST_SKIP() << "no CPython " << GetParam() << " on this machine";
+    }
+    std::string dll_;
+};
+
+// Records the engine's events with the state of the table at that moment.
+struct TEventLog : vcl::TObject {
+    std::vector<std::string> Lines;
+    void AfterLoad(vcl::TObject* sender) {
+        auto* e = static_cast<TPythonEngine*>(sender);
+        Lines.push_back(std::string("OnAfterLoad") + (e->PyList_New ? "(bound)" : "(unbound)"));
+    }
+    void AfterInit(vcl::TObject* sender) {
+        auto* e = static_cast<TPythonEngine*>(sender);
+        Lines.push_back(std::string("OnAfterInit") + (e->Py_IsInitialized() ? "(running)" : "(stopped)"));
+    }
+    void BeforeUnload(vcl::TObject* sender) {
+        // Fired from the loader's destructor: only the loader part is left,
+        // so ask the library itself.
+        auto* dll = static_cast<TDynamicDll*>(sender);
+        auto running = reinterpret_cast<int (*)()>(vcl::GetProcAddress(dll->Handle(), "Py_IsInitialized"));
+        Lines.push_back(std::string("OnBeforeUnload") + (running && running() ? "(running)" : "(stopped)"));
+    }
+};
+
+} // namespace
+
+TEST_P(InterpreterTest, StartsUpInOrderWhenLoadedFromAForm) {
+    TEventLog log;
+    TRecordingClient first("First", log.Lines), second("Second", log.Lines), ready("Ready", log.Lines);
+    vcl::TComponent form(nullptr); // frees the engine before the clients go
+    ready.MarkInitialized(); // already initialised clients are left alone
+    {
+        vcl::TComponentLoader loader(&form);
+        auto* engine = new TPythonEngine(&form);
+        engine->DllName = dll_;
+        engine->OnAfterLoad.Bind(&log, &TEventLog::AfterLoad);
+        engine->OnAfterInit.Bind(&log, &TEventLog::AfterInit);
+        engine->AddClient(&first);
+        engine->AddClient(&ready);
+        engine->AddClient(&second);
+        EXPECT_FALSE(engine->Initialized()); // nothing before Loaded
+    }
+    TPythonEngine& engine = GetPythonEngine();
+    EXPECT_TRUE(engine.Initialized());
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"OnAfterLoad(unbound)", "First.Initialize(running)",
+                                                   "Second.Initialize(running)", "OnAfterInit(running)"}));
+    PPyObject sum = engine.PyRun_String("40 + 2", py::kEvalInput, engine.PyModule_GetDict(engine.PyImport_AddModule("__main__")),
+                                        nullptr);
+    ASSERT_NE(sum, nullptr);
+    EXPECT_EQ(engine.PyLong_AsLong(sum), 42);
+    engine.Py_DECREF(sum);
+    engine.RemoveClient(&first); // still finalised on the way out
+    EXPECT_EQ(log.Lines.back(), "First.Finalize(running)");
+}
+
+TEST_P(InterpreterTest, ShutsDownClientsThenInterpreterThenLibrary) {
+    TEventLog log;
+    TRecordingClient first("First", log.Lines), idle("Idle", log.Lines);
+    {
+        TPythonEngine engine(nullptr);
+        engine.DllName = dll_;
+        engine.OnBeforeUnload.Bind(&log, &TEventLog::BeforeUnload);
+        engine.AddClient(&first);
+        engine.LoadDll();
+        ASSERT_TRUE(engine.Initialized());
+        engine.AddClient(&idle); // registered late: never initialised by the engine
+        log.Lines.clear();
+    }
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"First.Finalize(running)", "First.ClearEngine",
+                                                   "Idle.ClearEngine", "OnBeforeUnload(stopped)"}));
+    EXPECT_EQ(PythonEngineOrNull(), nullptr);
+}
+
+TEST_P(InterpreterTest, WithoutAutoFinalizeClientsAreStillFinalized) {
+    TEventLog log;
+    TRecordingClient client("Client", log.Lines);
+    {
+        TPythonEngine engine(nullptr);
+        engine.DllName = dll_;
+        engine.AutoFinalize = false;
+        engine.AutoUnload = false; // a running interpreter's library must stay mapped
+        engine.OnBeforeUnload.Bind(&log, &TEventLog::BeforeUnload);
+        engine.AddClient(&client);
+        engine.LoadDll();
+        ASSERT_TRUE(engine.Initialized());
+        log.Lines.clear();
+    }
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"Client.Finalize(running)", "Client.ClearEngine"}));
+}
+
+TEST_P(InterpreterTest, SecondEngineIsRefusedAndTheFirstStaysReachable) {
+    TPythonEngine first(nullptr);
+    first.DllName = dll_;
+    first.LoadDll();
+    ASSERT_TRUE(first.Initialized());
+    try {
+        TPythonEngine second(nullptr);
+        FAIL() << "a second engine was created";
+    } catch (const vcl::Exception& e) {
+        EXPECT_EQ(e.Message, "There is already one instance of TPythonEngine running");
+    }
+    EXPECT_EQ(&GetPythonEngine(), &first);
+    EXPECT_EQ(first.PyRun_SimpleString("x = 1"), 0);
+}
+
+TEST_P(InterpreterTest, RestartsAfterTheFirstEngineIsGone) {
+    for (int round = 0; round < 2; ++round) {
+        TPythonEngine engine(nullptr);
+        engine.DllName = dll_;
+        engine.LoadDll();
+        ASSERT_TRUE(engine.Initialized()) << "round " << round;
+        EXPECT_EQ(engine.PyRun_SimpleString("import sys, os\nassert 'os' in sys.modules"), 0);
+    }
+}
+
+TEST_P(InterpreterTest, UsesTheStandardLibraryNextToTheLoadedLibrary) {
+    TPythonEngine engine(nullptr);
+    engine.DllName = dll_;
+    engine.LoadDll();
+    ASSERT_TRUE(engine.Initialized());
+    PPyObject globals = engine.PyModule_GetDict(engine.PyImport_AddModule("__main__"));
+    PPyObject version = engine.PyRun_String("'%d.%d' % __import__('sys').version_info[:2]", py::kEvalInput,
+                                            globals, globals);
+    ASSERT_NE(version, nullptr);
+    const std::string minor = "3." + std::to_string(engine.PythonMinorVersion());
+    EXPECT_EQ(engine.PyUnicode_AsUTF8(version), minor);
+    engine.Py_DECREF(version);
+    // os.py of the same version was found (not a neighbour's on PATH).
+    const std::string check = "__import__('os').__file__.find('python" + minor + "/') >= 0";
+    PPyObject ok = engine.PyRun_String(check.c_str(), py::kEvalInput, globals, globals);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok, engine.Py_True());
+    engine.Py_DECREF(ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, InterpreterTest, testing::ValuesIn(kPythonVersions), VersionName);
+
+// ---- Without an interpreter --------------------------------------------------------
+
+TEST(EngineChecks, RefuseUseBeforeTheInterpreterRuns) {
+    try {
+        GetPythonEngine();
+        FAIL();
+    } catch (const vcl::Exception& e) {
+        EXPECT_EQ(e.Message, "No Python engine was created");
+    }
+    TPythonEngine engine(nullptr);
+    try {
+        GetPythonEngine();
+        FAIL();
+    } catch (const vcl::Exception& e) {
+        EXPECT_EQ(e.Message, "The Python engine is not properly initialized");
+    }
+    try {
+        engine.CheckPython();
+        FAIL();
+    } catch (const vcl::Exception& e) {
+        EXPECT_EQ(e.Message, "Python is not properly initialized");
+    }
+    EXPECT_EQ(engine.DllName, DefaultPythonDll());
+    EXPECT_EQ(engine.APIVersion, 1013);
+    EXPECT_TRUE(engine.AutoUnload && engine.AutoLoad && engine.FatalAbort && engine.FatalMsgDlg);
+}
+
+TEST(EngineChecks, DesignModeLoadsNothingAndAllowsOneEnginePerForm) {
+    vcl::TComponent form(nullptr);
+    form.SetDesigning(true);
+    TPythonEngine* engine = nullptr;
+    {
+        vcl::TComponentLoader loader(&form);
+        engine = new TPythonEngine(&form);
+        engine->SetDesigning(true);
+    }
+    EXPECT_FALSE(engine->IsHandleValid());
+    EXPECT_FALSE(engine->Initialized());
+    try {
+        new TPythonEngine(&form);
+        FAIL() << "a second engine was dropped";
+    } catch (const vcl::Exception& e) {
+        EXPECT_EQ(e.Message, "You can't drop more than one TPythonEngine component");
+    }
+}
+
+TEST(EngineChecks, ClientLookupsAndTheirMessages) {
+    TPythonEngine engine(nullptr);
+    std::vector<std::string> log;
+    TRecordingClient a("A", log);
+    engine.AddClient(&a);
+    EXPECT_EQ(engine.GetClientCount(), 1);
+    EXPECT_EQ(engine.GetClients(0), &a);
+    EXPECT_THROW(engine.GetClients(1), vcl::EListError);
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[&] { engine.TypeByName("A"); }, "Could not find type: A"},
+        {[&] { engine.ModuleByName("A"); }, "Could not find module: A"},
+        {[&] { engine.MethodsByName("a"); }, "Could not find component: a"},
+    };
+    for (const auto& [call, message] : cases) {
+        try {
+            call();
+            ADD_FAILURE() << message;
+        } catch (const vcl::Exception& e) {
+            EXPECT_EQ(e.Message, message);
+        }
+    }
+    engine.RemoveClient(&a);
+    EXPECT_EQ(engine.GetClientCount(), 0);
+    EXPECT_TRUE(log.empty()); // never initialised, so never finalised
+}
+
+TEST(EngineChecks, RegistersThePaletteInOrder) {
+    Register();
+    const auto classes = vcl::GetPaletteClasses("Python");
+    ASSERT_GE(classes.size(), 3u);
+    EXPECT_STREQ(classes[0]->Name, "TPythonInterface");
+    EXPECT_STREQ(classes[1]->Name, "TPythonEngine");
+    EXPECT_STREQ(classes[2]->Name, "TPythonInputOutput");
+}
