@@ -348,3 +348,7 @@ PY_API(int, PySequence_DelItem, (PPyObject, Py_ssize_t))
 PY_API(PPyObject, PyMapping_Keys, (PPyObject))
 PY_API(PPyObject, PyMapping_Items, (PPyObject))
 PY_API(PPyObject, PyMapping_Values, (PPyObject))
+// Host-implemented types: number operators answer NotImplemented for foreign
+// operands, and subscript adapters turn index objects into indexes.
+PY_DATA(PyObject, _Py_NotImplementedStruct)
+PY_API(Py_ssize_t, PyNumber_AsSsize_t, (PPyObject, PPyObject))

@@ -1,0 +1,133 @@
+// repr() and len() of a host-implemented object (slot thunk → forwarder →
+// virtual operation) against a type whose slots are plain C functions with
+// the same bodies, both called 10^6 times from a Python loop in one run.
+// Prints the ratio (host / plain) last.
+
+#include "engine/Boundary.h"
+#include "engine/PythonEngine.h"
+#include "extension/PythonType.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace pyhost;
+
+namespace {
+
+// The bodies both kinds of type run.
+py::PPyObject ReprBody() { return GetPythonEngine().PyUnicode_FromString("<bench>"); }
+py::Py_ssize_t LengthBody() { return 3; }
+
+class TBenchObject : public TPyObject {
+public:
+    using TPyObject::TPyObject;
+    py::PPyObject Repr() override { return ReprBody(); }
+    py::Py_ssize_t SqLength() override { return LengthBody(); }
+};
+
+py::PPyObject PlainRepr(py::PPyObject) noexcept { return RunAtBoundary([] { return ReprBody(); }); }
+py::Py_ssize_t PlainLength(py::PPyObject) noexcept { return RunAtBoundary([] { return LengthBody(); }); }
+
+std::unique_ptr<TPythonEngine> gEngine;
+
+void Exec(const std::string& code) {
+    TPythonEngine& e = GetPythonEngine();
+    py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
+    py::PPyObject result = e.PyRun_String(code.c_str(), py::kFileInput, dict, dict);
+    if (!result) {
+        e.PyErr_Print();
+        std::abort();
+    }
+    e.Py_DECREF(result);
+}
+
+void Start() {
+    if (gEngine)
+        return;
+    gEngine = std::make_unique<TPythonEngine>(nullptr);
+    gEngine->AutoUnload = false;
+    auto* type = new TPythonType(gEngine.get());
+    type->SetTypeName("Host");
+    type->Services().Basic = {bsRepr};
+    type->Services().Sequence = {ssLength};
+    type->SetPyObjectClass<TBenchObject>();
+    type->SetEngine(gEngine.get());
+    gEngine->LoadDll();
+
+    TPythonEngine& e = *gEngine;
+    py::PyType_Slot slots[] = {{py::slot::tp_repr, reinterpret_cast<void*>(&PlainRepr)},
+                               {py::slot::sq_length, reinterpret_cast<void*>(&PlainLength)},
+                               {0, nullptr}};
+    py::PyType_Spec spec{"Plain", static_cast<int>(sizeof(py::PyObject)), 0,
+                         static_cast<unsigned>(py::tpflags::Default), slots};
+    py::PPyObject plainType = e.PyType_FromSpec(&spec);
+    py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
+    py::PPyObject host = type->CreateInstance();
+    py::PPyObject plain = e.PyObject_CallObject(plainType, nullptr);
+    e.PyDict_SetItemString(dict, "host", host);
+    e.PyDict_SetItemString(dict, "plain", plain);
+    e.Py_DECREF(host);
+    e.Py_DECREF(plain);
+    e.Py_DECREF(plainType);
+    Exec("def loop(f, o):\n"
+         "  for _ in range(1000000):\n"
+         "    f(o)\n"
+         "assert repr(host) == repr(plain) and len(host) == len(plain)\n");
+}
+
+double RunLoop(const char* function, const char* object) {
+    const auto start = std::chrono::steady_clock::now();
+    Exec(std::string("loop(") + function + ", " + object + ")");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_PlainRepr(benchmark::State& state) {
+    Start();
+    for (auto _ : state)
+        RunLoop("repr", "plain");
+}
+void BM_HostRepr(benchmark::State& state) {
+    Start();
+    for (auto _ : state)
+        RunLoop("repr", "host");
+}
+void BM_PlainLen(benchmark::State& state) {
+    Start();
+    for (auto _ : state)
+        RunLoop("len", "plain");
+}
+void BM_HostLen(benchmark::State& state) {
+    Start();
+    for (auto _ : state)
+        RunLoop("len", "host");
+}
+BENCHMARK(BM_PlainRepr)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HostRepr)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainLen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HostLen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    // Interleaved runs, best of each, so drift hits both kinds alike.
+    Start();
+    double plain = 1e9, host = 1e9;
+    for (int i = 0; i < 7; ++i) {
+        plain = std::min(plain, RunLoop("repr", "plain") + RunLoop("len", "plain"));
+        host = std::min(host, RunLoop("repr", "host") + RunLoop("len", "host"));
+    }
+    std::printf("10^6 repr() + 10^6 len(): plain slots %.1f ms, host type %.1f ms\n", plain * 1e3,
+                host * 1e3);
+    std::printf("ratio host/plain: %.3f\n", host / plain);
+    gEngine.reset();
+    benchmark::Shutdown();
+    return 0;
+}

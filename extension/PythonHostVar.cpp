@@ -1,0 +1,251 @@
+#include "extension/PythonHostVar.h"
+
+#include "engine/Boundary.h"
+#include "engine/PythonEngine.h"
+#include "engine/PythonErrors.h"
+#include "extension/PythonType.h"
+
+#include "vcl/TypInfo.h"
+
+#include <cstddef>
+
+namespace pyhost {
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(THostVarObject, ob_base) == 0, "the object header must come first");
+#pragma GCC diagnostic pop
+
+namespace {
+
+TPythonEngine& Api() { return GetPythonEngine(); }
+
+THostVarObject* AsVar(py::PPyObject obj) noexcept { return reinterpret_cast<THostVarObject*>(obj); }
+
+bool IsValueKey(const char* key) { return vcl::UpperCase(key) == "VALUE"; }
+
+void UnknownAttribute(const char* key) {
+    auto& api = Api();
+    api.PyErr_SetString(*api.PyExc_AttributeError,
+                        vcl::Format("Unknown attribute \"%s\"", {key}).c_str());
+}
+
+/// The stored value as a script reads it: `OnGetData` may change it first.
+vcl::Variant ReadValue(THostVarObject* var) {
+    TPythonHostVar* owner = var->Component;
+    if (owner && owner->OnGetData)
+        owner->OnGetData(owner, var->Value);
+    return var->Value;
+}
+
+void PyVar_dealloc(py::PPyObject obj) noexcept {
+    py::PPyTypeObject type = obj->ob_type;
+    delete AsVar(obj);
+    if (TPythonEngine* engine = PythonEngineOrNull()) // always set while instances exist
+        engine->Py_DECREF(&type->ob_base);
+}
+
+py::PPyObject PyVar_getattr(py::PPyObject obj, char* key) noexcept {
+    return RunAtBoundary([&]() -> py::PPyObject {
+        if (!IsValueKey(key)) {
+            UnknownAttribute(key);
+            return nullptr;
+        }
+        return Api().VariantAsPyObject(ReadValue(AsVar(obj)));
+    });
+}
+
+int PyVar_setattrfunc(py::PPyObject obj, char* key, py::PPyObject value) noexcept {
+    return RunAtBoundary([&]() -> int {
+        auto& api = Api();
+        if (!IsValueKey(key)) {
+            UnknownAttribute(key);
+            return -1;
+        }
+        if (!value) { // del v.value: there is always a value to read
+            api.PyErr_SetString(*api.PyExc_AttributeError,
+                                vcl::Format("Cannot delete attribute \"%s\"", {key}).c_str());
+            return -1;
+        }
+        THostVarObject* var = AsVar(obj);
+        var->Value = api.PyObjectAsVariant(value);
+        TPythonHostVar* owner = var->Component;
+        if (!owner)
+            return 0;
+        // A handler may free the component (or drop the last other
+        // reference to the variable): keep both checked across the calls.
+        api.Py_INCREF(obj);
+        struct Hold {
+            py::PPyObject Obj;
+            ~Hold() { Api().Py_DECREF(Obj); }
+        } hold{obj};
+        vcl::TObjectGuard alive(owner);
+        if (owner->OnSetData)
+            owner->OnSetData(owner, var->Value);
+        if (alive.Alive() && var->Component && owner->OnChange)
+            owner->OnChange(owner);
+        return 0;
+    });
+}
+
+py::PPyObject PyVar_repr(py::PPyObject obj) noexcept {
+    return RunAtBoundary([&]() -> py::PPyObject {
+        auto& api = Api();
+        vcl::Variant value = ReadValue(AsVar(obj));
+        if (value.IsEmpty() || value.IsNull())
+            return api.PyObject_Repr(api.Py_None());
+        std::string text = vcl::Format("%s", {value});
+        return api.PyUnicode_DecodeUTF8(text.data(), static_cast<py::Py_ssize_t>(text.size()),
+                                        "surrogateescape");
+    });
+}
+
+/// Scripts cannot make host variables; only the component does.
+py::PPyObject PyVar_new(py::PPyTypeObject, py::PPyObject, py::PPyObject) noexcept {
+    auto& api = Api();
+    api.PyErr_SetString(*api.PyExc_TypeError, "cannot create 'PythonHostVar' instances");
+    return nullptr;
+}
+
+} // namespace
+
+namespace {
+std::string GetModuleProp(const TPythonHostVar* v) { return v->Module(); }
+std::string GetVarNameProp(const TPythonHostVar* v) { return v->VarName(); }
+
+const vcl::TPropInfo kHostVarProps[] = {
+    vcl::Prop<&GetModuleProp, &TPythonHostVar::SetModule>("Module", vcl::tkLString, "string"),
+    vcl::Prop<&GetVarNameProp, &TPythonHostVar::SetVarName>("VarName", vcl::tkLString, "string"),
+    vcl::Prop<&TPythonHostVar::OnGetData, &TPythonHostVar::OnGetData>("OnGetData", vcl::tkMethod,
+                                                                      "TGetDataEvent"),
+    vcl::Prop<&TPythonHostVar::OnSetData, &TPythonHostVar::OnSetData>("OnSetData", vcl::tkMethod,
+                                                                      "TSetDataEvent"),
+    vcl::Prop<&TPythonHostVar::OnChange, &TPythonHostVar::OnChange>("OnChange", vcl::tkMethod,
+                                                                    "TNotifyEvent"),
+};
+} // namespace
+
+VCL_DEFINE_CLASS(TPythonHostVar, TEngineClient, "PythonEngine", kHostVarProps, true,
+                 &vcl::ComponentCreator<TPythonHostVar>)
+
+TPythonHostVar::TPythonHostVar(vcl::TComponent* AOwner) : TEngineClient(AOwner) {
+    vcl::TComponent* owner = Owner();
+    if (!owner)
+        return;
+    // The first "varnameN" no sibling in the same module uses.
+    int n = 1;
+    for (bool again = true; again;) {
+        again = false;
+        const std::string candidate = "varname" + std::to_string(n);
+        for (int i = 0; i < owner->ComponentCount(); ++i) {
+            auto* other = dynamic_cast<TPythonHostVar*>(owner->Components(i));
+            if (other && other != this && other->fVarName == candidate && other->fModule == fModule) {
+                ++n;
+                again = true;
+                break;
+            }
+        }
+    }
+    fVarName = "varname" + std::to_string(n);
+}
+
+TPythonHostVar::~TPythonHostVar() {
+    SetEngine(nullptr); // our Finalize must run while this part still exists
+}
+
+void TPythonHostVar::SetVarName(const std::string& value) {
+    if (value == fVarName)
+        return;
+    if (vcl::TComponent* owner = Owner(); owner && !value.empty()) {
+        for (int i = 0; i < owner->ComponentCount(); ++i) {
+            auto* other = dynamic_cast<TPythonHostVar*>(owner->Components(i));
+            if (other && other->fVarName == value && other->fModule == fModule)
+                throw vcl::Exception(vcl::Format(
+                    "A variable \"%s\" already exists in the module \"%s\"", {value, fModule}));
+        }
+    }
+    fVarName = value;
+}
+
+void TPythonHostVar::Initialize() {
+    TEngineClient::Initialize();
+    if (IsDesigning())
+        return;
+    CreateVarType();
+    CreateVar();
+}
+
+void TPythonHostVar::Finalize() {
+    TEngineClient::Finalize();
+    ReleaseVar();
+    if (fVarType)
+        fVarType->ReleaseType();
+}
+
+void TPythonHostVar::ReleaseVar() noexcept {
+    if (!fVarObject)
+        return;
+    THostVarObject* var = fVarObject;
+    fVarObject = nullptr;
+    var->Component = nullptr;
+    // Asked of the process's engine: a client leaving its engine is already
+    // detached from it when it finalises.
+    TPythonEngine* engine = PythonEngineOrNull();
+    if (engine && engine->Initialized())
+        engine->Py_DECREF(&var->ob_base);
+}
+
+void TPythonHostVar::CreateVarType() {
+    if (!Engine())
+        return;
+    if (!fVarType) {
+        fVarType = new TPythonType(this);
+        fVarType->SetTypeName("PythonHostVar");
+        fVarType->SetEngine(Engine());
+    }
+    const py::PyType_Slot slots[] = {
+        {py::slot::tp_dealloc, reinterpret_cast<void*>(&PyVar_dealloc)},
+        {py::slot::tp_getattr, reinterpret_cast<void*>(&PyVar_getattr)},
+        {py::slot::tp_setattr, reinterpret_cast<void*>(&PyVar_setattrfunc)},
+        {py::slot::tp_repr, reinterpret_cast<void*>(&PyVar_repr)},
+        {py::slot::tp_str, reinterpret_cast<void*>(&PyVar_repr)},
+        {py::slot::tp_new, reinterpret_cast<void*>(&PyVar_new)},
+    };
+    fVarType->BuildType(slots, static_cast<int>(sizeof(THostVarObject)));
+}
+
+void TPythonHostVar::CreateVar() {
+    if (!Engine())
+        return;
+    if (!fVarType || !fVarType->GetTypePtr())
+        CreateVarType();
+    auto& api = *Engine();
+    ReleaseVar(); // a second Initialize replaces the variable
+    auto* var = new THostVarObject{{1, fVarType->GetTypePtr()}, vcl::Variant(), this};
+    api.Py_INCREF(&var->ob_base.ob_type->ob_base);
+    fVarObject = var;
+    py::PPyObject module = api.PyImport_AddModule(fModule.c_str());
+    if (!module)
+        throw EPythonError(vcl::Format("CreateVar: can't create module \"%s\"", {fModule}));
+    if (api.PyDict_SetItemString(api.PyModule_GetDict(module), fVarName.c_str(), &var->ob_base) < 0)
+        api.RaiseError();
+}
+
+void TPythonHostVar::CheckVar() const {
+    if (!fVarObject)
+        throw vcl::Exception("No variable was created");
+}
+
+vcl::Variant TPythonHostVar::GetValue() const {
+    CheckVar();
+    return fVarObject->Value;
+}
+
+void TPythonHostVar::SetValue(const vcl::Variant& value) {
+    CheckVar();
+    fVarObject->Value = value;
+}
+
+std::string TPythonHostVar::GetValueAsString() const { return vcl::VarToStr(GetValue()); }
+
+} // namespace pyhost

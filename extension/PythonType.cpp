@@ -1,0 +1,602 @@
+#include "extension/PythonType.h"
+
+#include "engine/Boundary.h"
+#include "engine/PythonEngine.h"
+#include "extension/MethodCallback.h"
+#include "extension/PythonModule.h"
+
+#include "vcl/TypInfo.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace pyhost {
+
+// The object header must sit right after the vtable pointer: the interpreter
+// sees a host object at its address plus one pointer width.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(TPyObject, ob_refcnt) == sizeof(void*),
+              "the object header must follow the vtable pointer");
+static_assert(offsetof(TPyObject, ob_type) ==
+              offsetof(TPyObject, ob_refcnt) + offsetof(py::PyObject, ob_type));
+static_assert(offsetof(TPyObject, PythonType) == offsetof(TPyObject, ob_refcnt) + sizeof(py::PyObject));
+#pragma GCC diagnostic pop
+
+namespace {
+
+TPythonEngine& Api() { return GetPythonEngine(); }
+
+/// A str from host text (UTF-8, undecodable bytes kept as surrogates).
+py::PPyObject NewString(const std::string& text) {
+    return Api().PyUnicode_DecodeUTF8(text.data(), static_cast<py::Py_ssize_t>(text.size()),
+                                      "surrogateescape");
+}
+
+/// A new reference to NotImplemented.
+py::PPyObject NotImplemented() noexcept {
+    auto& api = Api();
+    api.Py_INCREF(api._Py_NotImplementedStruct);
+    return api._Py_NotImplementedStruct;
+}
+
+/// Sets AttributeError "Unknown attribute \"key\"".
+void UnknownAttribute(const char* key) {
+    auto& api = Api();
+    api.PyErr_SetString(*api.PyExc_AttributeError,
+                        vcl::Format("Unknown attribute \"%s\"", {key}).c_str());
+}
+
+/// tp_dealloc of every host-implemented type: destroys the host object and
+/// gives back the reference each instance of a heap type holds on its type.
+void HostObjectDealloc(py::PPyObject obj) noexcept {
+    py::PPyTypeObject type = obj->ob_type;
+    delete PythonToHost(obj);
+    if (TPythonEngine* engine = PythonEngineOrNull()) // always set while instances exist
+        engine->Py_DECREF(&type->ob_base);
+}
+
+/// tp_new of every host-implemented type. Instances must come from C++
+/// `new` (the interpreter could not destroy what it allocated itself), so
+/// scripts get a TypeError; they use the creation function instead.
+py::PPyObject RefuseNew(py::PPyTypeObject type, py::PPyObject, py::PPyObject) noexcept {
+    return RunAtBoundary([&]() -> py::PPyObject {
+        auto& api = Api();
+        std::string name = "?";
+        if (py::PPyObject n = api.PyObject_GetAttrString(&type->ob_base, "__name__")) {
+            if (const char* s = api.PyUnicode_AsUTF8(n))
+                name = s;
+            api.Py_DECREF(n);
+        }
+        api.PyErr_Clear();
+        api.PyErr_SetString(*api.PyExc_TypeError,
+                            vcl::Format("cannot create '%s' instances", {name}).c_str());
+        return nullptr;
+    });
+}
+
+/// True when `obj` is an instance made by `self` (any of its builds).
+bool MadeBy(const TPythonType* self, py::PPyObject obj) noexcept {
+    if (obj->ob_type == self->GetTypePtr())
+        return true;
+    // Any other host object of ours (an older build of the type) is known by
+    // its deallocator; only heap types can be asked for slots on every version.
+    auto& api = Api();
+    if (!(api.PyType_GetFlags(obj->ob_type) & py::tpflags::HeapType))
+        return false;
+    auto dealloc = reinterpret_cast<void*>(&HostObjectDealloc);
+    return api.PyType_GetSlot(obj->ob_type, py::slot::tp_dealloc) == dealloc &&
+           PythonToHost(obj)->PythonType == self;
+}
+
+/// Type names live as long as the process: interpreters before 3.12 keep
+/// pointing at the name a type was built from.
+const char* KeepTypeName(const std::string& name) {
+    static std::mutex mutex;
+    static std::set<std::string> names;
+    std::lock_guard lock(mutex);
+    return names.insert(name).first->c_str();
+}
+
+/// Negative indexes count from the end when the object knows its length,
+/// as the interpreter's classic sequence protocol did.
+bool AddLength(TPythonType* self, TPyObject* host, py::Py_ssize_t& i1, py::Py_ssize_t* i2) {
+    if (!self->BuiltServices().Sequence.Contains(ssLength) || (i1 >= 0 && (!i2 || *i2 >= 0)))
+        return true;
+    py::Py_ssize_t length = host->SqLength();
+    if (length < 0 && Api().PyErr_Occurred())
+        return false;
+    if (i1 < 0)
+        i1 += length;
+    if (i2 && *i2 < 0)
+        *i2 += length;
+    return true;
+}
+
+} // namespace
+
+namespace detail {
+void CheckHostLayout(const void* object, const TPyObject* asPyObject, const char* className) {
+    if (static_cast<const void*>(asPyObject) != object)
+        throw vcl::EInvalidCast(
+            vcl::Format("%s must have TPyObject as its first base", {className}));
+}
+} // namespace detail
+
+// ---- TPyObject -------------------------------------------------------------------
+
+TPyObject::TPyObject(TPythonType* APythonType) noexcept : PythonType(APythonType) {}
+
+TPyObject::TPyObject(TPythonType* APythonType, py::PPyObject args) noexcept
+    : TPyObject(APythonType) {
+    UnusedParams(args);
+}
+
+TPyObject::~TPyObject() = default;
+
+std::string TPyObject::ClassName() const {
+    // Demangling is slow: remember the last class asked for on this thread.
+    thread_local const std::type_info* lastType = nullptr;
+    thread_local std::string lastName;
+    const std::type_info& type = typeid(*this);
+    if (lastType == &type)
+        return lastName;
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : type.name();
+    if (name.find('<') == std::string::npos) {
+        auto colon = name.rfind("::");
+        if (colon != std::string::npos)
+            name.erase(0, colon + 2);
+    }
+    lastType = &type;
+    lastName = name;
+    return name;
+}
+
+py::PPyObject TPyObject::GetAttr(const char* key) {
+    auto& api = Api();
+    py::PPyObject self = GetSelf();
+    if (PythonType && PythonType->MethodCount() > 0) {
+        if (py::PPyObject method = api.Py_FindMethod(PythonType->MethodsData(), self, key))
+            return method;
+        api.PyErr_Clear();
+    }
+    // Python's own attributes of every object (__class__, __doc__, __dir__ …).
+    py::PPyObject name = api.PyUnicode_FromString(key);
+    if (!name)
+        return nullptr;
+    py::PPyObject result = api.PyObject_GenericGetAttr(self, name);
+    api.Py_DECREF(name);
+    if (result || !api.PyErr_ExceptionMatches(*api.PyExc_AttributeError))
+        return result;
+    api.PyErr_Clear();
+    UnknownAttribute(key);
+    return nullptr;
+}
+
+int TPyObject::SetAttr(const char* key, py::PPyObject value) {
+    UnusedParams(value);
+    UnknownAttribute(key);
+    return -1;
+}
+
+py::PPyObject TPyObject::Repr() {
+    char address[2 * sizeof(void*) + 1];
+    std::snprintf(address, sizeof address, "%" PRIXPTR, reinterpret_cast<std::uintptr_t>(this));
+    return NewString("<" + ClassName() + " at " + address + ">");
+}
+
+py::Py_hash_t TPyObject::Hash() {
+    return static_cast<py::Py_hash_t>(reinterpret_cast<std::uintptr_t>(this));
+}
+
+py::PPyObject TPyObject::Str() { return Repr(); }
+
+void TPyObject::RegisterMethods(TPythonType* APythonType) { UnusedParams(APythonType); }
+
+void TPyObject::Adjust(void* var) noexcept {
+    auto slot = static_cast<void**>(var);
+    *slot = PythonToHost(static_cast<py::PPyObject>(*slot));
+}
+
+TPythonModule* TPyObject::GetModule() const noexcept {
+    return PythonType ? PythonType->Module() : nullptr;
+}
+
+// ---- TTypeServices ---------------------------------------------------------------
+
+namespace {
+
+// Member names of the four sets, by ordinal, for the published set properties.
+#define PYHOST_SERVICE_NAME(Set, Member, ...) #Member,
+constexpr const char* kBasicNames[] = {PYHOST_BASIC_SERVICES(PYHOST_SERVICE_NAME)};
+constexpr const char* kNumberNames[] = {PYHOST_NUMBER_SERVICES(PYHOST_SERVICE_NAME)};
+constexpr const char* kSequenceNames[] = {PYHOST_SEQUENCE_SERVICES(PYHOST_SERVICE_NAME)};
+constexpr const char* kMappingNames[] = {PYHOST_MAPPING_SERVICES(PYHOST_SERVICE_NAME)};
+#undef PYHOST_SERVICE_NAME
+
+const vcl::TPropInfo kTypeServicesProps[] = {
+    vcl::Prop<&TTypeServices::Basic, &TTypeServices::Basic>("Basic", vcl::tkSet, "TBasicServices")
+        .WithNames(kBasicNames)
+        .WithDefault(TTypeServices::DefaultBasic.Bits()),
+    vcl::Prop<&TTypeServices::Number, &TTypeServices::Number>("Number", vcl::tkSet, "TNumberServices")
+        .WithNames(kNumberNames)
+        .WithDefault(0),
+    vcl::Prop<&TTypeServices::Sequence, &TTypeServices::Sequence>("Sequence", vcl::tkSet,
+                                                                  "TSequenceServices")
+        .WithNames(kSequenceNames)
+        .WithDefault(0),
+    vcl::Prop<&TTypeServices::Mapping, &TTypeServices::Mapping>("Mapping", vcl::tkSet, "TMappingServices")
+        .WithNames(kMappingNames)
+        .WithDefault(0),
+};
+
+std::string GetTypeNameProp(const TPythonType* t) { return t->TypeName(); }
+std::string GetPrefixProp(const TPythonType* t) { return t->Prefix(); }
+TPythonModule* GetModuleProp(const TPythonType* t) { return t->Module(); }
+TTypeServices* GetServicesProp(const TPythonType* t) {
+    return const_cast<TTypeServices*>(&t->Services());
+}
+void SetServicesProp(TPythonType* t, TTypeServices* value) {
+    if (value)
+        t->SetServices(*value);
+}
+
+const vcl::TPropInfo kPythonTypeProps[] = {
+    vcl::Prop<&GetTypeNameProp, &TPythonType::SetTypeName>("TypeName", vcl::tkLString, "string"),
+    vcl::Prop<&GetPrefixProp, &TPythonType::SetPrefix>("Prefix", vcl::tkLString, "string"),
+    vcl::Prop<&GetModuleProp, &TPythonType::SetModule>("Module", vcl::tkClass, "TPythonModule")
+        .WithClass(TPythonModule::StaticClass()),
+    vcl::Prop<&GetServicesProp, &SetServicesProp>("Services", vcl::tkClass, "TTypeServices")
+        .WithClass(TTypeServices::StaticClass()),
+};
+
+} // namespace
+
+VCL_DEFINE_CLASS(TTypeServices, vcl::TPersistent, "PythonEngine", kTypeServicesProps, true, nullptr)
+
+void TTypeServices::AssignTo(vcl::TPersistent* dest) {
+    if (auto* target = dynamic_cast<TTypeServices*>(dest)) {
+        target->Basic = Basic;
+        target->Number = Number;
+        target->Sequence = Sequence;
+        target->Mapping = Mapping;
+        return;
+    }
+    vcl::TPersistent::AssignTo(dest);
+}
+
+// ---- TPythonType: slot forwarders -------------------------------------------------
+
+#define PYHOST_FORWARDER_PARAMS(...) (TPythonType * self, py::PPyObject obj __VA_OPT__(, ) __VA_ARGS__)
+
+// Plain: the slot's object is always one of ours.
+#define PYHOST_FORWARDER_DEF_Plain(Op, Ret, Params, Args)                                          \
+    Ret TPythonType::Fwd##Op PYHOST_FORWARDER_PARAMS Params noexcept {                             \
+        UnusedParams(self);                                                                       \
+        return RunAtBoundary([&]() -> Ret { return PythonToHost(obj)->Op Args; });                      \
+    }
+// Binary and ternary number operators: Python 3 calls the right operand's
+// slot too, with the operands in their places; only the left one can be
+// asked, so a foreign left operand gets NotImplemented.
+#define PYHOST_FORWARDER_DEF_Binary(Op, Ret, Params, Args)                                         \
+    Ret TPythonType::Fwd##Op PYHOST_FORWARDER_PARAMS Params noexcept {                             \
+        return RunAtBoundary([&]() -> Ret {                                                            \
+            if (!MadeBy(self, obj))                                                               \
+                return NotImplemented();                                                          \
+            return PythonToHost(obj)->Op Args;                                                    \
+        });                                                                                       \
+    }
+#define PYHOST_FORWARDER_DEF_Ternary PYHOST_FORWARDER_DEF_Binary
+#define PYHOST_FORWARDER_DEF_Compare(Op, Ret, Params, Args)
+#define PYHOST_FORWARDER_DEF_Subscript(Op, Ret, Params, Args)
+#define PYHOST_FORWARDER_DEF_AssSubscript(Op, Ret, Params, Args)
+#define PYHOST_FORWARDER_DEF_None(Op, Ret, Params, Args)
+#define PYHOST_DEFINE_FORWARDER(Set, Member, Op, Ret, Params, Args, Default, Slot, Forward, N)    \
+    PYHOST_FORWARDER_DEF_##Forward(Op, Ret, Params, Args)
+PYHOST_TYPE_SERVICES(PYHOST_DEFINE_FORWARDER)
+#undef PYHOST_DEFINE_FORWARDER
+
+py::PPyObject TPythonType::FwdRichCompare(TPythonType* self, py::PPyObject obj, py::PPyObject other,
+                                          int op) noexcept {
+    UnusedParams(self);
+    return RunAtBoundary([&]() -> py::PPyObject {
+        // The classic comparison only ever saw two objects of one type.
+        if (other->ob_type != obj->ob_type)
+            return NotImplemented();
+        auto& api = Api();
+        int c = PythonToHost(obj)->Compare(other);
+        if (api.PyErr_Occurred())
+            return nullptr;
+        bool result = false;
+        switch (op) {
+        case py::cmp::LT: result = c < 0; break;
+        case py::cmp::LE: result = c <= 0; break;
+        case py::cmp::EQ: result = c == 0; break;
+        case py::cmp::NE: result = c != 0; break;
+        case py::cmp::GT: result = c > 0; break;
+        case py::cmp::GE: result = c >= 0; break;
+        default: return NotImplemented();
+        }
+        return api.PyBool_FromLong(result);
+    });
+}
+
+py::PPyObject TPythonType::FwdSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key) noexcept {
+    return RunAtBoundary([&]() -> py::PPyObject {
+        auto& api = Api();
+        TPyObject* host = PythonToHost(obj);
+        const TTypeServices& s = self->fBuilt;
+        if (s.Sequence.Contains(ssSlice) && key->ob_type == api.PySlice_Type) {
+            py::Py_ssize_t i1, i2, step;
+            if (api.PySlice_Unpack(key, &i1, &i2, &step) < 0)
+                return nullptr;
+            if (step == 1) {
+                if (!AddLength(self, host, i1, &i2))
+                    return nullptr;
+                return host->SqSlice(i1, i2);
+            }
+        }
+        if (s.Mapping.Contains(msSubscript))
+            return host->MpSubscript(key);
+        if (s.Sequence.Contains(ssItem) && key->ob_type != api.PySlice_Type) {
+            py::Py_ssize_t i = api.PyNumber_AsSsize_t(key, *api.PyExc_IndexError);
+            if (i == -1 && api.PyErr_Occurred())
+                return nullptr;
+            if (!AddLength(self, host, i, nullptr))
+                return nullptr;
+            return host->SqItem(i);
+        }
+        api.PyErr_SetString(*api.PyExc_TypeError,
+                            vcl::Format("%s indices must be integers or slices of step 1",
+                                        {self->TypeName()})
+                                .c_str());
+        return nullptr;
+    });
+}
+
+int TPythonType::FwdAssSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key,
+                                 py::PPyObject value) noexcept {
+    return RunAtBoundary([&]() -> int {
+        auto& api = Api();
+        TPyObject* host = PythonToHost(obj);
+        const TTypeServices& s = self->fBuilt;
+        if (s.Sequence.Contains(ssAssSlice) && key->ob_type == api.PySlice_Type) {
+            py::Py_ssize_t i1, i2, step;
+            if (api.PySlice_Unpack(key, &i1, &i2, &step) < 0)
+                return -1;
+            if (step == 1) {
+                if (!AddLength(self, host, i1, &i2))
+                    return -1;
+                return host->SqAssSlice(i1, i2, value);
+            }
+        }
+        if (s.Mapping.Contains(msAssSubscript))
+            return host->MpAssSubscript(key, value);
+        if (s.Sequence.Contains(ssAssItem) && key->ob_type != api.PySlice_Type) {
+            py::Py_ssize_t i = api.PyNumber_AsSsize_t(key, *api.PyExc_IndexError);
+            if (i == -1 && api.PyErr_Occurred())
+                return -1;
+            if (!AddLength(self, host, i, nullptr))
+                return -1;
+            return host->SqAssItem(i, value);
+        }
+        api.PyErr_SetString(*api.PyExc_TypeError,
+                            vcl::Format("%s indices must be integers or slices of step 1",
+                                        {self->TypeName()})
+                                .c_str());
+        return -1;
+    });
+}
+
+// ---- TPythonType ---------------------------------------------------------------------
+
+VCL_DEFINE_CLASS(TPythonType, TMethodsContainer, "PythonEngine", kPythonTypeProps, true,
+                 &vcl::ComponentCreator<TPythonType>)
+
+TPythonType::TPythonType(vcl::TComponent* AOwner) : TMethodsContainer(AOwner) {}
+
+TPythonType::~TPythonType() {
+    SetEngine(nullptr); // finalises (and so releases the type) while our Finalize still exists
+}
+
+void TPythonType::SetTypeName(const std::string& value) {
+    if (!value.empty() && value != fTypeName)
+        fTypeName = value;
+}
+
+void TPythonType::SetModule(TPythonModule* value) {
+    if (value == fModule)
+        return;
+    if (fModule)
+        fModule->RemoveFreeNotification(this);
+    fModule = value;
+    if (!fModule)
+        return;
+    fModule->FreeNotification(this);
+    fCreateFuncName = fPrefix + fTypeName;
+    py::PyMethodDef* def =
+        fModule->AddHostMethod(fCreateFuncName, HostMethod<&TPythonType::CreateMethod>(this), "");
+    // A module already made took its functions from the table then: add the
+    // new one to the live module too, so "published at once" holds.
+    if (py::PPyObject module = fModule->Module()) {
+        auto& api = Api();
+        py::PPyObject function = api.PyCFunction_NewEx(def, module, nullptr);
+        int stored = function ? api.PyDict_SetItemString(api.PyModule_GetDict(module), def->ml_name, function) : -1;
+        api.Py_XDECREF(function);
+        if (stored < 0)
+            api.RaiseError();
+    }
+}
+
+void TPythonType::SetPyObjectClass(TPyObjectClass value) {
+    if (value == fPyObjectClass)
+        return;
+    fPyObjectClass = value;
+    if (fPyObjectClass)
+        fPyObjectClass->RegisterMethods(this);
+}
+
+void TPythonType::SetServices(const TTypeServices& value) {
+    fServices.Basic = value.Basic;
+    fServices.Number = value.Number;
+    fServices.Sequence = value.Sequence;
+    fServices.Mapping = value.Mapping;
+}
+
+void TPythonType::Initialize() {
+    CheckEngine();
+    if (!fType) {
+        InitServices();
+        std::size_t size = fPyObjectClass ? fPyObjectClass->InstanceSize : sizeof(TPyObject);
+        BuildType(fSlots, static_cast<int>(size - sizeof(void*)));
+    }
+    if (fModule) {
+        if (fModule->Initialized())
+            AddTypeVar();
+        else
+            fModule->AddClient(this);
+    }
+    TMethodsContainer::Initialize();
+}
+
+void TPythonType::Finalize() {
+    TMethodsContainer::Finalize();
+    ReleaseType();
+}
+
+void TPythonType::ReleaseType() noexcept {
+    if (!fType)
+        return;
+    py::PPyTypeObject type = fType;
+    fType = nullptr;
+    // Asked of the process's engine: a client leaving its engine is already
+    // detached from it when it finalises.
+    TPythonEngine* engine = PythonEngineOrNull();
+    if (engine && engine->Initialized())
+        engine->Py_DECREF(&type->ob_base);
+}
+
+void TPythonType::InitServices() {
+    SetServices(fServices); // (no-op; keeps the sets normalised)
+    fBuilt.Basic = fServices.Basic;
+    fBuilt.Number = fServices.Number;
+    fBuilt.Sequence = fServices.Sequence;
+    fBuilt.Mapping = fServices.Mapping;
+
+    struct Row {
+        int Set;
+        unsigned Member;
+        int Slot;
+        void* Forwarder;
+        int ArgCount;
+    };
+    enum { Basic, Number, Sequence, Mapping };
+#define PYHOST_FORWARDER_ADDR_Plain(Op) CodeAddress(&TPythonType::Fwd##Op)
+#define PYHOST_FORWARDER_ADDR_Binary PYHOST_FORWARDER_ADDR_Plain
+#define PYHOST_FORWARDER_ADDR_Ternary PYHOST_FORWARDER_ADDR_Plain
+#define PYHOST_FORWARDER_ADDR_Compare(Op) CodeAddress(&TPythonType::FwdRichCompare)
+#define PYHOST_FORWARDER_ADDR_Subscript(Op) CodeAddress(&TPythonType::FwdSubscript)
+#define PYHOST_FORWARDER_ADDR_AssSubscript(Op) CodeAddress(&TPythonType::FwdAssSubscript)
+#define PYHOST_FORWARDER_ADDR_None(Op) nullptr
+#define PYHOST_SERVICE_ROW(Set, Member, Op, Ret, Params, Args, Default, Slot, Forward, N)         \
+    Row{Set, Member, service_slot::Slot, PYHOST_FORWARDER_ADDR_##Forward(Op), N},
+    static const Row rows[] = {PYHOST_TYPE_SERVICES(PYHOST_SERVICE_ROW)};
+#undef PYHOST_SERVICE_ROW
+
+    const std::uint32_t chosen[] = {fBuilt.Basic.Bits(), fBuilt.Number.Bits(),
+                                    fBuilt.Sequence.Bits(), fBuilt.Mapping.Bits()};
+    fSlots.clear();
+    fSlots.push_back({py::slot::tp_dealloc, reinterpret_cast<void*>(&HostObjectDealloc)});
+    fSlots.push_back({py::slot::tp_new, reinterpret_cast<void*>(&RefuseNew)});
+    for (const Row& row : rows) {
+        if (row.Slot == service_slot::None || !(chosen[row.Set] & (1u << row.Member)))
+            continue;
+        // Two services may share a slot (nsInt and nsLong, the subscript
+        // adapters): the first one chosen fills it.
+        bool taken = false;
+        for (const auto& s : fSlots)
+            taken = taken || s.slot == row.Slot;
+        if (taken)
+            continue;
+        void* thunk = GetCallBack(static_cast<void*>(this), row.Forwarder, row.ArgCount, TCallType::cdecl);
+        fSlots.push_back({row.Slot, thunk});
+    }
+}
+
+void TPythonType::BuildType(std::span<const py::PyType_Slot> slots, int basicSize) {
+    if (fType)
+        return;
+    CheckEngine();
+    auto& api = *Engine();
+    std::vector<py::PyType_Slot> all(slots.begin(), slots.end());
+    all.push_back({0, nullptr});
+    py::PyType_Spec spec{KeepTypeName(fTypeName.empty() ? Name() : fTypeName), basicSize, 0,
+                         static_cast<unsigned>(py::tpflags::Default), all.data()};
+    py::PPyObject type = api.PyType_FromSpec(&spec);
+    if (!type)
+        api.RaiseError();
+    fType = reinterpret_cast<py::PPyTypeObject>(type);
+}
+
+void TPythonType::AddTypeVar() {
+    CheckEngine();
+    CheckBuilt();
+    auto& api = *Engine();
+    if (!fModule || !fModule->Module())
+        return;
+    py::PPyObject dict = api.PyModule_GetDict(fModule->Module());
+    if (!dict || api.PyDict_SetItemString(dict, fTypeName.c_str(), &fType->ob_base) < 0)
+        api.RaiseError();
+}
+
+void TPythonType::CheckBuilt() const {
+    if (!fType)
+        throw vcl::Exception(vcl::Format("Type \"%s\" is not initialized", {fTypeName}));
+}
+
+py::PPyObject TPythonType::Finish(TPyObject* object) {
+    auto& api = GetPythonEngine();
+    object->ob_type = fType;
+    api.Py_INCREF(&fType->ob_base);
+    py::PPyObject result = object->GetSelf();
+    if (api.PyErr_Occurred()) {
+        api.Py_DECREF(result);
+        return nullptr;
+    }
+    return result;
+}
+
+py::PPyObject TPythonType::CreateInstance() {
+    CheckBuilt();
+    if (!fPyObjectClass)
+        throw vcl::Exception(vcl::Format("Type \"%s\" has no PyObjectClass", {fTypeName}));
+    return Finish(fPyObjectClass->Create(this));
+}
+
+py::PPyObject TPythonType::CreateInstanceWith(py::PPyObject args) {
+    CheckBuilt();
+    if (!fPyObjectClass)
+        throw vcl::Exception(vcl::Format("Type \"%s\" has no PyObjectClass", {fTypeName}));
+    return Finish(fPyObjectClass->CreateWith(this, args));
+}
+
+py::PPyObject TPythonType::CreateMethod(py::PPyObject self, py::PPyObject args) {
+    UnusedParams(self);
+    return CreateInstanceWith(args);
+}
+
+void TPythonType::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+    TMethodsContainer::Notification(AComponent, Operation);
+    if (Operation == vcl::opRemove && AComponent == fModule)
+        fModule = nullptr;
+}
+
+} // namespace pyhost

@@ -1,0 +1,69 @@
+#pragma once
+// A running engine with one module ("spam") for the host-type and host-variable
+// tests, and a count of live host objects: every test ends with the engine
+// shut down and fails when a host object it made is still alive.
+
+#include "engine/PythonEngine.h"
+#include "extension/PythonModule.h"
+#include "extension/PythonType.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace pyhost::testing {
+
+/// Host objects alive right now (made by the test types below).
+inline int gLiveHostObjects = 0;
+
+/// Base of the test classes: counts itself.
+class TCountedObject : public TPyObject {
+public:
+    explicit TCountedObject(TPythonType* type) : TPyObject(type) { ++gLiveHostObjects; }
+    ~TCountedObject() override { --gLiveHostObjects; }
+};
+
+class HostTypesFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gLiveHostObjects = 0;
+        Form = std::make_unique<vcl::TComponent>(nullptr);
+        Engine = new TPythonEngine(Form.get()); // made first, so freed last
+        // Keep the library mapped until exit, so the leak checker can tell
+        // the interpreter's own start-up allocations (suppressed) from ours.
+        Engine->AutoUnload = false;
+        Module = new TPythonModule(Form.get());
+        Module->SetModuleName("spam");
+        Module->SetEngine(Engine);
+    }
+
+    void TearDown() override {
+        Form.reset(); // clients, then the interpreter
+        EXPECT_EQ(gLiveHostObjects, 0) << "host objects leaked";
+    }
+
+    /// A type component named `name` in module spam (not yet initialised).
+    TPythonType* NewType(const std::string& name, bool inModule = true) {
+        auto* type = new TPythonType(Form.get());
+        type->SetTypeName(name);
+        type->SetEngine(Engine);
+        if (inModule)
+            type->SetModule(Module);
+        return type;
+    }
+
+    /// Loads the library and starts the interpreter and its clients.
+    void Start() { Engine->LoadDll(); }
+
+    /// Runs statements in __main__.
+    void Exec(const std::string& code) { Engine->ExecString(code); }
+    /// The str of an expression evaluated in __main__.
+    std::string Eval(const std::string& expr) { return Engine->EvalStringAsStr(expr); }
+
+    std::unique_ptr<vcl::TComponent> Form;
+    TPythonEngine* Engine = nullptr;
+    TPythonModule* Module = nullptr;
+};
+
+} // namespace pyhost::testing
