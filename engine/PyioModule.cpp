@@ -9,21 +9,23 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace pyhost {
 
 namespace {
 
 /// The full text of a string object (a `str`, its subclasses, or `bytes`)
-/// as UTF-8 bytes; characters that came from undecodable bytes go back to
-/// those bytes. False for any other object, or with a Python error set
-/// when the text cannot be encoded.
-bool TextOf(TPythonEngine& e, PPyObject ob, std::string& text) {
+/// as UTF-8 bytes, viewing the object's own buffer where it can (`store`
+/// holds the text otherwise); characters that came from undecodable bytes
+/// go back to those bytes. False for any other object, or with a Python
+/// error set when the text cannot be encoded.
+bool TextOf(TPythonEngine& e, PPyObject ob, std::string_view& text, std::string& store) {
     PPyTypeObject type = ob->ob_type;
     if (type == e.PyUnicode_Type || e.PyType_IsSubtype(type, e.PyUnicode_Type)) {
         py::Py_ssize_t size = 0;
         if (const char* utf8 = e.PyUnicode_AsUTF8AndSize(ob, &size)) {
-            text.assign(utf8, static_cast<std::size_t>(size));
+            text = std::string_view(utf8, static_cast<std::size_t>(size));
             return true;
         }
         // Lone surrogates (bytes that were not UTF-8 when they came in).
@@ -35,8 +37,9 @@ bool TextOf(TPythonEngine& e, PPyObject ob, std::string& text) {
         py::Py_ssize_t length = 0;
         const bool ok = e.PyBytes_AsStringAndSize(bytes, &data, &length) == 0;
         if (ok)
-            text.assign(data, static_cast<std::size_t>(length));
+            store.assign(data, static_cast<std::size_t>(length));
         e.Py_DECREF(bytes);
+        text = store;
         return ok;
     }
     if (type == e.PyBytes_Type || e.PyType_IsSubtype(type, e.PyBytes_Type)) {
@@ -44,7 +47,7 @@ bool TextOf(TPythonEngine& e, PPyObject ob, std::string& text) {
         py::Py_ssize_t length = 0;
         if (e.PyBytes_AsStringAndSize(ob, &data, &length) != 0)
             return false;
-        text.assign(data, static_cast<std::size_t>(length));
+        text = std::string_view(data, static_cast<std::size_t>(length));
         return true;
     }
     return false;
@@ -60,8 +63,9 @@ PPyObject pyio_write(PPyObject, PPyObject args) noexcept {
             return nullptr;
         }
         if (e.RedirectIO && e.IO) {
-            std::string text;
-            if (TextOf(e, e.PyTuple_GetItem(args, 0), text))
+            std::string_view text;
+            std::string store;
+            if (TextOf(e, e.PyTuple_GetItem(args, 0), text, store))
                 e.IO->Write(text);
             else if (e.PyErr_Occurred())
                 return nullptr;
@@ -183,14 +187,7 @@ void TPythonEngine::DoRedirectIO() {
     // itself (after detaching its clients), so it never leaks.
     auto* module = new TPyioModule(Owner() ? Owner() : this, *this);
     module->Initialize();
-    PPyObject main = PyImport_AddModule(MainModuleName().c_str());
-    PPyObject globals = main ? PyModule_GetDict(main) : nullptr;
-    PPyObject result = globals ? PyRun_String(kRedirectScript, py::kFileInput, globals, globals) : nullptr;
-    if (!result) {
-        PyErr_Print();
-        throw vcl::Exception("Could not redirect the standard streams");
-    }
-    Py_DECREF(result);
+    ExecString(kRedirectScript);
 }
 
 } // namespace pyhost

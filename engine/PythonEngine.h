@@ -198,7 +198,8 @@ protected:
     /// Points the interpreter at the standard library next to the loaded
     /// library (home and program name), unless PYTHONHOME is set.
     void SetInterpreterLocation();
-    /// Redirects the standard streams to `IO` (the redirection unit wires it).
+    /// Makes the `pyio` module and replaces the standard streams by an object
+    /// forwarding to `IO` (PyioModule.cpp); nothing in design mode.
     void DoRedirectIO();
     /// Runs `InitScript` (the script-execution unit runs it as `ExecStrings`).
     void RunInitScript();

@@ -33,6 +33,9 @@ std::size_t IncompleteUtf8Tail(const std::string& s) noexcept {
     return need > continuation + 1 ? continuation + 1 : 0;
 }
 
+/// TAB and every byte from 32 up belong to a line; LF ends it; the rest is dropped.
+constexpr bool IsKept(unsigned char c) noexcept { return c >= 32 || c == '\t'; }
+
 } // namespace
 
 VCL_DEFINE_CLASS(TPythonInputOutput, vcl::TComponent, "PythonInputOutput", kInputOutputProps, true,
@@ -42,22 +45,37 @@ TPythonInputOutput::TPythonInputOutput(vcl::TComponent* owner) : vcl::TComponent
 
 TPythonInputOutput::~TPythonInputOutput() = default;
 
-void TPythonInputOutput::Write(const std::string& str) {
+void TPythonInputOutput::Write(std::string_view str) {
     std::lock_guard guard(lock_);
-    for (char ch : str) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c == '\n') {
-            FlushLine(line_.size());
-        } else if (c >= 32 || c == '\t') {
-            line_.push_back(ch);
-            if (static_cast<std::int64_t>(line_.size()) > MaxLineLength())
+    const char* p = str.data();
+    const char* const end = p + str.size();
+    while (p < end) {
+        // Kept characters are appended in runs, each run stopping where the
+        // buffer first grows past the limit (which delivers a piece) or at a
+        // control character.
+        const std::int64_t limit = MaxLineLength();
+        const std::int64_t room = limit + 1 - static_cast<std::int64_t>(line_.size());
+        const char* stop = room > 0 && room < end - p ? p + room : end;
+        if (room <= 0)
+            stop = p + 1;
+        const char* q = p;
+        while (q < stop && IsKept(static_cast<unsigned char>(*q)))
+            ++q;
+        if (q > p) {
+            line_.append(p, q);
+            p = q;
+            if (static_cast<std::int64_t>(line_.size()) > limit)
                 FlushLine(PieceLength());
+            continue;
         }
+        if (*p == '\n')
+            FlushLine(line_.size());
         // Every other control character (CR included) is dropped.
+        ++p;
     }
 }
 
-void TPythonInputOutput::WriteLine(const std::string& str) {
+void TPythonInputOutput::WriteLine(std::string_view str) {
     std::lock_guard guard(lock_);
     Write(str);
     Write("\n");
@@ -126,6 +144,11 @@ bool TPythonInputOutput::TakePendingWrite(std::string& line) {
     line = std::move(pending_.front());
     pending_.pop_front();
     return true;
+}
+
+std::string TPythonInputOutput::UnfinishedLine() {
+    std::lock_guard guard(lock_);
+    return line_;
 }
 
 std::size_t TPythonInputOutput::PendingCount() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 namespace pyhost {
 
@@ -61,9 +62,9 @@ public:
     /// longer than `MaxLineLength` is delivered in pieces. Text after the
     /// last LF waits for the next call. Thread-safe. An exception of the
     /// delivery leaves the line it was delivering in the buffer.
-    void Write(const std::string& str);
+    void Write(std::string_view str);
     /// `Write` of `str` followed by one LF.
-    void WriteLine(const std::string& str);
+    void WriteLine(std::string_view str);
     /// Appends a line to the pending queue; beyond `MaxLines` the oldest line
     /// is dropped instead of calling `AddPendingWrite`. Call with the lock held
     /// when other threads may write.
@@ -86,6 +87,8 @@ public:
     bool TakePendingWrite(std::string& line);
     /// Number of queued lines (taken under the lock).
     std::size_t PendingCount();
+    /// The text after the last line end, not delivered yet (taken under the lock).
+    std::string UnfinishedLine();
 
 private:
     std::size_t PieceLength() const noexcept;

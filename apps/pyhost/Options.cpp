@@ -3,7 +3,7 @@
 namespace pyhost::app {
 
 std::string UsageLine() {
-    return "usage: pyhost [--python LIB] [-c CODE | SCRIPT | -] [ARGS...]";
+    return "usage: pyhost [--python LIB] [--console] [-c CODE | SCRIPT | -] [ARGS...]";
 }
 
 std::string HelpText() {
@@ -14,6 +14,8 @@ std::string HelpText() {
                          "  -              run the program read from standard input\n"
                          "  (nothing)      interactive prompt\n"
                          "  --python LIB   load the interpreter library LIB (file name or path)\n"
+                         "  --console      script output and input go line by line through\n"
+                         "                 an input/output component (output to stdout)\n"
                          "  --version      print pyhost's and the interpreter's version\n"
                          "  -h, --help     print this text\n";
 }
@@ -68,6 +70,10 @@ TParseResult ParseArguments(const std::vector<std::string_view>& args) {
         if (a == "--python" || a.starts_with("--python=")) {
             if (!value("--python", o.PythonLib) || o.PythonLib.empty())
                 return Fail("option --python needs a library name");
+            continue;
+        }
+        if (a == "--console") {
+            o.Console = true;
             continue;
         }
         if (a == "--version" || a == "-V") {

@@ -27,6 +27,9 @@ struct TOptions {
     std::vector<std::string> Argv{""};
     /// Interpreter library to load instead of the default (empty: the default).
     std::string PythonLib;
+    /// Send the script's standard streams through an input/output component
+    /// (lines to standard output) instead of Python's own.
+    bool Console = false;
 };
 
 /// Outcome of `ParseArguments`: the options, or the text of what is wrong.

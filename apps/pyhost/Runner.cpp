@@ -1,12 +1,14 @@
 #include "apps/pyhost/Runner.h"
 
 #include "engine/PythonEngine.h"
+#include "engine/PythonInputOutput.h"
 #include "engine/Version.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace pyhost::app {
@@ -17,7 +19,7 @@ namespace {
 // namespace of its own, so the user's __main__ starts as empty as Python's.
 constexpr const char* kInteractive = R"(
 import code, sys
-if sys.stdin.isatty() and hasattr(sys, "__interactivehook__"):
+if getattr(sys.stdin, "isatty", lambda: False)() and hasattr(sys, "__interactivehook__"):
     sys.__interactivehook__()   # readline, completion and history, as python3 does
 code.interact(banner=banner, local=sys.modules["__main__"].__dict__, exitmsg="")
 )";
@@ -204,20 +206,53 @@ private:
     const TOptions& options_;
 };
 
+/// The program's standard streams behind the input/output component.
+struct TConsoleStreams : vcl::TObject {
+    void OnSendData(vcl::TObject*, const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    // One line of standard input with its line end; "" at the end of input.
+    void OnReceiveData(vcl::TObject*, std::string& data) {
+        std::fflush(stdout);
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, stdin)) {
+            data += buffer;
+            if (!data.empty() && data.back() == '\n') break;
+        }
+    }
+};
+
 } // namespace
 
 int Run(const TOptions& options, const std::string& source) {
-    TPythonEngine engine(nullptr);
-    // The process ends right after the engine: unmapping the interpreter
-    // would only pull code from under exit handlers that extension modules
-    // may have registered.
-    engine.AutoUnload = false;
-    if (!options.PythonLib.empty()) engine.DllName = options.PythonLib;
-    engine.LoadDll(); // a library that cannot be loaded ends the process (status 1)
-    if (!engine.Initialized()) return 1;
-    const int status = TRunner(engine, options).Run(source);
-    // Destroying the engine finalises the interpreter: atexit functions run,
-    // and buffered output is flushed before the status is returned.
+    // With --console the interpreter's streams go to an input/output
+    // component; it outlives the engine, which may still write while the
+    // interpreter shuts down.
+    TConsoleStreams console;
+    std::unique_ptr<TPythonInputOutput> io;
+    if (options.Console) {
+        io = std::make_unique<TPythonInputOutput>(nullptr);
+        io->SetOnSendData(TSendDataEvent(&console, &TConsoleStreams::OnSendData));
+        io->SetOnReceiveData(TReceiveDataEvent(&console, &TConsoleStreams::OnReceiveData));
+    }
+    int status = 1;
+    {
+        TPythonEngine engine(nullptr);
+        // The process ends right after the engine: unmapping the interpreter
+        // would only pull code from under exit handlers that extension modules
+        // may have registered.
+        engine.AutoUnload = false;
+        if (!options.PythonLib.empty()) engine.DllName = options.PythonLib;
+        engine.IO = io.get();
+        engine.LoadDll(); // a library that cannot be loaded ends the process (status 1)
+        if (!engine.Initialized()) return 1;
+        status = TRunner(engine, options).Run(source);
+        // Destroying the engine finalises the interpreter: atexit functions run,
+        // and buffered output is flushed before the status is returned.
+    }
+    // Text after the last line end is not lost at exit.
+    if (io) std::fputs(io->UnfinishedLine().c_str(), stdout);
     return status;
 }
 

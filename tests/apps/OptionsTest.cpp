@@ -59,3 +59,12 @@ TEST(PyhostOptions, RefusesUnknownOptionsAndMissingValues) {
         EXPECT_EQ(r.Error, error);
     }
 }
+
+TEST(PyhostOptions, ConsoleIsAnOptionBeforeTheScriptOnly) {
+    auto on = ParseArguments({"--console", "s.py", "--console"});
+    ASSERT_TRUE(on.Ok) << on.Error;
+    EXPECT_TRUE(on.Options.Console);
+    EXPECT_EQ(on.Options.Argv, (std::vector<std::string>{"s.py", "--console"}));
+    auto off = ParseArguments({"s.py"});
+    EXPECT_FALSE(off.Options.Console);
+}

@@ -202,3 +202,24 @@ TEST_F(PyhostProgram, UnloadableInterpreterLibraryFailsCleanly) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("libnopython.so"), std::string::npos) << r.err;
 }
+
+TEST_F(PyhostProgram, ConsoleSendsEveryStreamThroughTheComponent) {
+    const std::string script = Write("console.py", R"(import sys
+print(type(sys.stdout).__name__, sys.stdout is sys.stderr)
+name = input('name? ')
+print('hello', name)
+print('tail without line end', end='')
+1/0
+)");
+    Result r = Run({"--console", script}, "world\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, r.out.find("Traceback")), "DebugOutput True\nname? hello world\ntail without line end");
+    EXPECT_NE(r.out.find("\nZeroDivisionError: division by zero\n"), std::string::npos) << r.out;
+}
+
+TEST_F(PyhostProgram, ConsolePromptReadsStandardInput) {
+    Result r = Run({"--console"}, "print(6 * 7)\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("42\n"), std::string::npos) << r.out;
+}
