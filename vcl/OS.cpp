@@ -72,7 +72,11 @@ void* GetProcAddress(HMODULE module, const std::string& symbol) {
 }
 
 bool FreeLibrary(HMODULE module) {
-    if (!module) return false;
+    if (!module) {
+        tLastError = EINVAL;
+        tLastErrorText = "invalid library handle";
+        return false;
+    }
     dlerror();
     if (dlclose(module) != 0) {
         SetLoaderError(EINVAL);
@@ -141,6 +145,9 @@ void* AllocPages(std::size_t size) {
 }
 
 void ProtectExecutable(void* pages, std::size_t size) {
+    // Processors with separate instruction caches (ARM, …) would otherwise
+    // run stale bytes; a no-op on x86.
+    __builtin___clear_cache(static_cast<char*>(pages), static_cast<char*>(pages) + size);
     if (mprotect(pages, RoundToPages(size), PROT_READ | PROT_EXEC) != 0)
         throw EOSError(std::string("mprotect failed: ") + std::strerror(errno));
 }

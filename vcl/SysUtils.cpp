@@ -3,12 +3,50 @@
 #include "vcl/Variants.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 
 namespace vcl {
 
 namespace {
+
+// snprintf into a string of the size the text needs: a wide precision
+// (`%.200d`, `%.300f`) or a large float must not be cut at a fixed buffer.
+__attribute__((format(printf, 1, 2))) std::string Printf(const char* spec, ...) {
+    va_list args, again;
+    va_start(args, spec);
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, spec, args);
+    va_end(args);
+    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, spec, again);
+    va_end(again);
+    return text;
+}
+
+// UTF-8 of one wide character (code points above U+10FFFF or surrogates
+// become U+FFFD).
+void AppendUtf8(std::string& out, wchar_t wc) {
+    auto c = static_cast<std::uint32_t>(wc);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
 [[noreturn]] void FormatError(const std::string& format) {
     throw EConvertError("Format '" + format + "' invalid or incompatible with argument");
@@ -24,6 +62,24 @@ std::string ArgText(const TVarRec& a, const std::string& format) {
         return a.VPChar ? a.VPChar : "";
     case vtChar:
         return std::string(1, a.VChar);
+    case vtWideChar: {
+        std::string out;
+        AppendUtf8(out, a.VWideChar);
+        return out;
+    }
+    case vtPWideChar: {
+        std::string out;
+        for (const wchar_t* p = a.VPWideChar; p && *p; ++p) AppendUtf8(out, *p);
+        return out;
+    }
+    case vtInteger:
+        return std::to_string(a.VInteger);
+    case vtInt64:
+        return std::to_string(a.VInt64);
+    case vtBoolean:
+        return a.VBoolean ? "True" : "False";
+    case vtExtended:
+        return Printf("%.15Lg", a.VExtended);
     case vtVariant:
         return a.VVariant ? VarToStr(*a.VVariant) : std::string();
     default:
@@ -103,7 +159,6 @@ std::string Format(const std::string& format, TVarRecs args) {
         }
         if (i >= format.size() || next >= args.size()) FormatError(format);
         const TVarRec& a = args[next++];
-        char buf[128];
         std::string text;
         switch (format[i] | 0x20) { // directives ignore letter case
         case 's':
@@ -112,16 +167,19 @@ std::string Format(const std::string& format, TVarRecs args) {
             break;
         case 'd': {
             std::int64_t v = ArgInteger(a, format);
-            std::snprintf(buf, sizeof buf, "%.*lld", prec < 0 ? 1 : prec, static_cast<long long>(v < 0 ? -v : v));
-            text = (v < 0 ? "-" : "") + std::string(buf);
+            // Magnitude in unsigned arithmetic: negating INT64_MIN overflows.
+            auto magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+            text = (v < 0 ? "-" : "") +
+                   Printf("%.*llu", prec < 0 ? 1 : prec, static_cast<unsigned long long>(magnitude));
             break;
         }
-        case 'u':
-            std::snprintf(buf, sizeof buf, "%.*llu", prec < 0 ? 1 : prec,
-                          static_cast<unsigned long long>(
-                              static_cast<std::uint32_t>(ArgInteger(a, format))));
-            text = buf;
+        case 'u': {
+            std::int64_t v = ArgInteger(a, format);
+            std::uint64_t u = a.VType == vtInteger ? static_cast<std::uint32_t>(v)
+                                                   : static_cast<std::uint64_t>(v);
+            text = Printf("%.*llu", prec < 0 ? 1 : prec, static_cast<unsigned long long>(u));
             break;
+        }
         case 'x': {
             std::int64_t v = ArgInteger(a, format);
             std::uint64_t u = a.VType == vtInteger ? static_cast<std::uint32_t>(v)
@@ -138,9 +196,12 @@ std::string Format(const std::string& format, TVarRecs args) {
         case 'f':
         case 'e':
         case 'g': {
-            char spec[8] = {'%', '.', '*', 'L', static_cast<char>(format[i] | 0x20), 0};
-            std::snprintf(buf, sizeof buf, spec, prec < 0 ? 2 : prec, ArgFloat(a, format));
-            text = buf;
+            const int digits = prec < 0 ? 2 : prec;
+            const long double v = ArgFloat(a, format);
+            const char kind = static_cast<char>(format[i] | 0x20);
+            text = kind == 'f'   ? Printf("%.*Lf", digits, v)
+                   : kind == 'e' ? Printf("%.*Le", digits, v)
+                                 : Printf("%.*Lg", digits, v);
             break;
         }
         default:
@@ -181,9 +242,7 @@ std::string LowerCase(std::string s) {
 std::string IntToStr(std::int64_t value) { return std::to_string(value); }
 
 std::string IntToHex(std::uint64_t value, int digits) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*llX", digits, static_cast<unsigned long long>(value));
-    return buf;
+    return Printf("%0*llX", digits, static_cast<unsigned long long>(value));
 }
 
 int StrToInt(const std::string& s) {

@@ -110,6 +110,9 @@ struct TVarRec {
     TVarRec(long v) : VType(vtInt64), VInt64(v) {}
     TVarRec(long long v) : VType(vtInt64), VInt64(v) {}
     TVarRec(unsigned v) : VType(vtInt64), VInt64(v) {}
+    /// Sizes and counts (`std::size_t`); values above INT64_MAX wrap.
+    TVarRec(unsigned long v) : VType(vtInt64), VInt64(static_cast<std::int64_t>(v)) {}
+    TVarRec(unsigned long long v) : VType(vtInt64), VInt64(static_cast<std::int64_t>(v)) {}
     TVarRec(bool v) : VType(vtBoolean), VBoolean(v) {}
     TVarRec(char v) : VType(vtChar), VChar(v) {}
     TVarRec(double v) : VType(vtExtended), VExtended(v) {}

@@ -135,9 +135,21 @@ std::string Variant::AsString() const {
     case varDate:
         std::snprintf(buf, sizeof buf, "%.15g", v_.d);
         return buf;
-    case varCurrency:
-        std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v_.i64) / 10000.0);
-        return buf;
+    case varCurrency: {
+        // From the scaled integer itself: exact for every value, and without
+        // trailing zeros ("1.5", "2"), as the framework writes currency.
+        const bool negative = v_.i64 < 0;
+        const std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v_.i64)
+                                         : static_cast<std::uint64_t>(v_.i64);
+        std::string text = (negative ? "-" : "") + std::to_string(m / 10000);
+        if (const auto frac = static_cast<unsigned>(m % 10000)) {
+            std::snprintf(buf, sizeof buf, ".%04u", frac);
+            std::string digits = buf;
+            while (digits.back() == '0') digits.pop_back();
+            text += digits;
+        }
+        return text;
+    }
     case varString:
     case varOleStr:
         return s_;

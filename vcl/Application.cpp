@@ -1,0 +1,325 @@
+#include "vcl/Application.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace vcl {
+
+using Clock = std::chrono::steady_clock;
+
+struct TApplication::TState {
+    // One queued message. `Reply` is set for a message sent from another
+    // thread: the sender waits on it.
+    struct Entry {
+        TMessageTarget* Target = nullptr;
+        TMessage Msg;
+        std::uint64_t Seq = 0;
+        std::shared_ptr<std::promise<std::intptr_t>> Reply;
+    };
+    struct Timer {
+        Clock::duration Interval;
+        Clock::time_point Due;
+        std::shared_ptr<std::function<void()>> Callback;
+    };
+
+    std::mutex Mutex;
+    std::condition_variable Wake;      // a message, a timer change or Terminate
+    std::condition_variable Delivered; // a delivery finished
+    std::deque<Entry> Queue;
+    std::uint64_t NextSeq = 1;
+    std::unordered_set<TMessageTarget*> Targets; // live targets
+    // Deliveries in progress: target and the thread delivering it.
+    std::unordered_multimap<TMessageTarget*, std::thread::id> InFlight;
+    std::map<int, Timer> Timers;
+    int NextTimerId = 1;
+    TIdleHook IdleHook;
+    std::atomic<bool> TerminatedFlag{false};
+    bool QuitPending = false;
+    std::thread::id MainThread = std::this_thread::get_id();
+
+    // Takes the front message out of the queue and records its delivery as
+    // in progress. Call with the mutex held.
+    Entry Pop() {
+        Entry e = std::move(Queue.front());
+        Queue.pop_front();
+        InFlight.emplace(e.Target, std::this_thread::get_id());
+        return e;
+    }
+
+    // Calls the target's WndProc; call without the mutex, after recording the
+    // delivery in InFlight. The target may destroy itself inside WndProc, so
+    // after the call the pointer is only used as a key.
+    std::intptr_t Deliver(Entry& e) {
+        struct Done {
+            TState& S;
+            TMessageTarget* T;
+            ~Done() {
+                std::lock_guard lock(S.Mutex);
+                auto [first, last] = S.InFlight.equal_range(T);
+                for (auto it = first; it != last; ++it)
+                    if (it->second == std::this_thread::get_id()) {
+                        S.InFlight.erase(it);
+                        break;
+                    }
+                S.Delivered.notify_all();
+            }
+        } done{*this, e.Target};
+        try {
+            e.Target->WndProc(e.Msg);
+        } catch (...) {
+            if (!e.Reply) throw;
+            e.Reply->set_exception(std::current_exception());
+            return 0;
+        }
+        if (e.Reply) e.Reply->set_value(e.Msg.Result);
+        return e.Msg.Result;
+    }
+
+    std::optional<Clock::time_point> NextDue() const {
+        std::optional<Clock::time_point> due;
+        for (const auto& [id, t] : Timers)
+            if (!due || t.Due < *due) due = t.Due;
+        return due;
+    }
+
+    // Fires timer `id` if it still exists and is due at `now`. Called with the
+    // lock held; the callback runs without it. True when it fired.
+    bool Fire(std::unique_lock<std::mutex>& lock, int id, Clock::time_point now) {
+        auto it = Timers.find(id);
+        if (it == Timers.end() || it->second.Due > now) return false;
+        it->second.Due = Clock::now() + it->second.Interval;
+        auto callback = it->second.Callback; // survives KillTimer inside the callback
+        lock.unlock();
+        try {
+            (*callback)();
+        } catch (...) {
+            lock.lock();
+            throw;
+        }
+        lock.lock();
+        return true;
+    }
+};
+
+namespace {
+// Created while static objects are initialised, so on the thread that
+// started the program. Never destroyed: other threads may still post while
+// the process exits.
+[[maybe_unused]] TApplication& gApplication = Application();
+
+std::mutex gInputQueryMutex;
+TInputQueryHandler gInputQuery;
+} // namespace
+
+TApplication& Application() {
+    static TApplication* app = new TApplication;
+    return *app;
+}
+
+TApplication::TApplication() : state_(new TState) {}
+TApplication::~TApplication() { delete state_; }
+
+// ---- TMessageTarget ----------------------------------------------------------
+
+TMessageTarget::TMessageTarget() {
+    TApplication::TState& s = *Application().state_;
+    std::lock_guard lock(s.Mutex);
+    s.Targets.insert(this);
+}
+
+TMessageTarget::~TMessageTarget() { ReleaseMessages(); }
+
+void TMessageTarget::ReleaseMessages() {
+    TApplication::TState& s = *Application().state_;
+    std::unique_lock lock(s.Mutex);
+    if (released_) return;
+    released_ = true;
+    s.Targets.erase(this);
+    for (auto it = s.Queue.begin(); it != s.Queue.end();) {
+        if (it->Target != this) {
+            ++it;
+            continue;
+        }
+        if (it->Reply) it->Reply->set_value(0);
+        it = s.Queue.erase(it);
+    }
+    // A delivery on this thread is the caller itself (a target destroyed in
+    // its own WndProc); only wait for other threads.
+    auto self = std::this_thread::get_id();
+    s.Delivered.wait(lock, [&] {
+        auto [first, last] = s.InFlight.equal_range(this);
+        return std::none_of(first, last, [&](const auto& p) { return p.second != self; });
+    });
+}
+
+// ---- TApplication ------------------------------------------------------------
+
+bool TApplication::PostMessage(TMessageTarget* target, unsigned msg, std::uintptr_t wparam,
+                               std::intptr_t lparam) {
+    if (!target) return false;
+    {
+        std::lock_guard lock(state_->Mutex);
+        if (!state_->Targets.contains(target)) return false;
+        state_->Queue.push_back({target, TMessage{msg, wparam, lparam, 0}, state_->NextSeq++, nullptr});
+    }
+    state_->Wake.notify_all();
+    return true;
+}
+
+std::intptr_t TApplication::SendMessage(TMessageTarget* target, unsigned msg, std::uintptr_t wparam,
+                                        std::intptr_t lparam) {
+    if (!target) return 0;
+    TState& s = *state_;
+    TState::Entry e{target, TMessage{msg, wparam, lparam, 0}, 0, nullptr};
+    std::unique_lock lock(s.Mutex);
+    if (!s.Targets.contains(target)) return 0;
+    if (std::this_thread::get_id() == s.MainThread) {
+        s.InFlight.emplace(target, std::this_thread::get_id());
+        lock.unlock();
+        return s.Deliver(e);
+    }
+    e.Reply = std::make_shared<std::promise<std::intptr_t>>();
+    e.Seq = s.NextSeq++;
+    auto reply = e.Reply->get_future();
+    s.Queue.push_back(std::move(e));
+    lock.unlock();
+    s.Wake.notify_all();
+    return reply.get();
+}
+
+void TApplication::ProcessMessages() {
+    TState& s = *state_;
+    std::unique_lock lock(s.Mutex);
+    const std::uint64_t last = s.NextSeq - 1;
+    const Clock::time_point now = Clock::now();
+    std::vector<int> due;
+    for (const auto& [id, t] : s.Timers)
+        if (t.Due <= now) due.push_back(id);
+    while (!s.Queue.empty() && s.Queue.front().Seq <= last) {
+        TState::Entry e = s.Pop();
+        lock.unlock();
+        s.Deliver(e);
+        lock.lock();
+    }
+    for (int id : due) s.Fire(lock, id, now);
+}
+
+void TApplication::HandleMessage() {
+    TState& s = *state_;
+    std::unique_lock lock(s.Mutex);
+    for (;;) {
+        if (!s.Queue.empty()) {
+            TState::Entry e = s.Pop();
+            lock.unlock();
+            s.Deliver(e);
+            return;
+        }
+        if (s.QuitPending) {
+            s.QuitPending = false;
+            return;
+        }
+        const Clock::time_point now = Clock::now();
+        int dueId = 0;
+        Clock::time_point dueAt = Clock::time_point::max();
+        for (const auto& [id, t] : s.Timers)
+            if (t.Due <= now && t.Due < dueAt) {
+                dueId = id;
+                dueAt = t.Due;
+            }
+        if (dueId != 0 && s.Fire(lock, dueId, now)) return;
+
+        // Nothing ready: wait, with the idle hook around the wait (the engine
+        // releases the interpreter lock there).
+        TIdleHook hook = s.IdleHook;
+        lock.unlock();
+        if (hook) hook(true);
+        lock.lock();
+        for (;;) {
+            if (!s.Queue.empty() || s.QuitPending) break;
+            std::optional<Clock::time_point> next = s.NextDue();
+            if (next && *next <= Clock::now()) break;
+            // The deadline is taken again after every wake-up: a new timer
+            // may be due sooner.
+            if (next) s.Wake.wait_until(lock, *next);
+            else s.Wake.wait(lock);
+        }
+        lock.unlock();
+        if (hook) hook(false);
+        lock.lock();
+    }
+}
+
+void TApplication::Run() {
+    while (!Terminated()) HandleMessage();
+    std::lock_guard lock(state_->Mutex);
+    state_->QuitPending = false;
+}
+
+void TApplication::Terminate() {
+    {
+        std::lock_guard lock(state_->Mutex);
+        state_->TerminatedFlag = true;
+        state_->QuitPending = true;
+    }
+    state_->Wake.notify_all();
+}
+
+bool TApplication::Terminated() const noexcept { return state_->TerminatedFlag; }
+
+TApplication::TIdleHook TApplication::SetIdleHook(TIdleHook hook) {
+    std::lock_guard lock(state_->Mutex);
+    std::swap(state_->IdleHook, hook);
+    return hook;
+}
+
+int TApplication::SetTimer(unsigned intervalMs, std::function<void()> callback) {
+    if (!callback) return 0;
+    const Clock::duration interval = std::chrono::milliseconds(std::max(1u, intervalMs));
+    int id;
+    {
+        std::lock_guard lock(state_->Mutex);
+        id = state_->NextTimerId++;
+        state_->Timers.emplace(
+            id, TState::Timer{interval, Clock::now() + interval,
+                              std::make_shared<std::function<void()>>(std::move(callback))});
+    }
+    state_->Wake.notify_all();
+    return id;
+}
+
+void TApplication::KillTimer(int id) {
+    std::lock_guard lock(state_->Mutex);
+    state_->Timers.erase(id);
+}
+
+std::thread::id TApplication::MainThreadId() const noexcept { return state_->MainThread; }
+
+// ---- InputQuery ----------------------------------------------------------------
+
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    TInputQueryHandler handler;
+    {
+        std::lock_guard lock(gInputQueryMutex);
+        handler = gInputQuery;
+    }
+    return handler ? handler(caption, prompt, value) : false;
+}
+
+TInputQueryHandler SetInputQueryHandler(TInputQueryHandler handler) {
+    std::lock_guard lock(gInputQueryMutex);
+    std::swap(gInputQuery, handler);
+    return handler;
+}
+
+} // namespace vcl
