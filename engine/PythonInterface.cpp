@@ -379,15 +379,58 @@ PPyObject TPythonInterface::Py_FindMethodInChain(PyMethodDef* const* chain, PPyO
     return nullptr;
 }
 
+namespace {
+// Every command and call ends with a flush, so looking sys.stdout and its
+// flush method up each time would cost several times the call itself. The
+// bound method is kept while sys.stdout stays the same object (it holds
+// that object alive, so the identity test cannot be fooled by a reused
+// address). One interpreter per process: one cache. When the interpreter
+// shuts down the cache is only forgotten, as nothing may be released then.
+struct TFlushCache {
+    PPyObject sysDict = nullptr;  // the sys module's dictionary
+    PPyObject stdoutName = nullptr; // interned "stdout"
+    PPyObject out = nullptr;      // the sys.stdout `flush` belongs to
+    PPyObject flush = nullptr;    // its bound flush method, or null when it has none
+    bool atExitHooked = false;
+};
+TFlushCache gFlushCache;
+void ForgetFlushCache() { gFlushCache = TFlushCache{}; }
+} // namespace
+
 void TPythonInterface::Py_FlushLine() const {
-    PPyObject out = PySys_GetObject("stdout");
-    if (!out) return;
-    PPyObject flush = PyObject_GetAttrString(out, "flush");
-    if (flush) {
-        PPyObject r = PyObject_CallObject(flush, nullptr);
-        Py_XDECREF(r);
-        Py_DECREF(flush);
+    TFlushCache& c = gFlushCache;
+    if (!c.atExitHooked) {
+        if (Py_AtExit(&ForgetFlushCache) != 0) { // no room for the hook: look up each time
+            PPyObject out = PySys_GetObject("stdout");
+            PPyObject flush = out ? PyObject_GetAttrString(out, "flush") : nullptr;
+            if (flush) {
+                Py_XDECREF(PyObject_CallObject(flush, nullptr));
+                Py_DECREF(flush);
+            }
+            if (PyErr_Occurred()) PyErr_Clear();
+            return;
+        }
+        c.atExitHooked = true;
     }
+    if (!c.sysDict) {
+        PPyObject sys = PyImport_AddModule("sys");
+        c.sysDict = sys ? PyModule_GetDict(sys) : nullptr;
+        c.stdoutName = PyUnicode_InternFromString("stdout");
+        if (!c.sysDict || !c.stdoutName) {
+            PyErr_Clear();
+            return;
+        }
+        Py_INCREF(c.sysDict);
+    }
+    PPyObject out = PyDict_GetItem(c.sysDict, c.stdoutName); // borrowed, sets no error
+    // Without a kept flush method nothing holds c.out alive: look again.
+    if (out != c.out || !c.flush) {
+        PPyObject old = c.flush;
+        c.out = out;
+        c.flush = out ? PyObject_GetAttrString(out, "flush") : nullptr;
+        Py_XDECREF(old);
+    }
+    if (c.flush) Py_XDECREF(PyObject_CallObject(c.flush, nullptr));
     if (PyErr_Occurred()) PyErr_Clear();
 }
 

@@ -271,3 +271,26 @@ TEST(ScriptEngine, ScriptCallingExitEndsTheProcess) {
         },
         ::testing::ExitedWithCode(3), "");
 }
+
+TEST_F(ScriptTest, EachCommandFlushesTheCurrentStdout) {
+    E().ExecString(R"(
+import sys
+class Rec:
+    def __init__(self): self.flushes = 0
+    def write(self, s): pass
+    def flush(self): self.flushes += 1
+a, b = Rec(), Rec()
+sys.stdout = a
+)");
+    E().ExecString("pass");
+    const std::string afterA = E().EvalStringAsStr("a.flushes");
+    EXPECT_NE(afterA, "0");
+    E().ExecString("sys.stdout = b");
+    E().ExecString("pass");
+    EXPECT_NE(E().EvalStringAsStr("b.flushes"), "0"); // the new stream, not the old one
+    const std::string a1 = E().EvalStringAsStr("a.flushes");
+    E().ExecString("pass");
+    EXPECT_EQ(E().EvalStringAsStr("a.flushes"), a1);
+    E().ExecString("sys.stdout = object()"); // no flush method: nothing to do, no error
+    E().ExecString("pass");
+}

@@ -1,0 +1,115 @@
+// The engine's execution operations against the raw interpreter calls they
+// wrap, on the same main-module dictionary in the same run:
+//   EvalString / ExecString        vs PyRun_String
+//   EvalFunction with host values  vs building the tuple + PyObject_CallObject
+// Prints the ratios (engine / raw) last.
+
+#include "engine/PythonEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace pyhost;
+
+namespace {
+
+std::unique_ptr<TPythonEngine> gEngine;
+PPyObject gDict = nullptr;     // __main__'s dictionary
+PPyObject gFunction = nullptr; // add3(a, b, c)
+
+TPythonEngine& E() {
+    if (!gEngine) {
+        gEngine = std::make_unique<TPythonEngine>(nullptr);
+        gEngine->AutoUnload = false;
+        gEngine->LoadDll();
+        if (!gEngine->Initialized()) std::abort();
+        gDict = gEngine->PyModule_GetDict(gEngine->PyImport_AddModule("__main__"));
+        gEngine->ExecString("def add3(a, b, c):\n    return a\n");
+        gFunction = gEngine->FindFunction("__main__", "add3");
+    }
+    return *gEngine;
+}
+
+void Check(PPyObject r) {
+    if (!r) {
+        E().PyErr_Print();
+        std::abort();
+    }
+    E().Py_DECREF(r);
+}
+
+void BM_Raw_PyRun_String_Eval(benchmark::State& state) {
+    TPythonEngine& e = E();
+    for (auto _ : state) Check(e.PyRun_String("1 + 2 * 3\n", py::kEvalInput, gDict, gDict));
+}
+void BM_EvalString(benchmark::State& state) {
+    TPythonEngine& e = E();
+    for (auto _ : state) Check(e.EvalString("1 + 2 * 3"));
+}
+void BM_Raw_PyRun_String_Exec(benchmark::State& state) {
+    TPythonEngine& e = E();
+    for (auto _ : state) Check(e.PyRun_String("x = 6 * 7\n", py::kFileInput, gDict, gDict));
+}
+void BM_ExecString(benchmark::State& state) {
+    TPythonEngine& e = E();
+    for (auto _ : state) e.ExecString("x = 6 * 7");
+}
+void BM_Raw_CallObject(benchmark::State& state) {
+    TPythonEngine& e = E();
+    for (auto _ : state) {
+        PPyObject args = e.PyTuple_New(3);
+        e.PyTuple_SetItem(args, 0, e.PyLong_FromLong(7));
+        e.PyTuple_SetItem(args, 1, e.PyFloat_FromDouble(2.5));
+        e.PyTuple_SetItem(args, 2, e.PyUnicode_FromString("text"));
+        PPyObject r = e.PyObject_CallObject(gFunction, args);
+        benchmark::DoNotOptimize(e.PyLong_AsLong(r));
+        e.Py_DECREF(args);
+        Check(r);
+    }
+}
+void BM_EvalFunction(benchmark::State& state) {
+    TPythonEngine& e = E();
+    for (auto _ : state) benchmark::DoNotOptimize(e.EvalFunction(gFunction, {7, 2.5, "text"}));
+}
+
+BENCHMARK(BM_Raw_PyRun_String_Eval);
+BENCHMARK(BM_EvalString);
+BENCHMARK(BM_Raw_PyRun_String_Exec);
+BENCHMARK(BM_ExecString);
+BENCHMARK(BM_Raw_CallObject);
+BENCHMARK(BM_EvalFunction);
+
+// Keeps the time per iteration of every run, for the ratios.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration)
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* label, const char* ours, const char* raw, double target) {
+        const auto a = reporter.times.find(ours), b = reporter.times.find(raw);
+        if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) return;
+        std::printf("ratio %-42s %.3f (target <= %.1f)\n", label, a->second / b->second, target);
+    };
+    ratio("EvalString / PyRun_String (eval)", "BM_EvalString", "BM_Raw_PyRun_String_Eval", 1.2);
+    ratio("ExecString / PyRun_String (exec)", "BM_ExecString", "BM_Raw_PyRun_String_Exec", 1.2);
+    ratio("EvalFunction / tuple + PyObject_CallObject", "BM_EvalFunction", "BM_Raw_CallObject", 1.3);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,226 @@
+#include "bridge/PyHostAssoc.h"
+
+#include "bridge/BridgeSupport.h"
+#include "bridge/LiveObjects.h"
+#include "vcl/Classes.h"
+
+namespace pyhost {
+
+using bridge_detail::Engine;
+using bridge_detail::SetError;
+using py::PPyObject;
+
+THostAssocType* gHostAssocType = nullptr;
+
+// ---- THostAssoc ---------------------------------------------------------------
+
+THostAssoc::THostAssoc(TPythonType* APythonType) : TPyObject(APythonType) {
+    TLiveObjects::AssocCreated(this);
+}
+
+THostAssoc::~THostAssoc() {
+    try {
+        SetHostObj(nullptr);
+    } catch (...) {
+        // A host destructor that throws cannot be helped here; the link is
+        // gone either way.
+        UnlinkHost();
+        fHostObj = nullptr;
+    }
+    SetPythonInst(nullptr);
+    TLiveObjects::AssocDestroyed(this);
+}
+
+vcl::TObject* THostAssoc::HostObj() const noexcept {
+    return fHostGuard && fHostGuard->Alive() ? fHostObj : nullptr;
+}
+
+void THostAssoc::LinkHost(vcl::TObject* value) {
+    fHostObj = value;
+    fHostGuard.reset();
+    if (value) {
+        fHostGuard = std::make_unique<vcl::TObjectGuard>(value);
+        TLiveObjects::Link(this, value);
+    }
+}
+
+void THostAssoc::UnlinkHost() noexcept {
+    if (fHostObj)
+        TLiveObjects::Unlink(this, fHostObj);
+    fHostGuard.reset();
+}
+
+void THostAssoc::SetHostObj(vcl::TObject* value) {
+    vcl::TObject* old = HostObj();
+    if (fHostObj == value && old == value)
+        return;
+    UnlinkHost();
+    if (fOwns && old && old != value) {
+        // Every other link to the object is cut before it goes, so that no
+        // association is left with a dangling host pointer. While it is being
+        // freed, fHostObj still names it: a wrapped subclass empties us
+        // through ClearInterface from its destructor.
+        TLiveObjects::HostDestroyed(old);
+        fHostObj = old;
+        delete old;
+    }
+    fHostObj = nullptr;
+    LinkHost(value);
+}
+
+void THostAssoc::SetPythonInst(PPyObject value) noexcept {
+    if (fOwns && fPythonInst) {
+        PPyObject previous = fPythonInst;
+        fPythonInst = nullptr;
+        // Once the interpreter has gone, so has what the reference counted.
+        if (bridge_detail::PythonRunning())
+            PythonEngineOrNull()->Py_DECREF(previous);
+    }
+    fPythonInst = value;
+    if (fOwns && value)
+        TPythonEngine::Py_INCREF(value);
+}
+
+void THostAssoc::ClearHostObj() noexcept {
+    UnlinkHost();
+    fHostObj = nullptr;
+}
+
+void THostAssoc::ClearPythonInst() noexcept { fPythonInst = nullptr; }
+
+namespace {
+const char* const kHostObject = "HOST_OBJECT";
+const char* const kPythonInst = "PYTHON_INST";
+
+std::string Quoted(const char* format, const char* key) { return vcl::Format(format, {key}); }
+} // namespace
+
+PPyObject THostAssoc::GetAttr(const char* key) {
+    TPythonEngine& e = Engine();
+    if (vcl::SameText(key, kHostObject))
+        return e.PyLong_FromLongLong(static_cast<long long>(reinterpret_cast<std::intptr_t>(HostObj())));
+    if (vcl::SameText(key, kPythonInst)) {
+        // An association without instance answers None rather than failing.
+        PPyObject inst = fPythonInst ? fPythonInst : e.Py_None();
+        e.Py_INCREF(inst);
+        return inst;
+    }
+    SetError(e.PyExc_AttributeError, Quoted("Unknown attribute \"%s\"", key));
+    return nullptr;
+}
+
+int THostAssoc::SetAttr(const char* key, PPyObject value) {
+    TPythonEngine& e = Engine();
+    if (!vcl::SameText(key, kHostObject)) {
+        SetError(e.PyExc_AttributeError, Quoted("Unknown attribute \"%s\"", key));
+        return -1;
+    }
+    if (!value || !e.PyInt_Check(value)) {
+        SetError(e.PyExc_AttributeError, Quoted("Attribute \"%s\" needs an integer", key));
+        return -1;
+    }
+    int overflow = 0;
+    long long address = e.PyLong_AsLongLongAndOverflow(value, &overflow);
+    if (address == -1 && e.PyErr_Occurred())
+        e.PyErr_Clear();
+    vcl::TObject* target = nullptr;
+    if (address != 0 || overflow != 0) {
+        // A number from a script becomes an object only when it is the
+        // address of a live host object that one of our associations links.
+        target = overflow ? nullptr : TLiveObjects::FindHost(static_cast<std::intptr_t>(address));
+        if (!target) {
+            SetError(e.PyExc_AttributeError,
+                     Quoted("Attribute \"%s\" needs the address of a live host object", key));
+            return -1;
+        }
+        // An owning association frees what it holds: taking an object that
+        // someone else owns or frees would free it twice.
+        if (fOwns && target != HostObj()) {
+            SetError(e.PyExc_AttributeError,
+                     Quoted("Attribute \"%s\" of an owning association only takes its own host "
+                            "object or 0",
+                            key));
+            return -1;
+        }
+    }
+    SetHostObj(target);
+    return 0;
+}
+
+PPyObject THostAssoc::Repr() {
+    TPythonEngine& e = Engine();
+    vcl::TObject* host = HostObj();
+    std::string text;
+    if (host && fPythonInst) {
+        std::string cls = host->ClassName();
+        std::string inst = e.PyObjectAsString(fPythonInst);
+        text = vcl::Format("<HostAssoc: (Host: %s at %p) / (Python: %s at %p)>",
+                           {cls, static_cast<void*>(host), inst, static_cast<void*>(fPythonInst)});
+    } else if (host) {
+        std::string cls = host->ClassName();
+        text = vcl::Format("<HostAssoc: (Host: %s at %p) / (Python: None)>",
+                           {cls, static_cast<void*>(host)});
+    } else if (fPythonInst) {
+        std::string inst = e.PyObjectAsString(fPythonInst);
+        text = vcl::Format("<HostAssoc: (Host: None) / (Python: %s at %p)>",
+                           {inst, static_cast<void*>(fPythonInst)});
+    } else {
+        text = "<HostAssoc: Empty>";
+    }
+    return e.PyUnicode_FromString(text.c_str());
+}
+
+// ---- THostAssocType -------------------------------------------------------------
+
+VCL_DEFINE_CLASS(THostAssocType, TPythonType, "PyHostAssoc", {}, true, nullptr)
+
+THostAssocType::THostAssocType(vcl::TComponent* AOwner) : TPythonType(AOwner) {
+    // Known from the start, so that the type is built with the right size
+    // whenever the base builds it.
+    SetPyObjectClass<THostAssoc>();
+}
+
+THostAssocType::~THostAssocType() {
+    // The owner frees the component; a later Init must not find it.
+    if (gHostAssocType == this)
+        gHostAssocType = nullptr;
+}
+
+void THostAssocType::Initialize() {
+    TPythonType::Initialize();
+    SetPyObjectClass<THostAssoc>();
+}
+
+// ---- Free functions -----------------------------------------------------------------
+
+THostAssoc* CreateHostAssocWith(vcl::TObject* host, PPyObject inst, bool owns) {
+    if (!gHostAssocType || !gHostAssocType->GetTypePtr())
+        return nullptr;
+    PPyObject obj = gHostAssocType->CreateInstance();
+    if (!obj)
+        return nullptr;
+    auto* assoc = static_cast<THostAssoc*>(PythonToHost(obj));
+    assoc->SetOwns(owns);
+    assoc->SetHostObj(host);
+    assoc->SetPythonInst(inst);
+    return assoc;
+}
+
+THostAssoc* CreateHostAssoc(vcl::TObject* host, PPyObject inst) {
+    return CreateHostAssocWith(host, inst, true);
+}
+
+bool PyHostAssoc_Check(PPyObject obj) noexcept {
+    return obj && gHostAssocType && gHostAssocType->GetTypePtr() &&
+           obj->ob_type == gHostAssocType->GetTypePtr();
+}
+
+void PyHostAssoc::Init(vcl::TComponent* owner, TPythonEngine* engine) {
+    if (gHostAssocType)
+        return;
+    gHostAssocType = new THostAssocType(owner);
+    gHostAssocType->SetEngine(engine);
+    gHostAssocType->SetTypeName("HostAssoc");
+}
+
+} // namespace pyhost

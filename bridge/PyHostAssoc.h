@@ -1,0 +1,112 @@
+#pragma once
+// The association object (Python type "HostAssoc"): ties one host object to
+// one Python class instance, and says whether it owns them.
+//
+// The instance keeps the association in its attribute dictionary under
+// "__assoc__"; the host object keeps the association's address in its
+// association field, its published `__assoc__` or its `Tag` (see Py_Misc.h).
+// An owning association frees its host object when it lets it go and holds
+// one reference on its instance; a non-owning one holds neither.
+
+#include "extension/PythonType.h"
+
+#include <memory>
+
+namespace vcl {
+class TObject;
+class TObjectGuard;
+class TComponent;
+} // namespace vcl
+
+namespace pyhost {
+
+class TPythonEngine;
+
+/// The association of one host object with one Python instance.
+class THostAssoc : public TPyObject {
+public:
+    /// An empty, non-owning association made by `APythonType`.
+    explicit THostAssoc(TPythonType* APythonType);
+    /// Lets the host object go (freeing it when owned), then the instance
+    /// (releasing the owned reference).
+    ~THostAssoc() override;
+
+    /// The linked host object; null when none or when it has been destroyed
+    /// since it was linked.
+    vcl::TObject* HostObj() const noexcept;
+    /// The stored host pointer, alive or not; only for identity tests.
+    vcl::TObject* HostObjRaw() const noexcept { return fHostObj; }
+    /// True: frees `HostObj` when letting it go and holds a reference on
+    /// `PythonInst`. Never changes after `CreateHostAssocWith`.
+    bool Owns() const noexcept { return fOwns; }
+    /// Sets the ownership flag (only `CreateHostAssocWith`, before linking).
+    void SetOwns(bool value) noexcept { fOwns = value; }
+    /// The linked Python instance (borrowed); null when none.
+    py::PPyObject PythonInst() const noexcept { return fPythonInst; }
+
+    /// Links `value`; an owned, different previous host object is freed.
+    void SetHostObj(vcl::TObject* value);
+    /// Links `value`; the owned reference on the previous instance is
+    /// released and one on `value` taken when owning.
+    void SetPythonInst(py::PPyObject value) noexcept;
+    /// Forgets the host object without freeing it.
+    void ClearHostObj() noexcept;
+    /// Forgets the instance without releasing a reference.
+    void ClearPythonInst() noexcept;
+
+    /// "HOST_OBJECT" (the host address) and "PYTHON_INST" (the instance),
+    /// names in any letter case.
+    py::PPyObject GetAttr(const char* key) override;
+    /// "HOST_OBJECT" takes the address of a live host object of ours, or 0.
+    int SetAttr(const char* key, py::PPyObject value) override;
+    /// One of the four texts, by which halves are present.
+    py::PPyObject Repr() override;
+    /// "HostAssoc".
+    std::string ClassName() const override { return "HostAssoc"; }
+
+private:
+    void LinkHost(vcl::TObject* value);
+    void UnlinkHost() noexcept;
+
+    vcl::TObject* fHostObj = nullptr;
+    bool fOwns = false;
+    py::PPyObject fPythonInst = nullptr;
+    // Tells whether fHostObj still exists: host code may free an object that
+    // a non-owning association links, and nothing else would tell us.
+    std::unique_ptr<vcl::TObjectGuard> fHostGuard;
+};
+
+/// The type component of the associations.
+class THostAssocType : public TPythonType {
+    VCL_DECLARE_CLASS(THostAssocType)
+public:
+    /// A type component whose instances are `THostAssoc`.
+    explicit THostAssocType(vcl::TComponent* AOwner);
+    /// Clears `gHostAssocType` when it names this component.
+    ~THostAssocType() override;
+    /// The inherited initialisation, with `THostAssoc` as the class.
+    void Initialize() override;
+};
+
+/// The one association type of the process; null until `PyHostAssoc::Init`
+/// and again once its owner has freed it.
+extern THostAssocType* gHostAssocType;
+
+/// A new association (its Python object's one reference belongs to the
+/// caller, reached through `GetSelf`) with the given ownership, linking
+/// `host` and then `inst`. Null, linking nothing, when the interpreter
+/// reports an error or the type is not built.
+THostAssoc* CreateHostAssocWith(vcl::TObject* host, py::PPyObject inst, bool owns);
+/// `CreateHostAssocWith(host, inst, true)`.
+THostAssoc* CreateHostAssoc(vcl::TObject* host, py::PPyObject inst);
+/// True when `obj` is an association (exact type); never an error.
+bool PyHostAssoc_Check(py::PPyObject obj) noexcept;
+
+namespace PyHostAssoc {
+/// Creates the association type component once (later calls change nothing
+/// while it exists): owned by `owner`, attached to `engine`, named
+/// "HostAssoc", in no module.
+void Init(vcl::TComponent* owner, TPythonEngine* engine);
+} // namespace PyHostAssoc
+
+} // namespace pyhost

@@ -1,0 +1,104 @@
+#include "bridge/PyVarArg.h"
+
+#include "bridge/BridgeSupport.h"
+#include "vcl/Classes.h"
+
+namespace pyhost {
+
+using bridge_detail::Engine;
+using bridge_detail::SetError;
+using py::PPyObject;
+
+TPyVarArgType* gPyVarArgType = nullptr;
+
+TPyVarArg::TPyVarArg(TPythonType* APythonType) : TPyObject(APythonType) {
+    if (TPythonEngine* e = PythonEngineOrNull())
+        SetValue(e->Py_None());
+}
+
+TPyVarArg::~TPyVarArg() { SetValue(nullptr); }
+
+void TPyVarArg::SetValue(PPyObject value) noexcept {
+    // Take the new reference first: value may be held only through the old.
+    TPythonEngine::Py_XINCREF(value);
+    PPyObject old = fValue;
+    fValue = value;
+    if (old && bridge_detail::PythonRunning())
+        PythonEngineOrNull()->Py_DECREF(old);
+}
+
+PPyObject TPyVarArg::GetAttr(const char* key) {
+    TPythonEngine& e = Engine();
+    if (vcl::SameText(key, "Value")) {
+        PPyObject v = fValue ? fValue : e.Py_None();
+        e.Py_INCREF(v);
+        return v;
+    }
+    SetError(e.PyExc_AttributeError, vcl::Format("Unknown attribute \"%s\"", {key}));
+    return nullptr;
+}
+
+int TPyVarArg::SetAttr(const char* key, PPyObject value) {
+    if (vcl::SameText(key, "Value")) {
+        SetValue(value);
+        return 0;
+    }
+    SetError(Engine().PyExc_AttributeError, vcl::Format("Unknown attribute \"%s\"", {key}));
+    return -1;
+}
+
+PPyObject TPyVarArg::Repr() {
+    TPythonEngine& e = Engine();
+    std::string text =
+        vcl::Format("<PyVarArg: %s>", {e.PyObjectAsString(fValue ? fValue : e.Py_None())});
+    return e.PyUnicode_FromString(text.c_str());
+}
+
+VCL_DEFINE_CLASS(TPyVarArgType, TPythonType, "PyVarArg", {}, true, nullptr)
+
+TPyVarArgType::TPyVarArgType(vcl::TComponent* AOwner) : TPythonType(AOwner) {
+    SetPyObjectClass<TPyVarArg>();
+}
+
+TPyVarArgType::~TPyVarArgType() {
+    if (gPyVarArgType == this)
+        gPyVarArgType = nullptr;
+}
+
+void TPyVarArgType::Initialize() {
+    TPythonType::Initialize();
+    SetPyObjectClass<TPyVarArg>();
+}
+
+TPyVarArg* CreateVarArg(PPyObject value) {
+    if (!gPyVarArgType || !gPyVarArgType->GetTypePtr())
+        return nullptr;
+    PPyObject obj = gPyVarArgType->CreateInstance();
+    if (!obj)
+        return nullptr;
+    auto* box = static_cast<TPyVarArg*>(PythonToHost(obj));
+    box->SetValue(value);
+    return box;
+}
+
+bool PyVarArg_Check(PPyObject obj) noexcept {
+    return obj && gPyVarArgType && gPyVarArgType->GetTypePtr() &&
+           obj->ob_type == gPyVarArgType->GetTypePtr();
+}
+
+PPyObject ExtractValueOfVarArg(PPyObject obj) noexcept {
+    if (!PyVarArg_Check(obj))
+        return obj;
+    PPyObject v = static_cast<TPyVarArg*>(PythonToHost(obj))->Value();
+    return v ? v : Engine().Py_None();
+}
+
+void PyVarArg::Init(vcl::TComponent* owner, TPythonEngine* engine) {
+    if (gPyVarArgType)
+        return;
+    gPyVarArgType = new TPyVarArgType(owner);
+    gPyVarArgType->SetEngine(engine);
+    gPyVarArgType->SetTypeName("VarArg");
+}
+
+} // namespace pyhost

@@ -1,0 +1,199 @@
+// The rich-edit input/output component: lines shown in the control, kept to
+// MaxLines, delayed lines delivered by the main thread's message loop, the
+// input dialog, and the control going away.
+
+#include "console/PythonGUIInputOutput.h"
+#include "engine/PythonEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace pyhost;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines LinesOf(vcl::TRichEdit* edit) {
+    Lines out;
+    for (int i = 0; i < edit->Lines()->Count(); ++i)
+        out.push_back(edit->Lines()->Strings(i));
+    return out;
+}
+
+/// Records, for every scroll request, how many lines the control held and
+/// which thread asked.
+class RecordingEdit : public vcl::TRichEdit {
+public:
+    using vcl::TRichEdit::TRichEdit;
+    std::vector<int> counts;
+    std::vector<std::thread::id> threads;
+    void ScrollCaret() override {
+        vcl::TRichEdit::ScrollCaret();
+        counts.push_back(Lines()->Count());
+        threads.push_back(std::this_thread::get_id());
+    }
+};
+
+struct Sink : vcl::TObject {
+    Lines lines;
+    void OnSend(vcl::TObject*, const std::string& data) { lines.push_back(data); }
+    void OnReceive(vcl::TObject*, std::string& data) { data = "from handler"; }
+};
+
+struct Console : ::testing::Test {
+    vcl::TComponent form{nullptr};
+    RecordingEdit* edit = new RecordingEdit(&form);
+    TPythonGUIInputOutput* io = new TPythonGUIInputOutput(&form);
+    void SetUp() override {
+        vcl::Application(); // the main thread is the one that made the application
+        io->SetOutput(edit);
+    }
+};
+
+TEST_F(Console, KeepsTheNewestMaxLinesAndScrollsToEachOne) {
+    io->SetMaxLines(3);
+    io->Write("a\nb\nc\nd\n");
+    EXPECT_EQ(LinesOf(edit), (Lines{"b", "c", "d"}));
+    EXPECT_EQ(edit->counts, (std::vector<int>{1, 2, 3, 3}));
+}
+
+TEST_F(Console, DelayedLinesWaitForTheMessageLoopOnePerMessage) {
+    io->SetDelayWrites(true);
+    io->Write("one\ntwo\nthree\n");
+    EXPECT_EQ(LinesOf(edit), Lines{});
+    vcl::Application().HandleMessage();
+    EXPECT_EQ(LinesOf(edit), Lines{"one"});
+    vcl::Application().ProcessMessages();
+    EXPECT_EQ(LinesOf(edit), (Lines{"one", "two", "three"}));
+    EXPECT_EQ(edit->counts, (std::vector<int>{1, 2, 3}));
+    // A message whose line has already left the queue shows nothing.
+    io->Write("taken\n");
+    std::string line;
+    ASSERT_TRUE(io->TakePendingWrite(line));
+    vcl::Application().ProcessMessages();
+    EXPECT_EQ(edit->Lines()->Count(), 3);
+}
+
+TEST_F(Console, LinesFromOtherThreadsAreShownByTheMainThreadInOrder) {
+    constexpr int kThreads = 4, kLines = 500;
+    io->SetDelayWrites(true);
+    io->SetMaxLines(kThreads * kLines);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([this, t] {
+            for (int i = 0; i < kLines; ++i)
+                io->WriteLine(std::to_string(t) + " " + std::to_string(i));
+        });
+    for (auto& w : writers)
+        w.join();
+    EXPECT_EQ(edit->Lines()->Count(), 0);
+    vcl::Application().ProcessMessages();
+    ASSERT_EQ(edit->Lines()->Count(), kThreads * kLines);
+    std::map<int, int> next;
+    for (const std::string& l : LinesOf(edit)) {
+        const int t = std::stoi(l.substr(0, l.find(' ')));
+        EXPECT_EQ(std::stoi(l.substr(l.find(' ') + 1)), next[t]++) << l;
+    }
+    for (std::thread::id id : edit->threads)
+        ASSERT_EQ(id, vcl::Application().MainThreadId());
+}
+
+TEST_F(Console, AnAssignedOnSendDataShowsNothing) {
+    Sink sink;
+    io->SetOnSendData(TSendDataEvent(&sink, &Sink::OnSend));
+    io->Write("to the handler\n");
+    EXPECT_EQ(sink.lines, Lines{"to the handler"});
+    EXPECT_EQ(edit->Lines()->Count(), 0);
+}
+
+TEST_F(Console, RemovingTheControlDropsLaterLines) {
+    io->WriteLine("shown");
+    delete edit;
+    EXPECT_EQ(io->Output(), nullptr);
+    io->WriteLine("dropped");
+    // A control of another owner is forgotten just the same.
+    vcl::TComponent otherForm(nullptr);
+    auto* other = new vcl::TRichEdit(&otherForm);
+    io->SetOutput(other);
+    delete other;
+    EXPECT_EQ(io->Output(), nullptr);
+    io->WriteLine("dropped too");
+}
+
+TEST_F(Console, DestroyedWithUndeliveredLines) {
+    io->SetDelayWrites(true);
+    io->Write("never shown\n");
+    delete io;
+    vcl::Application().ProcessMessages();
+    EXPECT_EQ(edit->Lines()->Count(), 0);
+}
+
+TEST_F(Console, ReadsAskTheDialogUnlessAHandlerIsAssigned) {
+    std::string caption, prompt, shown;
+    bool confirm = false;
+    auto previous = vcl::SetInputQueryHandler([&](const std::string& c, const std::string& p, std::string& value) {
+        caption = c;
+        prompt = p;
+        shown = value;
+        if (confirm)
+            value = "edited";
+        return confirm;
+    });
+    std::string data = "passed in";
+    io->ReceiveData(data);
+    EXPECT_EQ(caption, "Query for Python");
+    EXPECT_EQ(prompt, "Enter text");
+    EXPECT_EQ(shown, "passed in");
+    EXPECT_EQ(data, "passed in") << "cancel keeps the text";
+    confirm = true;
+    io->ReceiveData(data);
+    EXPECT_EQ(data, "edited");
+    Sink sink;
+    io->SetOnReceiveData(TReceiveDataEvent(&sink, &Sink::OnReceive));
+    caption.clear();
+    io->ReceiveData(data);
+    EXPECT_EQ(data, "from handler");
+    EXPECT_EQ(caption, "") << "no dialog with a handler";
+    vcl::SetInputQueryHandler(previous);
+}
+
+TEST(ConsoleRegistration, OnThePythonPageWithItsOutputProperty) {
+    TPythonGUIInputOutput::Register();
+    auto classes = vcl::GetPaletteClasses("Python");
+    EXPECT_NE(std::find(classes.begin(), classes.end(), TPythonGUIInputOutput::StaticClass()), classes.end());
+    const vcl::TPropInfo* output = vcl::GetPropInfo(TPythonGUIInputOutput::StaticClass(), "Output");
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->PropClass, vcl::TRichEdit::StaticClass());
+    EXPECT_NE(vcl::GetPropInfo(TPythonGUIInputOutput::StaticClass(), "MaxLines"), nullptr);
+}
+
+TEST_F(Console, ScriptOutputAndInputThroughTheEngine) {
+    auto previous = vcl::SetInputQueryHandler([](const std::string&, const std::string&, std::string& value) {
+        value = "typed";
+        return true;
+    });
+    {
+        TPythonEngine engine(nullptr);
+        engine.AutoUnload = false; // the leak checker needs the interpreter mapped
+        engine.IO = io;
+        engine.LoadDll();
+        ASSERT_TRUE(engine.Initialized());
+        engine.ExecString("import pyio\n"
+                          "pyio.SetMaxLines(3)\n"
+                          "pyio.SetDelayWrites(1)\n"
+                          "for word in 'abcd': print(word)\n"
+                          "print(input())\n");
+        EXPECT_EQ(edit->Lines()->Count(), 0);
+        vcl::Application().ProcessMessages();
+    }
+    EXPECT_EQ(LinesOf(edit), (Lines{"c", "d", "typed"}));
+    vcl::SetInputQueryHandler(previous);
+}
+
+} // namespace
