@@ -33,6 +33,10 @@ class EPythonError;
 
 /// The interpreter engine. At run time exactly one exists per process; every
 /// piece of code that calls the interpreter reaches it through `GetPythonEngine`.
+///
+/// A new engine after the first was destroyed starts the interpreter again in
+/// the same process. CPython 3.12 (not 3.13) crashes on such a restart once
+/// `_decimal`, `_ctypes` or `_sqlite3` had been imported (CPython issue 116467).
 class TPythonEngine : public TPythonInterface {
     VCL_DECLARE_CLASS(TPythonEngine)
 public:
