@@ -207,15 +207,4 @@ TPythonEngine& GetPythonEngine() {
 
 TPythonEngine* PythonEngineOrNull() noexcept { return gEngine; }
 
-std::vector<vcl::TClass>& PaletteClassesAfterIO() {
-    static std::vector<vcl::TClass> classes;
-    return classes;
-}
-
-void Register() {
-    vcl::RegisterComponents("Python", {TPythonInterface::StaticClass(), TPythonEngine::StaticClass(),
-                                       TPythonInputOutput::StaticClass()});
-    for (vcl::TClass cls : PaletteClassesAfterIO()) vcl::RegisterComponents("Python", {cls});
-}
-
 } // namespace pyhost

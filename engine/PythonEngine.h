@@ -231,13 +231,5 @@ TPythonEngine& GetPythonEngine();
 /// The process-wide engine or null, without any check (for boundary code).
 TPythonEngine* PythonEngineOrNull() noexcept;
 
-/// Classes that layers above the engine add to the "Python" palette page, in
-/// the order they should appear after `TPythonInputOutput` (`TPythonType`,
-/// `TPythonModule`, `TPythonHostVar`). The extension layer appends them.
-std::vector<vcl::TClass>& PaletteClassesAfterIO();
-/// Registers the system's components on the palette page "Python":
-/// `TPythonInterface`, `TPythonEngine`, `TPythonInputOutput`, then
-/// `PaletteClassesAfterIO()`.
-void Register();
 
 } // namespace pyhost

@@ -226,11 +226,3 @@ TEST(EngineChecks, ClientLookupsAndTheirMessages) {
     EXPECT_TRUE(log.empty()); // never initialised, so never finalised
 }
 
-TEST(EngineChecks, RegistersThePaletteInOrder) {
-    Register();
-    const auto classes = vcl::GetPaletteClasses("Python");
-    ASSERT_GE(classes.size(), 3u);
-    EXPECT_STREQ(classes[0]->Name, "TPythonInterface");
-    EXPECT_STREQ(classes[1]->Name, "TPythonEngine");
-    EXPECT_STREQ(classes[2]->Name, "TPythonInputOutput");
-}
