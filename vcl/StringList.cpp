@@ -357,6 +357,18 @@ void TStringList::Exchange(int index1, int index2) {
     Changed();
 }
 
+void TStringList::Move(int curIndex, int newIndex) {
+    // The generic Move deletes before it inserts: a bad target index (or a
+    // sorted list refusing the insert) would otherwise drop the line.
+    if (curIndex == newIndex)
+        return;
+    if (sorted_)
+        SortedListError();
+    CheckIndex(curIndex);
+    CheckIndex(newIndex);
+    TStrings::Move(curIndex, newIndex);
+}
+
 bool TStringList::Find(const std::string& s, int& index) const {
     bool found = false;
     int lo = 0, hi = GetCount() - 1;
