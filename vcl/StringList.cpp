@@ -1,5 +1,7 @@
 #include "vcl/StringList.h"
 
+#include "vcl/Lists.h"
+
 #include <algorithm>
 
 namespace vcl {
@@ -303,7 +305,7 @@ void TStringList::DoSetCapacity(int capacity) {
 void TStringList::InsertItem(int index, const std::string& s, TObject* obj) {
     Changing();
     if (GetCount() == capacity_)
-        DoSetCapacity(capacity_ + (capacity_ > 64 ? capacity_ / 4 : capacity_ > 8 ? 16 : 4));
+        DoSetCapacity(GrownCapacity(capacity_));
     items_.insert(items_.begin() + index, Item{s, obj});
     Changed();
 }
