@@ -147,6 +147,29 @@ TEST_F(ModuleTest, HostExceptionBecomesPythonErrorAndProcessGoesOn) {
     EXPECT_EQ(Eval("1 + 1"), "2");
 }
 
+TEST_F(ModuleTest, DestroyedModuleLeavesSysModulesAndItsFunctionsRefuse) {
+    module->AddMethod("count", &CountArgs, nullptr);
+    for (const char* name : {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9", "m10"})
+        module->AddHostMethod(name, HostMethod<&TCalculator::Add>(&calc), nullptr); // grows once
+    Start();
+    Exec("import spam, sys\ncount, add, kept = spam.count, spam.m1, spam");
+    delete module;
+    module = nullptr;
+    EXPECT_EQ(Eval("'spam' in sys.modules"), "False");
+    Exec(R"(
+messages = []
+for f in (count, add, kept.m10):
+    try:
+        f(1)
+    except RuntimeError as e:
+        messages.append(str(e))
+)");
+    EXPECT_EQ(Eval("len(messages), messages[0]"),
+              "(3, 'The host component of this function no longer exists')");
+    Exec("del count, add, kept\nimport gc\ngc.collect()"); // the module goes; its definition was kept
+    EXPECT_EQ(Eval("1 + 1"), "2");
+}
+
 TEST_F(ModuleTest, StringErrorWithoutTextUsesItsName) {
     TError* e = AddError("oops", etString);
     module->AddHostMethod("raise_it", HostMethod<&TCalculator::RaiseMine>(&calc), nullptr);
