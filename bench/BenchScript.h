@@ -4,9 +4,11 @@
 
 #include "engine/PythonEngine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace pyhost::bench {
 
@@ -28,6 +30,17 @@ inline double TimeExec(const std::string& code) {
     const auto start = std::chrono::steady_clock::now();
     Exec(code);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// Best times (seconds) of `plain()` and `host()` over `rounds` interleaved
+/// runs, so drift hits both alike.
+template <class P, class H> std::pair<double, double> BestInterleaved(P plain, H host, int rounds = 7) {
+    double bestPlain = 1e9, bestHost = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        bestPlain = std::min(bestPlain, plain());
+        bestHost = std::min(bestHost, host());
+    }
+    return {bestPlain, bestHost};
 }
 
 } // namespace pyhost::bench

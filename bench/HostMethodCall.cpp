@@ -70,13 +70,9 @@ BENCHMARK(BM_HostMethod)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    // The ratio from interleaved runs (best of each), so drift hits both alike.
     Start();
-    double plain = 1e9, host = 1e9;
-    for (int i = 0; i < 7; ++i) {
-        plain = std::min(plain, RunLoop("plain"));
-        host = std::min(host, RunLoop("host"));
-    }
+    const auto [plain, host] =
+        bench::BestInterleaved([] { return RunLoop("plain"); }, [] { return RunLoop("host"); });
     std::printf("10^6 calls: plain %.1f ms, host method %.1f ms\n", plain * 1e3, host * 1e3);
     std::printf("ratio host/plain: %.3f\n", host / plain);
     gEngine.reset();

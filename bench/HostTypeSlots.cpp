@@ -105,13 +105,10 @@ BENCHMARK(BM_HostLen)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    // Interleaved runs, best of each, so drift hits both kinds alike.
     Start();
-    double plain = 1e9, host = 1e9;
-    for (int i = 0; i < 7; ++i) {
-        plain = std::min(plain, RunLoop("repr", "plain") + RunLoop("len", "plain"));
-        host = std::min(host, RunLoop("repr", "host") + RunLoop("len", "host"));
-    }
+    const auto [plain, host] = bench::BestInterleaved(
+        [] { return RunLoop("repr", "plain") + RunLoop("len", "plain"); },
+        [] { return RunLoop("repr", "host") + RunLoop("len", "host"); });
     std::printf("10^6 repr() + 10^6 len(): plain slots %.1f ms, host type %.1f ms\n", plain * 1e3,
                 host * 1e3);
     std::printf("ratio host/plain: %.3f\n", host / plain);

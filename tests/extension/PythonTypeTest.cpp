@@ -490,13 +490,9 @@ m = spam.CreateMap()
 m['x'] = 3
 m['y'] = 4
 del m['y']
-try:
-    m['y']
-except KeyError as e:
-    missing = repr(e)
 )");
     EXPECT_EQ(Eval("m['x'], len(m)"), "(3, 1)");
-    EXPECT_EQ(Eval("missing"), "KeyError('y')");
+    EXPECT_EQ(ErrorOf("m['y']"), "KeyError: 'y'");
 }
 
 // ---- Lifetime ---------------------------------------------------------------------------
