@@ -5,7 +5,7 @@ namespace pyhost {
 constexpr vcl::TPropInfo kDynamicDllProps[] = {
     vcl::Prop<&TDynamicDll::AutoLoad, &TDynamicDll::AutoLoad>("AutoLoad", vcl::tkEnumeration, "Boolean").WithDefault(1),
     vcl::Prop<&TDynamicDll::AutoUnload, &TDynamicDll::AutoUnload>("AutoUnload", vcl::tkEnumeration, "Boolean").WithDefault(1),
-    vcl::Prop<&TDynamicDll::DllName, &TDynamicDll::DllName>("DllName", vcl::tkLString, "String"),
+    vcl::Prop<&TDynamicDll::DllName, &TDynamicDll::DllName>("DllName", vcl::tkLString, "string"),
     vcl::Prop<&TDynamicDll::APIVersion, &TDynamicDll::APIVersion>("APIVersion", vcl::tkInteger, "Integer"),
     vcl::Prop<&TDynamicDll::FatalAbort, &TDynamicDll::FatalAbort>("FatalAbort", vcl::tkEnumeration, "Boolean").WithDefault(1),
     vcl::Prop<&TDynamicDll::FatalMsgDlg, &TDynamicDll::FatalMsgDlg>("FatalMsgDlg", vcl::tkEnumeration, "Boolean").WithDefault(1),
