@@ -33,5 +33,67 @@ junk = [object() for i in range(1000)]   # reuse the freed memory
     Exec("del a, c\n");
 }
 
+TEST_F(BridgeTest, HandlerThatFreesItsOwnSender) {
+    Exec(R"(
+import Classes
+class Button(Classes.TThing):
+    def click(self, arg):
+        self.Free()
+        return arg
+b = Button()
+b.OnClick = b.click
+)");
+    PPyObject b = Eval("b");
+    auto* host = dynamic_cast<TPyThing*>(GetObjectOf(b));
+    E().Py_DECREF(b);
+    Exec("del b\n"); // the owning association keeps the instance alive
+    ASSERT_NE(host, nullptr);
+    vcl::TList args;
+    args.Add(E().PyLong_FromLong(5));
+    PPyObject tuple = nullptr;
+    PPyObject result = ExecuteEvent("OnClick", host->Assoc(), &args, tuple);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(E().PyLong_AsLong(result), 5);
+    E().Py_DECREF(result);
+    E().Py_DECREF(tuple);
+    EXPECT_EQ(Live(), 0);
+    EXPECT_EQ(TLiveObjects::AssocCount(), 0u); // the instance went, and its association
+}
+
+TEST_F(BridgeTest, AssociationMovedToAnotherInstance) {
+    // u's own association goes (freeing u's host); t's is then held twice.
+    Exec("import Classes\nt = Classes.TThing()\nu = Classes.TThing()\nu.__assoc__ = t.__assoc__\n");
+    EXPECT_EQ(Live(), 1);
+    Exec("u.Free()\n"); // frees t's host through the shared association
+    EXPECT_EQ(Live(), 0);
+    Exec(R"(
+try:
+    t.Free()
+    msg = 'no error'
+except Exception as e:
+    msg = 'refused'
+)");
+    EXPECT_EQ(EvalStr("msg"), "refused");
+    Exec("del t, u\n");
+    EXPECT_EQ(TLiveObjects::AssocCount(), 0u);
+}
+
+TEST_F(BridgeTest, SetItemsAndPropertyValuesThatAreNoOrdinals) {
+    unsigned char set = 0xFF;
+    PPyObject list = Eval("['x', 2**100, 3, 1.5e300, -2**70]");
+    ListToSet(list, &set, 1);
+    E().Py_DECREF(list);
+    EXPECT_EQ(set, 0x08); // only the ordinal in range counts
+    TThing thing(nullptr);
+    thing.Count = 4;
+    for (const char* v : {"'abc'", "2**100"}) {
+        PPyObject value = Eval(v);
+        EXPECT_FALSE(SetPropertyFromPyObject(&thing, "Count", value)) << v;
+        E().Py_DECREF(value);
+    }
+    EXPECT_EQ(thing.Count, 4);
+    EXPECT_EQ(TakeError(), "");
+}
+
 } // namespace
 } // namespace bridgetest
