@@ -95,5 +95,31 @@ TEST_F(BridgeTest, SetItemsAndPropertyValuesThatAreNoOrdinals) {
     EXPECT_EQ(TakeError(), "");
 }
 
+TEST_F(BridgeTest, ForeignAddressInAWrappedFieldIsNoLink) {
+    // Another object's association written into the published __assoc__,
+    // or straight into the field: neither is believed, and destroying the
+    // wrapped object leaves the other link whole.
+    Exec("import Classes\nt = Classes.TThing()\n");
+    PPyObject t = Eval("t");
+    vcl::TObject* owner = GetObjectOf(t);
+    THostAssoc* theirs = GetBackLink(owner);
+    ASSERT_NE(theirs, nullptr);
+    auto address = reinterpret_cast<std::intptr_t>(theirs);
+    auto* byProperty = new TPyThing(nullptr);
+    SetPropInteger(byProperty, "__assoc__", address);
+    auto* byField = new TPyThing(nullptr);
+    byField->SetAssocAddress(address);
+    for (TPyThing* w : {byProperty, byField}) {
+        EXPECT_EQ(w->Assoc(), nullptr);
+        EXPECT_EQ(GetBackLink(w), nullptr);
+        delete w;
+    }
+    EXPECT_EQ(GetObjectOf(t), owner);
+    EXPECT_EQ(theirs->PythonInst(), t);
+    E().Py_DECREF(t);
+    Exec("t.Free()\ndel t\n");
+    EXPECT_EQ(Live(), 0);
+}
+
 } // namespace
 } // namespace bridgetest
