@@ -230,12 +230,9 @@ void THostAssocType::Initialize() {
 // ---- Free functions -----------------------------------------------------------------
 
 THostAssoc* CreateHostAssocWith(vcl::TObject* host, PPyObject inst, bool owns) {
-    if (!gHostAssocType || !gHostAssocType->GetTypePtr())
+    THostAssoc* assoc = bridge_detail::CreateOfType<THostAssoc>(gHostAssocType);
+    if (!assoc)
         return nullptr;
-    PPyObject obj = gHostAssocType->CreateInstance();
-    if (!obj)
-        return nullptr;
-    auto* assoc = static_cast<THostAssoc*>(PythonToHost(obj));
     assoc->SetOwns(owns);
     assoc->SetHostObj(host);
     assoc->SetPythonInst(inst);
@@ -244,7 +241,7 @@ THostAssoc* CreateHostAssocWith(vcl::TObject* host, PPyObject inst, bool owns) {
         assoc->ClearHostObj();
         PPyObject error[3];
         Engine().PyErr_Fetch(&error[0], &error[1], &error[2]);
-        Engine().Py_DECREF(obj);
+        Engine().Py_DECREF(assoc->GetSelf());
         Engine().PyErr_Restore(error[0], error[1], error[2]);
         return nullptr;
     }
@@ -255,17 +252,10 @@ THostAssoc* CreateHostAssoc(vcl::TObject* host, PPyObject inst) {
     return CreateHostAssocWith(host, inst, true);
 }
 
-bool PyHostAssoc_Check(PPyObject obj) noexcept {
-    return obj && gHostAssocType && gHostAssocType->GetTypePtr() &&
-           obj->ob_type == gHostAssocType->GetTypePtr();
-}
+bool PyHostAssoc_Check(PPyObject obj) noexcept { return bridge_detail::IsOfType(obj, gHostAssocType); }
 
 void PyHostAssoc::Init(vcl::TComponent* owner, TPythonEngine* engine) {
-    if (gHostAssocType)
-        return;
-    gHostAssocType = new THostAssocType(owner);
-    gHostAssocType->SetEngine(engine);
-    gHostAssocType->SetTypeName("HostAssoc");
+    bridge_detail::InitTypeOnce(gHostAssocType, owner, engine, "HostAssoc");
 }
 
 } // namespace pyhost

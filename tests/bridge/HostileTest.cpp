@@ -34,18 +34,9 @@ junk = [object() for i in range(1000)]   # reuse the freed memory
 }
 
 TEST_F(BridgeTest, HandlerThatFreesItsOwnSender) {
-    Exec(R"(
-import Classes
-class Button(Classes.TThing):
-    def click(self, arg):
-        self.Free()
-        return arg
-b = Button()
-b.OnClick = b.click
-)");
-    PPyObject b = Eval("b");
-    auto* host = dynamic_cast<TPyThing*>(GetObjectOf(b));
-    E().Py_DECREF(b);
+    TPyThing* host = MakeButton("def click(self, arg):\n"
+                                "    self.Free()\n"
+                                "    return arg");
     Exec("del b\n"); // the owning association keeps the instance alive
     ASSERT_NE(host, nullptr);
     vcl::TList args;
@@ -118,6 +109,25 @@ TEST_F(BridgeTest, ForeignAddressInAWrappedFieldIsNoLink) {
     EXPECT_EQ(theirs->PythonInst(), t);
     E().Py_DECREF(t);
     Exec("t.Free()\ndel t\n");
+    EXPECT_EQ(Live(), 0);
+}
+
+TEST_F(BridgeTest, NonOwningLinkNeedsAnInstanceItCanWatch) {
+    // Without weak references there is no telling when the instance dies:
+    // such an instance is not linked without ownership, and nothing is freed.
+    Exec("class Sealed:\n    __slots__ = ('__dict__',)\ns = Sealed()\n");
+    PPyObject s = Eval("s");
+    auto* host = new TThing(nullptr);
+    EXPECT_EQ(CreateHostAssocWith(host, s, false), nullptr);
+    EXPECT_EQ(TakeError(), "TypeError: cannot create weak reference to 'Sealed' object");
+    EXPECT_EQ(DefInterfaceObject(host, s, false), nullptr);
+    EXPECT_NE(TakeError(), "");
+    EXPECT_EQ(Live(), 1);
+    EXPECT_EQ(TLiveObjects::AssocCount(), 0u);
+    ASSERT_NE(DefInterfaceObject(host, s, true), nullptr); // owning: holds it
+    EXPECT_EQ(GetObjectOf(s), host);
+    E().Py_DECREF(s);
+    Exec("del s.__assoc__\ndel s\n");
     EXPECT_EQ(Live(), 0);
 }
 
