@@ -2,13 +2,14 @@
 // the same body, both published in one module and called from a Python loop.
 // Prints the ratio (thunk / plain) last.
 
+#include "BenchScript.h"
+
 #include "engine/Boundary.h"
 #include "engine/PythonEngine.h"
 #include "extension/PythonModule.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,17 +37,6 @@ struct THost {
 THost gHost;
 std::unique_ptr<TPythonEngine> gEngine;
 
-void Exec(const std::string& code) {
-    TPythonEngine& e = GetPythonEngine();
-    py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
-    py::PPyObject result = e.PyRun_String(code.c_str(), py::kFileInput, dict, dict);
-    if (!result) {
-        e.PyErr_Print();
-        std::abort();
-    }
-    e.Py_DECREF(result);
-}
-
 void Start() {
     if (gEngine) return;
     gEngine = std::make_unique<TPythonEngine>(nullptr);
@@ -56,17 +46,13 @@ void Start() {
     module->AddHostMethod("host", HostMethod<&THost::Method>(&gHost), nullptr);
     module->SetEngine(gEngine.get());
     gEngine->LoadDll();
-    Exec("import bench\n"
+    bench::Exec("import bench\n"
                         "def loop(f):\n"
                         "  for _ in range(1000000):\n"
                         "    f()\n");
 }
 
-double RunLoop(const char* name) {
-    const auto start = std::chrono::steady_clock::now();
-    Exec(std::string("loop(bench.") + name + ")");
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+double RunLoop(const char* name) { return bench::TimeExec(std::string("loop(bench.") + name + ")"); }
 
 void BM_PlainFunction(benchmark::State& state) {
     Start();
@@ -84,13 +70,9 @@ BENCHMARK(BM_HostMethod)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    // The ratio from interleaved runs (best of each), so drift hits both alike.
     Start();
-    double plain = 1e9, host = 1e9;
-    for (int i = 0; i < 7; ++i) {
-        plain = std::min(plain, RunLoop("plain"));
-        host = std::min(host, RunLoop("host"));
-    }
+    const auto [plain, host] =
+        bench::BestInterleaved([] { return RunLoop("plain"); }, [] { return RunLoop("host"); });
     std::printf("10^6 calls: plain %.1f ms, host method %.1f ms\n", plain * 1e3, host * 1e3);
     std::printf("ratio host/plain: %.3f\n", host / plain);
     gEngine.reset();

@@ -3,6 +3,8 @@
 // the same bodies, both called 10^6 times from a Python loop in one run.
 // Prints the ratio (host / plain) last.
 
+#include "BenchScript.h"
+
 #include "engine/Boundary.h"
 #include "engine/PythonEngine.h"
 #include "extension/PythonType.h"
@@ -10,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -35,17 +36,6 @@ py::PPyObject PlainRepr(py::PPyObject) noexcept { return RunAtBoundary([] { retu
 py::Py_ssize_t PlainLength(py::PPyObject) noexcept { return RunAtBoundary([] { return LengthBody(); }); }
 
 std::unique_ptr<TPythonEngine> gEngine;
-
-void Exec(const std::string& code) {
-    TPythonEngine& e = GetPythonEngine();
-    py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
-    py::PPyObject result = e.PyRun_String(code.c_str(), py::kFileInput, dict, dict);
-    if (!result) {
-        e.PyErr_Print();
-        std::abort();
-    }
-    e.Py_DECREF(result);
-}
 
 void Start() {
     if (gEngine)
@@ -75,16 +65,14 @@ void Start() {
     e.Py_DECREF(host);
     e.Py_DECREF(plain);
     e.Py_DECREF(plainType);
-    Exec("def loop(f, o):\n"
+    bench::Exec("def loop(f, o):\n"
          "  for _ in range(1000000):\n"
          "    f(o)\n"
          "assert repr(host) == repr(plain) and len(host) == len(plain)\n");
 }
 
 double RunLoop(const char* function, const char* object) {
-    const auto start = std::chrono::steady_clock::now();
-    Exec(std::string("loop(") + function + ", " + object + ")");
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return bench::TimeExec(std::string("loop(") + function + ", " + object + ")");
 }
 
 void BM_PlainRepr(benchmark::State& state) {
@@ -117,13 +105,10 @@ BENCHMARK(BM_HostLen)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    // Interleaved runs, best of each, so drift hits both kinds alike.
     Start();
-    double plain = 1e9, host = 1e9;
-    for (int i = 0; i < 7; ++i) {
-        plain = std::min(plain, RunLoop("repr", "plain") + RunLoop("len", "plain"));
-        host = std::min(host, RunLoop("repr", "host") + RunLoop("len", "host"));
-    }
+    const auto [plain, host] = bench::BestInterleaved(
+        [] { return RunLoop("repr", "plain") + RunLoop("len", "plain"); },
+        [] { return RunLoop("repr", "host") + RunLoop("len", "host"); });
     std::printf("10^6 repr() + 10^6 len(): plain slots %.1f ms, host type %.1f ms\n", plain * 1e3,
                 host * 1e3);
     std::printf("ratio host/plain: %.3f\n", host / plain);

@@ -72,6 +72,25 @@ void BM_Raw_CallObject(benchmark::State& state) {
         Check(r);
     }
 }
+// The same plus the one flush of sys.stdout every engine call ends with
+// (through a bound method looked up once): the least EvalFunction can cost.
+void BM_Raw_CallObject_Flush(benchmark::State& state) {
+    TPythonEngine& e = E();
+    PPyObject flush = e.PyObject_GetAttrString(e.PySys_GetObject("stdout"), "flush");
+    if (!flush) std::abort();
+    for (auto _ : state) {
+        PPyObject args = e.PyTuple_New(3);
+        e.PyTuple_SetItem(args, 0, e.PyLong_FromLong(7));
+        e.PyTuple_SetItem(args, 1, e.PyFloat_FromDouble(2.5));
+        e.PyTuple_SetItem(args, 2, e.PyUnicode_FromString("text"));
+        PPyObject r = e.PyObject_CallObject(gFunction, args);
+        benchmark::DoNotOptimize(e.PyLong_AsLong(r));
+        e.Py_DECREF(args);
+        Check(r);
+        Check(e.PyObject_CallObject(flush, nullptr));
+    }
+    e.Py_DECREF(flush);
+}
 void BM_EvalFunction(benchmark::State& state) {
     TPythonEngine& e = E();
     for (auto _ : state) benchmark::DoNotOptimize(e.EvalFunction(gFunction, {7, 2.5, "text"}));
@@ -82,6 +101,7 @@ BENCHMARK(BM_EvalString);
 BENCHMARK(BM_Raw_PyRun_String_Exec);
 BENCHMARK(BM_ExecString);
 BENCHMARK(BM_Raw_CallObject);
+BENCHMARK(BM_Raw_CallObject_Flush);
 BENCHMARK(BM_EvalFunction);
 
 // Keeps the time per iteration of every run, for the ratios.
@@ -109,6 +129,12 @@ int main(int argc, char** argv) {
     };
     ratio("EvalString / PyRun_String (eval)", "BM_EvalString", "BM_Raw_PyRun_String_Eval", 1.2);
     ratio("ExecString / PyRun_String (exec)", "BM_ExecString", "BM_Raw_PyRun_String_Exec", 1.2);
+    const auto flush = reporter.times.find("BM_Raw_CallObject_Flush");
+    if (flush != reporter.times.end()) // what the flush alone makes of the ratio
+        std::printf("(tuple + PyObject_CallObject + sys.stdout.flush() / tuple + PyObject_CallObject: %.3f;"
+                    " EvalFunction / that: %.3f)\n",
+                    flush->second / reporter.times["BM_Raw_CallObject"],
+                    reporter.times["BM_EvalFunction"] / flush->second);
     ratio("EvalFunction / tuple + PyObject_CallObject", "BM_EvalFunction", "BM_Raw_CallObject", 1.3);
     benchmark::Shutdown();
     return 0;

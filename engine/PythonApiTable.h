@@ -1,6 +1,6 @@
 // The interpreter binding table: one row per bound symbol, in binding order.
 // No include guard: this is an X-macro list, included with the row macros
-// defined by the includer:
+// defined by the includer (undefined again at the end of this file):
 //   PY_DATA(type, name)      exported variable; the entry is its address (type*)
 //   PY_DATA_OPT(type, name)  the same, bound only when present
 //   PY_EXC(name)             exception variable; the entry is its address (PPyObject*)
@@ -352,3 +352,12 @@ PY_API(PPyObject, PyMapping_Values, (PPyObject))
 // operands, and subscript adapters turn index objects into indexes.
 PY_DATA(PyObject, _Py_NotImplementedStruct)
 PY_API(Py_ssize_t, PyNumber_AsSsize_t, (PPyObject, PPyObject))
+
+// Each include brings its own row macros.
+#undef PY_DATA
+#undef PY_DATA_OPT
+#undef PY_EXC
+#undef PY_TYPE
+#undef PY_API
+#undef PY_API_OPT
+#undef PY_API_RAW

@@ -40,6 +40,19 @@ void Guarded(const TPythonEngine& e, F&& body) {
     }
 }
 
+// EvalPyFunction with an argument tuple made for the call, released however
+// the call ends.
+vcl::Variant CallReleasingArgs(TPythonEngine& e, PPyObject function, PPyObject args) {
+    try {
+        vcl::Variant result = e.EvalPyFunction(function, args);
+        e.Py_DECREF(args);
+        return result;
+    } catch (...) {
+        e.Py_DECREF(args);
+        throw;
+    }
+}
+
 } // namespace
 
 PPyObject TPythonEngine::Run_CommandAsObject(const std::string& command, int start) {
@@ -140,29 +153,14 @@ vcl::Variant TPythonEngine::EvalPyFunction(PPyObject function, PPyObject args) {
 
 vcl::Variant TPythonEngine::EvalFunction(PPyObject function, vcl::TVarRecs args) {
     CheckPython();
-    PPyObject tuple = ArrayToPyTuple(args);
-    try {
-        vcl::Variant result = EvalPyFunction(function, tuple);
-        Py_DECREF(tuple);
-        return result;
-    } catch (...) {
-        Py_DECREF(tuple);
-        throw;
-    }
+    return CallReleasingArgs(*this, function, ArrayToPyTuple(args));
 }
 
 vcl::Variant TPythonEngine::EvalFunctionNoArgs(PPyObject function) {
     CheckPython();
     PPyObject tuple = PyTuple_New(0);
     if (!tuple) throw EPythonError("Could not create a new tuple object");
-    try {
-        vcl::Variant result = EvalPyFunction(function, tuple);
-        Py_DECREF(tuple);
-        return result;
-    } catch (...) {
-        Py_DECREF(tuple);
-        throw;
-    }
+    return CallReleasingArgs(*this, function, tuple);
 }
 
 PPyObject TPythonEngine::FindModule(const std::string& name) const {

@@ -24,13 +24,6 @@ const TBindingRow kBindingOrder[] = {
 #define PY_API_OPT(ret, name, args) {#name, TBindingKind::Function, true},
 #define PY_API_RAW(ret, name, args) {#name, TBindingKind::Function, true},
 #include "engine/PythonApiTable.h"
-#undef PY_DATA
-#undef PY_DATA_OPT
-#undef PY_EXC
-#undef PY_TYPE
-#undef PY_API
-#undef PY_API_OPT
-#undef PY_API_RAW
 };
 
 // Arguments of one variadic call, laid out for libffi. The storage is sized
@@ -152,13 +145,6 @@ const void* TPythonInterface::EntryByName(const std::string& name) const noexcep
 #define PY_API_OPT(ret, name_, args) if (name == #name_) return reinterpret_cast<const void*>(name_);
 #define PY_API_RAW(ret, name_, args) if (name == #name_) return reinterpret_cast<const void*>(name_##_Raw);
 #include "engine/PythonApiTable.h"
-#undef PY_DATA
-#undef PY_DATA_OPT
-#undef PY_EXC
-#undef PY_TYPE
-#undef PY_API
-#undef PY_API_OPT
-#undef PY_API_RAW
     return nullptr;
 }
 
@@ -185,13 +171,6 @@ void TPythonInterface::MapDll() {
 #define PY_API_RAW(ret, name, args)                                                               \
     name##_Raw = reinterpret_cast<decltype(name##_Raw)>(vcl::GetProcAddress(FDLLHandle, #name));
 #include "engine/PythonApiTable.h"
-#undef PY_DATA
-#undef PY_DATA_OPT
-#undef PY_EXC
-#undef PY_TYPE
-#undef PY_API
-#undef PY_API_OPT
-#undef PY_API_RAW
 }
 
 void TPythonInterface::CheckInterpreterVersion() {
@@ -382,15 +361,17 @@ PPyObject TPythonInterface::Py_FindMethodInChain(PyMethodDef* const* chain, PPyO
 namespace {
 // Every command and call ends with a flush, so looking sys.stdout and its
 // flush method up each time would cost several times the call itself. The
-// bound method is kept while sys.stdout stays the same object (it holds
-// that object alive, so the identity test cannot be fooled by a reused
-// address). One interpreter per process: one cache. When the interpreter
-// shuts down the cache is only forgotten, as nothing may be released then.
+// bound method is kept while sys.stdout stays the same object; the cache
+// holds that object itself too, so its address cannot be reused by a new
+// sys.stdout while the old flush is kept (a `flush` that is no bound method
+// would not keep it alive). One interpreter per process: one cache. When
+// the interpreter shuts down the cache is only forgotten, as nothing may be
+// released then.
 struct TFlushCache {
-    PPyObject sysDict = nullptr;  // the sys module's dictionary
+    PPyObject sysDict = nullptr;    // the sys module's dictionary
     PPyObject stdoutName = nullptr; // interned "stdout"
-    PPyObject out = nullptr;      // the sys.stdout `flush` belongs to
-    PPyObject flush = nullptr;    // its bound flush method, or null when it has none
+    PPyObject out = nullptr;        // the sys.stdout `flush` belongs to (owned)
+    PPyObject flush = nullptr;      // its flush method (owned), or null when it has none
     bool atExitHooked = false;
 };
 TFlushCache gFlushCache;
@@ -423,14 +404,24 @@ void TPythonInterface::Py_FlushLine() const {
         Py_INCREF(c.sysDict);
     }
     PPyObject out = PyDict_GetItem(c.sysDict, c.stdoutName); // borrowed, sets no error
-    // Without a kept flush method nothing holds c.out alive: look again.
+    // A sys.stdout without flush is asked again each time: one may be added.
     if (out != c.out || !c.flush) {
-        PPyObject old = c.flush;
+        PPyObject oldOut = c.out, oldFlush = c.flush;
+        Py_XINCREF(out);
         c.out = out;
+        c.flush = nullptr; // the look-up may run Python code that flushes
         c.flush = out ? PyObject_GetAttrString(out, "flush") : nullptr;
-        Py_XDECREF(old);
+        // Released last: their finalisers may run Python code that flushes again.
+        Py_XDECREF(oldFlush);
+        Py_XDECREF(oldOut);
     }
-    if (c.flush) Py_XDECREF(PyObject_CallObject(c.flush, nullptr));
+    if (PPyObject flush = c.flush) {
+        // Our own reference for the call: the flush may replace sys.stdout,
+        // or let another thread flush, and so drop the cache's reference.
+        Py_INCREF(flush);
+        Py_XDECREF(PyObject_CallObject(flush, nullptr));
+        Py_DECREF(flush);
+    }
     if (PyErr_Occurred()) PyErr_Clear();
 }
 

@@ -75,13 +75,6 @@ public:
     using PyGILState_STATE = py::PyGILState_STATE;
     using AtExitFunc = py::AtExitFunc;
 #include "engine/PythonApiTable.h"
-#undef PY_DATA
-#undef PY_DATA_OPT
-#undef PY_EXC
-#undef PY_TYPE
-#undef PY_API
-#undef PY_API_OPT
-#undef PY_API_RAW
 
     // ---- Reference counting (no call into the library) ---------------------------
     // Objects whose count reads negative as a 32-bit number are immortal

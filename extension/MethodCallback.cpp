@@ -350,6 +350,53 @@ void DeleteCallBack(void* proc) noexcept {
     ReleaseThunk(reg, static_cast<std::uint8_t*>(proc));
 }
 
+bool RedirectCallBack(void* proc, void* object, void* methodCode) noexcept {
+    if (gUnitFinished || proc == nullptr) return false;
+    TThunkRegistry& reg = Registry();
+    std::lock_guard<std::mutex> guard(reg.Lock);
+    if (std::find(reg.Thunks.begin(), reg.Thunks.end(), proc) == reg.Thunks.end()) return false;
+#if defined(__x86_64__)
+    // Only the data page changes; the stub code stays as it is.
+    auto* data = reinterpret_cast<std::uint64_t*>(static_cast<std::uint8_t*>(proc) + vcl::PageSize());
+    data[0] = reinterpret_cast<std::uint64_t>(object);
+    data[1] = reinterpret_cast<std::uint64_t>(methodCode);
+    return true;
+#elif defined(__i386__)
+    // The object and code are patched into the thunk itself: bytes 2 and 9
+    // of the stdcall form, 4 + 4n and 10 + 4n of the cdecl form. Its pages
+    // are made writable for the patch and executable again (never both).
+    auto it = std::find_if(reg.Pages.begin(), reg.Pages.end(),
+                           [&](const TThunkPages& p) { return p.Base == proc; });
+    if (it == reg.Pages.end()) return false;
+    std::uint8_t* bytes = it->Base;
+    std::size_t objectAt, codeAt;
+    if (bytes[0] == 0x5A) {
+        objectAt = 2;
+        codeAt = 9;
+    } else {
+        std::size_t n = 0;
+        while (bytes[3 + 4 * n] == 0x8B) ++n;
+        objectAt = 4 + 4 * n;
+        codeAt = 10 + 4 * n;
+    }
+    try {
+        vcl::ProtectWritable(it->Base, it->Size);
+        const auto o = reinterpret_cast<std::uint32_t>(object);
+        const auto c = reinterpret_cast<std::uint32_t>(methodCode);
+        std::memcpy(bytes + objectAt, &o, 4);
+        std::memcpy(bytes + codeAt, &c, 4);
+        vcl::ProtectExecutable(it->Base, it->Size);
+    } catch (...) {
+        return false;
+    }
+    return true;
+#else
+    (void)object;
+    (void)methodCode;
+    return false;
+#endif
+}
+
 std::size_t CallBackCount() noexcept {
     if (gUnitFinished) return 0;
     TThunkRegistry& reg = Registry();

@@ -69,6 +69,13 @@ void* GetDDECallBack(TDDEAPIfunc method);
 /// (never made, already deleted, null) is ignored.
 void DeleteCallBack(void* proc) noexcept;
 
+/// Points a live thunk at another method: later calls run
+/// `methodCode(object, args…)`. Lets a component that goes away while the
+/// interpreter still holds its thunks leave them with a method that refuses
+/// cleanly. Returns false (and changes nothing) for a pointer that is not a
+/// live thunk.
+bool RedirectCallBack(void* proc, void* object, void* methodCode) noexcept;
+
 /// Number of live thunks in the process-wide registry.
 std::size_t CallBackCount() noexcept;
 

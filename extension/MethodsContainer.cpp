@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace pyhost {
@@ -22,13 +23,53 @@ std::unique_ptr<py::PyMethodDef[]> NewTable(int entries) {
     return std::unique_ptr<py::PyMethodDef[]>(block);
 }
 
+/// What a function of a destroyed component does when a script calls it.
+py::PPyObject RefuseGoneMethod(py::PPyObject, py::PPyObject) noexcept {
+    TPythonEngine* engine = PythonEngineOrNull();
+    if (engine && engine->Initialized())
+        engine->PyErr_SetString(*engine->PyExc_RuntimeError,
+                                "The host component of this function no longer exists");
+    return nullptr;
+}
+
 } // namespace
+
+void KeepForInterpreter(std::shared_ptr<void> block) {
+    // Never destroyed: reachable until exit, and nothing here is released
+    // behind an interpreter that may still run during static destruction.
+    static auto* kept = new std::vector<std::shared_ptr<void>>;
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    kept->push_back(std::move(block));
+}
 
 TMethodsContainer::TMethodsContainer(vcl::TComponent* owner) : TEngineClient(owner) {
     AllocMethods();
 }
 
-TMethodsContainer::~TMethodsContainer() { FreeMethods(); }
+TMethodsContainer::~TMethodsContainer() {
+    RetireMethods();
+    FreeMethods();
+}
+
+void TMethodsContainer::RetireMethods() noexcept {
+    TPythonEngine* engine = PythonEngineOrNull();
+    if (!engine || !engine->Initialized() || methodCount_ == 0) return;
+    try {
+        // Older blocks too: a function made before the table grew points there.
+        for (auto& block : blocks_)
+            for (py::PyMethodDef* e = block.get(); e->ml_name; ++e) {
+                e->ml_meth = &RefuseGoneMethod;
+                e->ml_flags = py::meth::VarArgs;
+            }
+        for (auto& block : blocks_) KeepForInterpreter(std::shared_ptr<py::PyMethodDef[]>(std::move(block)));
+        KeepForInterpreter(std::make_shared<std::deque<std::string>>(std::move(texts_)));
+    } catch (...) {
+        // Out of memory while keeping them: the blocks not yet moved are
+        // released below as usual.
+    }
+    blocks_.erase(std::remove(blocks_.begin(), blocks_.end(), nullptr), blocks_.end());
+}
 
 void TMethodsContainer::AllocMethods() {
     FreeMethods();

@@ -26,6 +26,10 @@ struct THostMethod {
     void* Data = nullptr;           ///< the object
 };
 
+/// Keeps `block` alive until the process ends: for memory the interpreter
+/// may still read after its owner is gone (method tables, module definitions).
+void KeepForInterpreter(std::shared_ptr<void> block);
+
 /// Adapter that runs a member function `PPyObject C::M(PPyObject self, PPyObject args)`
 /// behind the boundary: a C++ exception becomes a Python error and a null result.
 template <auto Member> struct HostMethodAdapter;
@@ -64,7 +68,9 @@ public:
 
     /// Creates a container with room for 10 methods.
     explicit TMethodsContainer(vcl::TComponent* owner);
-    /// Releases every table block.
+    /// Releases every table block; while the interpreter runs, the blocks
+    /// are kept instead and every entry refuses with a Python error, since
+    /// function objects may still point at them.
     ~TMethodsContainer() override;
 
     /// Entries in use.
@@ -102,6 +108,12 @@ protected:
     void FreeMethods() noexcept;
     /// Grows the table by 10 zero entries (into a new block; the old one is kept).
     void ReallocMethods();
+
+    /// Makes every entry handed out so far refuse with RuntimeError (the
+    /// functions must not reach what is gone) and keeps the table blocks
+    /// and texts for the rest of the process. Does nothing unless the
+    /// interpreter runs, as no function object can exist otherwise.
+    void RetireMethods() noexcept;
 
 private:
     const char* KeepText(const std::string& text);

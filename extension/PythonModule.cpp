@@ -40,8 +40,27 @@ TPythonModule::~TPythonModule() {
         SetEngine(nullptr);
     } catch (...) {
     }
+    Detach();
     clients_.clear();
     errors_.reset();
+}
+
+void TPythonModule::Detach() noexcept {
+    TPythonEngine* engine = PythonEngineOrNull();
+    if (!def_ || !engine || !engine->Initialized()) return;
+    try {
+        // Scripts importing the name later must not get a module whose
+        // functions all refuse; those holding it keep it (the functions
+        // refuse, see TMethodsContainer) and its definition stays valid.
+        py::PPyObject modules = engine->PyImport_GetModuleDict();
+        if (modules && engine->PyDict_GetItemString(modules, def_->Name.c_str()) == made_ &&
+            engine->PyDict_DelItemString(modules, def_->Name.c_str()) < 0)
+            engine->PyErr_Clear();
+        KeepForInterpreter(def_);
+    } catch (...) {
+    }
+    def_.reset();
+    made_ = nullptr;
 }
 
 void TPythonModule::SetModuleName(const std::string& value) {
@@ -74,13 +93,16 @@ void TPythonModule::MakeModule() {
     // The definition and the table it points at must not move while the
     // interpreter knows them: both belong to this component, and the table
     // keeps its entries in place (see TMethodsContainer).
-    defName_ = moduleName_;
-    def_ = py::PyModuleDef{};
-    def_.m_name = defName_.c_str();
-    def_.m_doc = nullptr;
-    def_.m_size = -1;
-    def_.m_methods = MethodsData();
-    module_ = engine.Py_InitModule(def_);
+    // An earlier module (made before a Finalize) may still read its own definition.
+    if (def_) KeepForInterpreter(def_);
+    def_ = std::make_shared<TModuleDef>();
+    def_->Name = moduleName_;
+    def_->Def.m_name = def_->Name.c_str();
+    def_->Def.m_doc = nullptr;
+    def_->Def.m_size = -1;
+    def_->Def.m_methods = MethodsData();
+    module_ = engine.Py_InitModule(def_->Def);
+    made_ = module_;
     if (!module_) {
         engine.PyErr_Clear();
         throw vcl::Exception(vcl::Format("Could not create module \"%s\"", {moduleName_}));

@@ -35,7 +35,10 @@ class TPythonModule : public TMethodsContainer {
 public:
     /// Creates a module without name, errors or waiting types.
     explicit TPythonModule(vcl::TComponent* owner);
-    /// Detaches from the engine (finalising), then frees the errors.
+    /// Detaches from the engine (finalising), then frees the errors. While
+    /// the interpreter runs, the module also leaves `sys.modules` and its
+    /// functions refuse with RuntimeError from then on, for scripts that
+    /// still hold them.
     ~TPythonModule() override;
 
     /// The module's import name.
@@ -82,10 +85,20 @@ public:
     py::PPyObject ClientModuleObject() const noexcept override { return module_; }
 
 private:
+    /// Leaves `sys.modules` and keeps the definition for the interpreter.
+    void Detach() noexcept;
+
     std::string moduleName_;
-    std::string defName_; // the name the module was made with; the definition points at it
-    py::PyModuleDef def_;
+    /// The definition a module was made from, with the name it points at.
+    struct TModuleDef {
+        std::string Name;
+        py::PyModuleDef Def{};
+    };
+    // Shared so that it can outlive the component: the module object keeps
+    // reading its definition for as long as it exists.
+    std::shared_ptr<TModuleDef> def_;
     py::PPyObject module_ = nullptr;
+    py::PPyObject made_ = nullptr; // the last module made (identity only; may be gone)
     std::vector<TModuleTypeClient*> clients_;
     std::unique_ptr<TErrors> errors_;
 };

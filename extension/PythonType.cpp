@@ -52,15 +52,6 @@ void UnknownAttribute(const char* key) {
                         vcl::Format("Unknown attribute \"%s\"", {key}).c_str());
 }
 
-/// tp_dealloc of every host-implemented type: destroys the host object and
-/// gives back the reference each instance of a heap type holds on its type.
-void HostObjectDealloc(py::PPyObject obj) noexcept {
-    py::PPyTypeObject type = obj->ob_type;
-    delete PythonToHost(obj);
-    if (TPythonEngine* engine = PythonEngineOrNull()) // always set while instances exist
-        engine->Py_DECREF(&type->ob_base);
-}
-
 /// tp_new of every host-implemented type. Instances must come from C++
 /// `new` (the interpreter could not destroy what it allocated itself), so
 /// scripts get a TypeError; they use the creation function instead.
@@ -89,7 +80,7 @@ bool MadeBy(const TPythonType* self, py::PPyObject obj) noexcept {
     auto& api = Api();
     if (!(api.PyType_GetFlags(obj->ob_type) & py::tpflags::HeapType))
         return false;
-    auto dealloc = reinterpret_cast<void*>(&HostObjectDealloc);
+    auto dealloc = reinterpret_cast<void*>(&TPythonType::Dealloc);
     return api.PyType_GetSlot(obj->ob_type, py::slot::tp_dealloc) == dealloc &&
            PythonToHost(obj)->PythonType == self;
 }
@@ -295,6 +286,16 @@ void TTypeServices::AssignTo(vcl::TPersistent* dest) {
         });                                                                                       \
     }
 #define PYHOST_FORWARDER_DEF_Ternary PYHOST_FORWARDER_DEF_Binary
+// Hash: -1 is the interpreter's error result, so a hash that happens to be
+// -1 without an error pending becomes -2 (as Python does for __hash__).
+#define PYHOST_FORWARDER_DEF_Hash(Op, Ret, Params, Args)                                           \
+    Ret TPythonType::Fwd##Op PYHOST_FORWARDER_PARAMS Params noexcept {                             \
+        UnusedParams(self);                                                                       \
+        return RunAtBoundary([&]() -> Ret {                                                       \
+            Ret hash = PythonToHost(obj)->Op Args;                                                \
+            return hash == -1 && !Api().PyErr_Occurred() ? -2 : hash;                             \
+        });                                                                                       \
+    }
 #define PYHOST_FORWARDER_DEF_Compare(Op, Ret, Params, Args)
 #define PYHOST_FORWARDER_DEF_Subscript(Op, Ret, Params, Args)
 #define PYHOST_FORWARDER_DEF_AssSubscript(Op, Ret, Params, Args)
@@ -405,6 +406,64 @@ TPythonType::TPythonType(vcl::TComponent* AOwner) : TMethodsContainer(AOwner) {}
 
 TPythonType::~TPythonType() {
     SetEngine(nullptr); // finalises (and so releases the type) while our Finalize still exists
+    Orphan();
+}
+
+namespace {
+// What the slots of a type whose component is gone do: their object is the
+// type's name (kept for the process), the slot's own arguments are ignored.
+void TypeGone(const char* typeName) noexcept {
+    TPythonEngine* engine = PythonEngineOrNull();
+    if (!engine || !engine->Initialized())
+        return;
+    try {
+        engine->PyErr_SetString(
+            *engine->PyExc_RuntimeError,
+            vcl::Format("The host type \"%s\" no longer exists", {typeName}).c_str());
+    } catch (...) {
+        engine->PyErr_NoMemory();
+    }
+}
+py::PPyObject TypeGoneObject(const char* typeName) noexcept {
+    TypeGone(typeName);
+    return nullptr;
+}
+std::intptr_t TypeGoneInteger(const char* typeName) noexcept {
+    TypeGone(typeName);
+    return -1;
+}
+} // namespace
+
+void TPythonType::Orphan() noexcept {
+    TPythonEngine* engine = PythonEngineOrNull();
+    if (!engine || !engine->Initialized())
+        return;
+    // Instances the interpreter still holds keep their type object (it is
+    // the interpreter's), but nothing of theirs may reach this component.
+    for (TPyObject* instance : fInstances)
+        instance->PythonType = nullptr;
+    fInstances.clear();
+    void* name;
+    try {
+        name = const_cast<char*>(KeepTypeName(fTypeName.empty() ? Name() : fTypeName));
+    } catch (...) {
+        name = const_cast<char*>("?");
+    }
+    for (const TSlotThunk& t : fThunks)
+        RedirectCallBack(t.Thunk, name,
+                         t.ReturnsObject ? CodeAddress(&TypeGoneObject) : CodeAddress(&TypeGoneInteger));
+    for (void* thunk : fCreateThunks)
+        RedirectCallBack(thunk, name, CodeAddress(&TypeGoneObject));
+}
+
+void TPythonType::Dealloc(py::PPyObject obj) noexcept {
+    py::PPyTypeObject type = obj->ob_type;
+    TPyObject* host = PythonToHost(obj);
+    if (host->PythonType)
+        host->PythonType->fInstances.erase(host);
+    delete host;
+    if (TPythonEngine* engine = PythonEngineOrNull()) // always set while instances exist
+        engine->Py_DECREF(&type->ob_base);
 }
 
 void TPythonType::SetTypeName(const std::string& value) {
@@ -422,8 +481,10 @@ void TPythonType::SetModule(TPythonModule* value) {
         return;
     fModule->FreeNotification(this);
     fCreateFuncName = fPrefix + fTypeName;
+    fCreateThunks.reserve(fCreateThunks.size() + 1);
     py::PyMethodDef* def =
         fModule->AddHostMethod(fCreateFuncName, HostMethod<&TPythonType::CreateMethod>(this), "");
+    fCreateThunks.push_back(reinterpret_cast<void*>(def->ml_meth));
     // A module already made took its functions from the table then: add the
     // new one to the live module too, so "published at once" holds.
     if (py::PPyObject module = fModule->Module()) {
@@ -497,9 +558,11 @@ void TPythonType::InitServices() {
         int Slot;
         void* Forwarder;
         int ArgCount;
+        bool ReturnsObject;
     };
     enum { Basic, Number, Sequence, Mapping };
 #define PYHOST_FORWARDER_ADDR_Plain(Op) CodeAddress(&TPythonType::Fwd##Op)
+#define PYHOST_FORWARDER_ADDR_Hash PYHOST_FORWARDER_ADDR_Plain
 #define PYHOST_FORWARDER_ADDR_Binary PYHOST_FORWARDER_ADDR_Plain
 #define PYHOST_FORWARDER_ADDR_Ternary PYHOST_FORWARDER_ADDR_Plain
 #define PYHOST_FORWARDER_ADDR_Compare(Op) CodeAddress(&TPythonType::FwdRichCompare)
@@ -507,14 +570,15 @@ void TPythonType::InitServices() {
 #define PYHOST_FORWARDER_ADDR_AssSubscript(Op) CodeAddress(&TPythonType::FwdAssSubscript)
 #define PYHOST_FORWARDER_ADDR_None(Op) nullptr
 #define PYHOST_SERVICE_ROW(Set, Member, Op, Ret, Params, Args, Default, Slot, Forward, N)         \
-    Row{Set, Member, service_slot::Slot, PYHOST_FORWARDER_ADDR_##Forward(Op), N},
+    Row{Set, Member, service_slot::Slot, PYHOST_FORWARDER_ADDR_##Forward(Op), N,                  \
+        std::is_pointer_v<Ret> || service_slot::Slot == py::slot::tp_richcompare},
     static const Row rows[] = {PYHOST_TYPE_SERVICES(PYHOST_SERVICE_ROW)};
 #undef PYHOST_SERVICE_ROW
 
     const std::uint32_t chosen[] = {fBuilt.Basic.Bits(), fBuilt.Number.Bits(),
                                     fBuilt.Sequence.Bits(), fBuilt.Mapping.Bits()};
     fSlots.clear();
-    fSlots.push_back({py::slot::tp_dealloc, reinterpret_cast<void*>(&HostObjectDealloc)});
+    fSlots.push_back({py::slot::tp_dealloc, reinterpret_cast<void*>(&TPythonType::Dealloc)});
     fSlots.push_back({py::slot::tp_new, reinterpret_cast<void*>(&RefuseNew)});
     for (const Row& row : rows) {
         if (row.Slot == service_slot::None || !(chosen[row.Set] & (1u << row.Member)))
@@ -526,7 +590,9 @@ void TPythonType::InitServices() {
             taken = taken || s.slot == row.Slot;
         if (taken)
             continue;
+        fThunks.reserve(fThunks.size() + 1);
         void* thunk = GetCallBack(static_cast<void*>(this), row.Forwarder, row.ArgCount, TCallType::cdecl);
+        fThunks.push_back({thunk, row.ReturnsObject});
         fSlots.push_back({row.Slot, thunk});
     }
 }
@@ -567,6 +633,13 @@ py::PPyObject TPythonType::Finish(TPyObject* object) {
     object->ob_type = fType;
     api.Py_INCREF(&fType->ob_base);
     py::PPyObject result = object->GetSelf();
+    try {
+        if (object->PythonType == this)
+            fInstances.insert(object);
+    } catch (...) {
+        api.Py_DECREF(result);
+        throw;
+    }
     if (api.PyErr_Occurred()) {
         api.Py_DECREF(result);
         return nullptr;

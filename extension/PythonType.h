@@ -21,6 +21,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 namespace pyhost {
@@ -183,7 +184,10 @@ class TPythonType : public TMethodsContainer, public TModuleTypeClient {
 public:
     /// A type with the default services and `Prefix` "Create".
     explicit TPythonType(vcl::TComponent* AOwner);
-    /// Gives up the component's reference to its type object.
+    /// Gives up the component's reference to its type object. While the
+    /// interpreter runs, instances that live on lose their `PythonType` and
+    /// every slot of theirs (and the creation function) refuses with
+    /// RuntimeError from then on.
     ~TPythonType() override;
 
     /// The type's name in Python.
@@ -249,6 +253,11 @@ public:
     const std::vector<py::PyType_Slot>& BuiltSlots() const noexcept { return fSlots; }
     /// The services the type was built with (empty before `InitServices`).
     const TTypeServices& BuiltServices() const noexcept { return fBuilt; }
+    /// tp_dealloc of every host-implemented type: destroys the host object
+    /// and gives back the reference each instance holds on its type.
+    static void Dealloc(py::PPyObject obj) noexcept;
+    /// Instances made by this component that are still alive.
+    std::size_t InstanceCount() const noexcept { return fInstances.size(); }
 
 protected:
     /// Forgets the module when it goes away.
@@ -259,6 +268,7 @@ private:
     // then the slot's arguments, and calls the host object's operation.
 #define PYHOST_FORWARDER_PARAMS(...) (TPythonType * self, py::PPyObject obj __VA_OPT__(, ) __VA_ARGS__)
 #define PYHOST_FORWARDER_DECL_Plain(Op, Ret, Params) static Ret Fwd##Op PYHOST_FORWARDER_PARAMS Params noexcept;
+#define PYHOST_FORWARDER_DECL_Hash PYHOST_FORWARDER_DECL_Plain
 #define PYHOST_FORWARDER_DECL_Binary PYHOST_FORWARDER_DECL_Plain
 #define PYHOST_FORWARDER_DECL_Ternary PYHOST_FORWARDER_DECL_Plain
 #define PYHOST_FORWARDER_DECL_Compare(Op, Ret, Params)
@@ -270,6 +280,7 @@ private:
     PYHOST_TYPE_SERVICES(PYHOST_DECLARE_FORWARDER)
 #undef PYHOST_DECLARE_FORWARDER
 #undef PYHOST_FORWARDER_DECL_Plain
+#undef PYHOST_FORWARDER_DECL_Hash
 #undef PYHOST_FORWARDER_DECL_Binary
 #undef PYHOST_FORWARDER_DECL_Ternary
 #undef PYHOST_FORWARDER_DECL_Compare
@@ -296,6 +307,14 @@ public:
 private:
     void CheckBuilt() const;
     py::PPyObject Finish(TPyObject* object);
+    /// Cuts what outlives the component from it (see the destructor).
+    void Orphan() noexcept;
+
+    /// A slot thunk made by `InitServices`, and what its slot returns.
+    struct TSlotThunk {
+        void* Thunk;
+        bool ReturnsObject;
+    };
 
     py::PPyTypeObject fType = nullptr;
     std::string fTypeName;
@@ -306,6 +325,9 @@ private:
     TTypeServices fServices;
     TTypeServices fBuilt;
     std::vector<py::PyType_Slot> fSlots;
+    std::vector<TSlotThunk> fThunks; // of every build
+    std::vector<void*> fCreateThunks; // the creation functions' thunks
+    std::unordered_set<TPyObject*> fInstances;
 };
 
 } // namespace pyhost

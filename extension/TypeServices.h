@@ -21,7 +21,8 @@
 //   Slot     the interpreter slot, or None when Python 3 has no slot for it
 //   Forward  forwarder form: Plain (the slot's object is always the host
 //            object), Binary / Ternary (number operators, which Python 3
-//            also calls with the host object on the right), Compare (rich
+//            also calls with the host object on the right), Hash (Plain,
+//            but keeps -1 for errors), Compare (rich
 //            comparison around Compare), Subscript / AssSubscript (one
 //            adapter for item, slice and key access), None (no slot)
 //   N        arguments of the slot (the object included): the thunk's count
@@ -41,7 +42,7 @@ namespace pyhost {
     X(Basic, bsSetAttr,  SetAttr,  int,           (const char* key, py::PPyObject value), (key, value), Custom, tp_setattr,  Plain,   3) \
     X(Basic, bsRepr,     Repr,     py::PPyObject, (),                             (),              Custom,   tp_repr,        Plain,   1) \
     X(Basic, bsCompare,  Compare,  int,           (py::PPyObject other),          (other),         Zero,     tp_richcompare, Compare, 3) \
-    X(Basic, bsHash,     Hash,     py::Py_hash_t, (),                             (),              Custom,   tp_hash,        Plain,   1) \
+    X(Basic, bsHash,     Hash,     py::Py_hash_t, (),                             (),              Custom,   tp_hash,        Hash,    1) \
     X(Basic, bsStr,      Str,      py::PPyObject, (),                             (),              Custom,   tp_str,         Plain,   1) \
     X(Basic, bsGetAttrO, GetAttrO, py::PPyObject, (py::PPyObject key),            (key),           Null,     tp_getattro,    Plain,   2) \
     X(Basic, bsSetAttrO, SetAttrO, int,           (py::PPyObject key, py::PPyObject value), (key, value), MinusOne, tp_setattro, Plain, 3) \

@@ -31,10 +31,13 @@ constexpr unsigned WM_USER = 0x0400;
 /// destructor (while its derived parts still exist).
 class TMessageTarget {
 public:
+    /// Registers the target with the application object.
     TMessageTarget();
     /// Drops pending messages (see `ReleaseMessages`).
     virtual ~TMessageTarget();
+    /// Not copyable: the queue refers to targets by address.
     TMessageTarget(const TMessageTarget&) = delete;
+    /// Not copyable.
     TMessageTarget& operator=(const TMessageTarget&) = delete;
 
 protected:
@@ -55,7 +58,9 @@ private:
 /// `Terminate` work from any thread; the loop runs on the main thread.
 class TApplication {
 public:
+    /// One per process.
     TApplication(const TApplication&) = delete;
+    /// One per process.
     TApplication& operator=(const TApplication&) = delete;
 
     /// Queues a message for `target`; any thread. False when the target is

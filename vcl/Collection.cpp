@@ -1,5 +1,7 @@
 #include "vcl/Collection.h"
 
+#include "vcl/Lists.h"
+
 #include <algorithm>
 
 namespace vcl {
@@ -7,10 +9,6 @@ namespace vcl {
 VCL_DEFINE_CLASS(TCollectionItem, TPersistent, "Classes", {}, true, nullptr)
 VCL_DEFINE_CLASS(TCollection, TPersistent, "Classes", {}, true, nullptr)
 VCL_DEFINE_CLASS(TOwnedCollection, TCollection, "Classes", {}, true, nullptr)
-
-namespace {
-[[noreturn]] void IndexError(int index) { throw EListError(Format("List index out of bounds (%d)", {index})); }
-} // namespace
 
 // --- TCollectionItem ---------------------------------------------------------
 
@@ -41,7 +39,7 @@ void TCollectionItem::SetIndex(int index) {
         return;
     auto& items = collection_->items_;
     if (index < 0 || index >= static_cast<int>(items.size()))
-        IndexError(index);
+        ListIndexError(index);
     items.erase(items.begin() + current);
     items.insert(items.begin() + index, this);
     Changed(true);
@@ -82,7 +80,7 @@ void TCollection::RemoveItem(TCollectionItem* item) {
 
 TCollectionItem* TCollection::Items(int index) const {
     if (index < 0 || index >= Count())
-        IndexError(index);
+        ListIndexError(index);
     return items_[static_cast<std::size_t>(index)];
 }
 
@@ -96,7 +94,7 @@ TCollectionItem* TCollection::Add() {
 
 TCollectionItem* TCollection::Insert(int index) {
     if (index < 0 || index > Count())
-        IndexError(index);
+        ListIndexError(index);
     TCollectionItem* item = Add();
     item->SetIndex(index);
     return item;

@@ -1,5 +1,7 @@
 #include "vcl/Component.h"
 
+#include "vcl/Lists.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -35,7 +37,6 @@ void TPersistent::AssignError(const TPersistent* source) const {
 // --- TComponent --------------------------------------------------------------
 
 namespace {
-[[noreturn]] void IndexError(int index) { throw EListError(Format("List index out of bounds (%d)", {index})); }
 
 void Erase(std::vector<TComponent*>& list, TComponent* c) noexcept {
     auto it = std::find(list.begin(), list.end(), c);
@@ -84,7 +85,7 @@ void TComponent::Destroying() noexcept {
 
 TComponent* TComponent::Components(int index) const {
     if (index < 0 || index >= ComponentCount())
-        IndexError(index);
+        ListIndexError(index);
     return components_[static_cast<std::size_t>(index)];
 }
 

@@ -137,7 +137,9 @@ public:
     explicit TObjectGuard(const TObject* obj) noexcept;
     /// Stops watching.
     ~TObjectGuard();
+    /// Not copyable: the guard is linked into the object.
     TObjectGuard(const TObjectGuard&) = delete;
+    /// Not copyable.
     TObjectGuard& operator=(const TObjectGuard&) = delete;
     /// False once the guarded object's destructor has run.
     bool Alive() const noexcept { return obj_ != nullptr; }

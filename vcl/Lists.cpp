@@ -13,18 +13,20 @@ namespace {
 [[noreturn]] void ListError(const char* format, int value) { throw EListError(Format(format, {value})); }
 } // namespace
 
+void ListIndexError(int index) { ListError("List index out of bounds (%d)", index); }
+
+int GrownCapacity(int capacity) noexcept {
+    return capacity + (capacity > 64 ? capacity / 4 : capacity > 8 ? 16 : 4);
+}
+
 // --- TList -------------------------------------------------------------------
 
 void TList::CheckIndex(int index) const {
     if (index < 0 || index >= Count())
-        ListError("List index out of bounds (%d)", index);
+        ListIndexError(index);
 }
 
-// The framework's growth steps: small lists by 4, then 16, then a quarter.
-void TList::Grow() {
-    int delta = capacity_ > 64 ? capacity_ / 4 : capacity_ > 8 ? 16 : 4;
-    SetCapacity(capacity_ + delta);
-}
+void TList::Grow() { SetCapacity(GrownCapacity(capacity_)); }
 
 void TList::SetCapacity(int capacity) {
     if (capacity < Count())
@@ -60,7 +62,7 @@ int TList::Add(void* item) {
 
 void TList::Insert(int index, void* item) {
     if (index < 0 || index > Count())
-        ListError("List index out of bounds (%d)", index);
+        ListIndexError(index);
     if (Count() == capacity_)
         Grow();
     items_.insert(items_.begin() + index, item);

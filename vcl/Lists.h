@@ -9,6 +9,13 @@
 
 namespace vcl {
 
+/// Raises EListError "List index out of bounds (%d)" for `index`, the
+/// framework's text for a bad index into any of its lists.
+[[noreturn]] void ListIndexError(int index);
+/// The capacity a full list of `capacity` items grows to: by 4 while small,
+/// then by 16, then by a quarter, as the framework's lists grow.
+int GrownCapacity(int capacity) noexcept;
+
 /// A growable list of untyped pointers; bad indexes raise EListError
 /// "List index out of bounds (%d)". The list owns nothing it points to.
 class TList : public TObject {

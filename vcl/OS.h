@@ -44,12 +44,14 @@ enum : int { IDOK = 1, IDCANCEL = 2 };
 /// answers IDOK.
 using TMessageBoxHandler = std::function<int(const std::string& text, const std::string& caption,
                                              unsigned flags)>;
+/// Shows `text` under `caption` through the installed handler; returns the button pressed.
 int MessageBox(const std::string& text, const std::string& caption, unsigned flags = MB_OK);
 /// Installs a handler (an empty one restores the default); returns the previous.
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler);
 
 /// Ends the process with an exit code; the default calls `std::exit`.
 using TExitProcessHandler = std::function<void(int code)>;
+/// Ends the process with `code` through the installed handler.
 [[noreturn]] void ExitProcess(int code);
 /// Installs a handler (an empty one restores the default); returns the
 /// previous. A handler that returns makes `ExitProcess` end the process
@@ -61,11 +63,16 @@ TExitProcessHandler SetExitProcessHandler(TExitProcessHandler handler);
 /// A recursive lock, entered and left by the same thread.
 class TCriticalSection {
 public:
+    /// Enters the lock (again, on the thread that holds it).
     void Enter() { mutex_.lock(); }
+    /// Leaves the lock once.
     void Leave() { mutex_.unlock(); }
+    /// Enters the lock when free; false otherwise.
     bool TryEnter() { return mutex_.try_lock(); }
     // BasicLockable, so std::lock_guard and std::scoped_lock work.
+    /// Same as `Enter`.
     void lock() { Enter(); }
+    /// Same as `Leave`.
     void unlock() { Leave(); }
 
 private:

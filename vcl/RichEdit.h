@@ -20,6 +20,7 @@ class TRichEdit : public TComponent {
 public:
     /// An empty control.
     explicit TRichEdit(TComponent* owner);
+    /// Frees the lines.
     ~TRichEdit() override;
 
     /// The control's lines (owned by the control).

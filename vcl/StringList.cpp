@@ -1,5 +1,7 @@
 #include "vcl/StringList.h"
 
+#include "vcl/Lists.h"
+
 #include <algorithm>
 
 namespace vcl {
@@ -303,7 +305,7 @@ void TStringList::DoSetCapacity(int capacity) {
 void TStringList::InsertItem(int index, const std::string& s, TObject* obj) {
     Changing();
     if (GetCount() == capacity_)
-        DoSetCapacity(capacity_ + (capacity_ > 64 ? capacity_ / 4 : capacity_ > 8 ? 16 : 4));
+        DoSetCapacity(GrownCapacity(capacity_));
     items_.insert(items_.begin() + index, Item{s, obj});
     Changed();
 }
@@ -355,6 +357,18 @@ void TStringList::Exchange(int index1, int index2) {
     Changing();
     std::swap(items_[static_cast<std::size_t>(index1)], items_[static_cast<std::size_t>(index2)]);
     Changed();
+}
+
+void TStringList::Move(int curIndex, int newIndex) {
+    // The generic Move deletes before it inserts: a bad target index (or a
+    // sorted list refusing the insert) would otherwise drop the line.
+    if (curIndex == newIndex)
+        return;
+    if (sorted_)
+        SortedListError();
+    CheckIndex(curIndex);
+    CheckIndex(newIndex);
+    TStrings::Move(curIndex, newIndex);
 }
 
 bool TStringList::Find(const std::string& s, int& index) const {

@@ -139,6 +139,9 @@ public:
     int IndexOf(const std::string& s) const override;
     /// Swaps two strings (with their objects).
     void Exchange(int index1, int index2) override;
+    /// Moves a string (with its object); both indexes are checked before
+    /// anything changes, and a sorted list refuses, so no line is lost.
+    void Move(int curIndex, int newIndex) override;
     /// Binary search of a sorted list: true when found; `index` is where
     /// `s` is or would be (the first match when duplicates are accepted).
     bool Find(const std::string& s, int& index) const;

@@ -148,14 +148,20 @@ std::string Format(const std::string& format, TVarRecs args) {
             left = true;
             ++i;
         }
+        // A width or precision past what an int holds is a bad format, not
+        // an overflow.
+        auto number = [&](int& value) {
+            value = 0;
+            while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
+                if (value > (INT32_MAX - 9) / 10) FormatError(format);
+                value = value * 10 + (format[i++] - '0');
+            }
+        };
         int width = 0, prec = -1;
-        while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-            width = width * 10 + (format[i++] - '0');
+        number(width);
         if (i < format.size() && format[i] == '.') {
-            prec = 0;
             ++i;
-            while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-                prec = prec * 10 + (format[i++] - '0');
+            number(prec);
         }
         if (i >= format.size() || next >= args.size()) FormatError(format);
         const TVarRec& a = args[next++];

@@ -20,12 +20,16 @@ class Variant;
 /// formatted, human-readable `Message`.
 class Exception : public std::exception {
 public:
+    /// An exception with its message.
     explicit Exception(std::string message) : Message(std::move(message)) {}
+    /// Nothing to free beyond the message.
     ~Exception() override = default;
+    /// The message, for handlers of `std::exception`.
     const char* what() const noexcept override { return Message.c_str(); }
     /// Class name of the dynamic exception type ("Exception", "EListError", …).
     virtual const char* ClassName() const noexcept { return "Exception"; }
 
+    /// The human-readable message.
     std::string Message;
 };
 
@@ -75,10 +79,13 @@ enum TVarRecKind : int {
 
 /// Currency: a 64-bit integer scaled by 10000, as the framework stores it.
 struct Currency {
+    /// The value times 10000.
     std::int64_t Scaled = 0;
+    /// The currency nearest to `value`.
     static Currency FromDouble(double value) {
         return Currency{static_cast<std::int64_t>(value * 10000.0 + (value < 0 ? -0.5 : 0.5))};
     }
+    /// The value as a double.
     double ToDouble() const { return static_cast<double>(Scaled) / 10000.0; }
 };
 
@@ -87,6 +94,7 @@ struct Currency {
 /// must outlive the call the array is passed to (true for temporaries in a
 /// braced list at the call site).
 struct TVarRec {
+    /// Kind code (`vtInteger`…) telling which member holds the value.
     int VType = vtInteger;
     union {
         std::int32_t VInteger = 0;
@@ -105,25 +113,43 @@ struct TVarRec {
         std::int64_t VInt64;
     };
 
+    /// The integer 0.
     TVarRec() = default;
+    /// An integer (vtInteger).
     TVarRec(int v) : VType(vtInteger), VInteger(v) {}
+    /// A 64-bit integer (vtInt64).
     TVarRec(long v) : VType(vtInt64), VInt64(v) {}
+    /// A 64-bit integer (vtInt64).
     TVarRec(long long v) : VType(vtInt64), VInt64(v) {}
+    /// An unsigned integer, exact as vtInt64.
     TVarRec(unsigned v) : VType(vtInt64), VInt64(v) {}
     /// Sizes and counts (`std::size_t`); values above INT64_MAX wrap.
     TVarRec(unsigned long v) : VType(vtInt64), VInt64(static_cast<std::int64_t>(v)) {}
+    /// An unsigned 64-bit integer (vtInt64; above INT64_MAX wraps).
     TVarRec(unsigned long long v) : VType(vtInt64), VInt64(static_cast<std::int64_t>(v)) {}
+    /// A Boolean (vtBoolean).
     TVarRec(bool v) : VType(vtBoolean), VBoolean(v) {}
+    /// A character (vtChar).
     TVarRec(char v) : VType(vtChar), VChar(v) {}
+    /// A float (vtExtended).
     TVarRec(double v) : VType(vtExtended), VExtended(v) {}
+    /// A float (vtExtended).
     TVarRec(long double v) : VType(vtExtended), VExtended(v) {}
+    /// A zero-terminated text (vtPChar).
     TVarRec(const char* v) : VType(vtPChar), VPChar(v) {}
+    /// A string, referred to (vtAnsiString).
     TVarRec(const std::string& v) : VType(vtAnsiString), VAnsiString(&v) {}
+    /// An object (vtObject).
     TVarRec(TObject* v) : VType(vtObject), VObject(v) {}
+    /// A class reference (vtClass).
     TVarRec(const TClassInfo* v) : VType(vtClass), VClass(v) {}
+    /// A wide character (vtWideChar).
     TVarRec(wchar_t v) : VType(vtWideChar), VWideChar(v) {}
+    /// A zero-terminated wide text (vtPWideChar).
     TVarRec(const wchar_t* v) : VType(vtPWideChar), VPWideChar(v) {}
+    /// A currency value (vtCurrency).
     TVarRec(Currency v) : VType(vtCurrency), VCurrency(v.Scaled) {}
+    /// A variant, referred to (vtVariant).
     TVarRec(const Variant& v) : VType(vtVariant), VVariant(&v) {}
     /// Any other pointer travels untyped (vtPointer).
     template <class T>
@@ -131,6 +157,7 @@ struct TVarRec {
                  !std::is_same_v<T, const char> && !std::is_same_v<T, wchar_t> &&
                  !std::is_same_v<T, const wchar_t>)
     TVarRec(T* v) : VType(vtPointer), VPointer(const_cast<void*>(static_cast<const void*>(v))) {}
+    /// The nil pointer (vtPointer).
     TVarRec(std::nullptr_t) : VType(vtPointer), VPointer(nullptr) {}
 
     /// A short string (vtString) referring to text.
@@ -146,15 +173,24 @@ struct TVarRec {
 /// from a braced list, a vector or a span.
 class TVarRecs {
 public:
+    /// The empty array.
     TVarRecs() = default;
+    /// A view of a braced list (valid for the full expression).
     TVarRecs(std::initializer_list<TVarRec> items) : items_(items.begin(), items.size()) {}
+    /// A view of a vector.
     TVarRecs(const std::vector<TVarRec>& items) : items_(items) {}
+    /// A view of a span.
     TVarRecs(std::span<const TVarRec> items) : items_(items) {}
 
+    /// First element.
     const TVarRec* begin() const { return items_.data(); }
+    /// Past the last element.
     const TVarRec* end() const { return items_.data() + items_.size(); }
+    /// Number of elements.
     std::size_t size() const { return items_.size(); }
+    /// True without elements.
     bool empty() const { return items_.empty(); }
+    /// Element `i` (unchecked, as a span).
     const TVarRec& operator[](std::size_t i) const { return items_[i]; }
 
 private:
@@ -174,10 +210,15 @@ std::string PointerToHex(const void* p);
 
 /// ASCII case-insensitive comparison, as the framework compares identifiers.
 int CompareText(const std::string& a, const std::string& b) noexcept;
+/// True when equal but for ASCII letter case.
 bool SameText(const std::string& a, const std::string& b) noexcept;
+/// ASCII letters in upper case.
 std::string UpperCase(std::string s);
+/// ASCII letters in lower case.
 std::string LowerCase(std::string s);
+/// Decimal text of `value`.
 std::string IntToStr(std::int64_t value);
+/// Upper-case hexadecimal, zero-padded to at least `digits` digits.
 std::string IntToHex(std::uint64_t value, int digits);
 /// Parses a decimal integer; raises `EConvertError` "'%s' is not a valid integer value".
 int StrToInt(const std::string& s);

@@ -44,6 +44,7 @@ public:
     virtual TClass ClassType() const noexcept;
     /// Name of the dynamic class.
     std::string ClassName() const { return ClassType()->Name; }
+    /// Name of the unit that declares the dynamic class.
     const char* UnitName() const noexcept { return ClassType()->UnitName; }
     /// Class info of the parent class (null for TObject).
     TClass ClassParent() const noexcept { return ClassType()->Parent; }

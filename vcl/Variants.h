@@ -38,45 +38,71 @@ enum TVarType : std::uint16_t {
 class Variant {
 public:
     Variant() = default; ///< empty (`varEmpty`)
+    /// An integer (varInteger).
     Variant(int v) : type_(varInteger) { v_.i32 = v; }
+    /// A 64-bit integer (varInt64).
     Variant(std::int64_t v) : type_(varInt64) { v_.i64 = v; }
+    /// A 64-bit integer (varInt64).
     Variant(long long v) : type_(varInt64) { v_.i64 = v; }
+    /// A Boolean (varBoolean).
     Variant(bool v) : type_(varBoolean) { v_.b = v; }
+    /// A double (varDouble).
     Variant(double v) : type_(varDouble) { v_.d = v; }
+    /// A currency value (varCurrency).
     Variant(Currency v) : type_(varCurrency) { v_.i64 = v.Scaled; }
+    /// A string (varString); null gives "".
     Variant(const char* v) : type_(varString), s_(v ? v : "") {}
+    /// A string (varString).
     Variant(std::string v) : type_(varString), s_(std::move(v)) {}
 
+    /// The null variant (varNull).
     static Variant Null();
+    /// A 16-bit integer (varSmallint).
     static Variant SmallInt(std::int16_t v);
+    /// A single-precision float (varSingle).
     static Variant Single(float v);
+    /// A byte (varByte).
     static Variant Byte(std::uint8_t v);
+    /// A date-time as days since 1899-12-30 (varDate).
     static Variant Date(double v);
+    /// A wide string, held as UTF-8 (varOleStr).
     static Variant OleStr(std::string v);
+    /// An error code (varError).
     static Variant Error(std::int32_t code);
     /// A variant with only a type code set (arrays, references, interfaces
     /// and other codes that carry no value this layer models).
     static Variant OfType(std::uint16_t code);
 
+    /// The type code.
     std::uint16_t Type() const noexcept { return type_; }
+    /// True for varEmpty.
     bool IsEmpty() const noexcept { return type_ == varEmpty; }
+    /// True for varNull.
     bool IsNull() const noexcept { return type_ == varNull; }
 
     /// Conversions; raise `EVariantError` "Invalid variant type conversion"
     /// when the value has no such form (or a string does not parse).
     std::int32_t AsInteger() const;
+    /// As a 64-bit integer (floats round to nearest).
     std::int64_t AsInt64() const;
+    /// As a Boolean ("True"/"False" strings, non-zero numbers).
     bool AsBoolean() const;
+    /// As a double.
     double AsDouble() const;
     /// The "%s" text of the variant: numbers in decimal, Booleans as "True"
     /// or "False", empty as "", null raises.
     std::string AsString() const;
 
+    /// Same as `AsInteger`.
     explicit operator int() const { return AsInteger(); }
+    /// Same as `AsBoolean`.
     explicit operator bool() const { return AsBoolean(); }
+    /// Same as `AsDouble`.
     explicit operator double() const { return AsDouble(); }
+    /// Same as `AsString`.
     explicit operator std::string() const { return AsString(); }
 
+    /// Same type code and same value.
     bool operator==(const Variant& other) const noexcept;
 
 private:

@@ -293,4 +293,17 @@ sys.stdout = a
     EXPECT_EQ(E().EvalStringAsStr("a.flushes"), a1);
     E().ExecString("sys.stdout = object()"); // no flush method: nothing to do, no error
     E().ExecString("pass");
+
+    // A flush that is no bound method does not hold its stream: a new stream
+    // at the old one's address must still get its own flush.
+    E().ExecString(R"(
+class S:
+    def __init__(self, log): self.flush = lambda: log.append(1)
+    def write(self, s): pass
+la, lb = [], []
+sys.stdout = S(la)
+)");
+    E().ExecString("old = id(sys.stdout); sys.stdout = None; sys.stdout = S(lb)");
+    EXPECT_EQ(E().EvalStringAsStr("len(lb)"), "1") << "same address: " << E().EvalStringAsStr("old == id(sys.stdout)");
+    E().ExecString("sys.stdout = sys.__stdout__");
 }

@@ -60,6 +60,17 @@ protected:
     void Exec(const std::string& code) { Engine->ExecString(code); }
     /// The str of an expression evaluated in __main__.
     std::string Eval(const std::string& expr) { return Engine->EvalStringAsStr(expr); }
+    /// "ErrorType: message" of the exception `statements` raise in __main__,
+    /// or "no error".
+    std::string ErrorOf(const std::string& statements) {
+        py::PPyObject dict = Engine->PyModule_GetDict(Engine->PyImport_AddModule("__main__"));
+        py::PPyObject code = Engine->PyUnicode_FromString(statements.c_str());
+        Engine->PyDict_SetItemString(dict, "_statements", code);
+        Engine->Py_DECREF(code);
+        Exec("try:\n  exec(_statements)\n  _error = 'no error'\n"
+             "except Exception as e:\n  _error = type(e).__name__ + ': ' + str(e)");
+        return Eval("_error");
+    }
 
     std::unique_ptr<vcl::TComponent> Form;
     TPythonEngine* Engine = nullptr;

@@ -88,20 +88,8 @@ TEST_F(HostVarTest, ValueAttributeInAnyLetterCase) {
     Start();
     v->SetValue(42);
     EXPECT_EQ(Eval("v.Value, v.VALUE, v.value"), "(42, 42, 42)");
-    Exec(R"(
-try:
-    v.other
-except AttributeError as e:
-    message = str(e)
-)");
-    EXPECT_EQ(Eval("message"), "Unknown attribute \"other\"");
-    Exec(R"(
-try:
-    v.other = 1
-except AttributeError as e:
-    message = str(e)
-)");
-    EXPECT_EQ(Eval("message"), "Unknown attribute \"other\"");
+    EXPECT_EQ(ErrorOf("v.other"), "AttributeError: Unknown attribute \"other\"");
+    EXPECT_EQ(ErrorOf("v.other = 1"), "AttributeError: Unknown attribute \"other\"");
     EXPECT_EQ(Eval("type(v).__name__"), "PythonHostVar");
 }
 
@@ -172,13 +160,7 @@ def create():
     EXPECT_EQ(v->GetValue(), vcl::Variant(1));
     // A host exception inside the write reaches the script as a Python exception.
     v->OnSetData.Bind(this, &HostVarTest::RefuseData);
-    Exec(R"(
-try:
-    v.value = 2
-except Exception as e:
-    refused = str(e)
-)");
-    EXPECT_EQ(Eval("refused"), "value refused");
+    EXPECT_EQ(ErrorOf("v.value = 2"), "RuntimeError: value refused");
 }
 
 TEST_F(HostVarTest, FinalisedVariableLivesOnWithoutEvents) {

@@ -142,6 +142,18 @@ TEST(MethodCallback, ThunksForOneObjectAreIndependentAndDeletedOnce) {
     EXPECT_EQ(CallBackCount(), before);
 }
 
+TEST(MethodCallback, RedirectedThunkCallsItsNewMethod) {
+    TCounter first, second;
+    void* proc = GetOfObjectCallBack(MethodOf<&TCounter::Add>(&first), 2, TCallType::cdecl);
+    EXPECT_TRUE(RedirectCallBack(proc, &second, CodeAddress(&MemberAdapter<&TCounter::Add>::Call)));
+    EXPECT_EQ(CallBackAs<AddFn>(proc)(6, nullptr), 6);
+    EXPECT_EQ(first.Value, 0);
+    EXPECT_EQ(second.Value, 6);
+    DeleteCallBack(proc);
+    EXPECT_FALSE(RedirectCallBack(proc, &first, nullptr)); // no longer a thunk
+    EXPECT_FALSE(RedirectCallBack(&first, &first, nullptr));
+}
+
 TEST(MethodCallback, ManyThunksSpanSeveralPages) {
     std::vector<TCounter> counters(300);
     std::vector<void*> procs;

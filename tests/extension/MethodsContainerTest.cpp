@@ -1,5 +1,7 @@
 // Method tables and engine clients that need no interpreter.
 
+#include "ScriptHelpers.h"
+
 #include "extension/MethodsContainer.h"
 
 #include "vcl/SysUtils.h"
@@ -11,6 +13,7 @@
 #include <vector>
 
 using namespace pyhost;
+using pyhost::testing::MessageOf;
 
 namespace {
 
@@ -23,15 +26,6 @@ bool IsZeroEntry(const py::PyMethodDef* e) {
 }
 
 const char* const kNames[] = {"m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9", "m10"};
-
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vcl::Exception& e) {
-        return e.Message;
-    }
-    return "(nothing raised)";
-}
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // Host modules in a running interpreter: functions and host methods called
 // from scripts, module errors, rename cascades.
 
+#include "ScriptHelpers.h"
+
 #include "extension/PythonModule.h"
 
 #include "engine/PythonEngine.h"
@@ -14,46 +16,11 @@
 #include <string>
 
 using namespace pyhost;
+using pyhost::testing::Eval;
+using pyhost::testing::Exec;
+using pyhost::testing::MessageOf;
 
 namespace {
-
-// Runs statements in __main__; a Python error fails the test with its traceback printed.
-void Exec(const std::string& code) {
-    TPythonEngine& e = GetPythonEngine();
-    py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
-    py::PPyObject result = e.PyRun_String(code.c_str(), py::kFileInput, dict, dict);
-    if (!result) {
-        e.PyErr_Print();
-        FAIL() << "script failed: " << code;
-    }
-    e.Py_DECREF(result);
-}
-
-// The str() of an expression evaluated in __main__.
-std::string Eval(const std::string& expr) {
-    TPythonEngine& e = GetPythonEngine();
-    py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
-    py::PPyObject result = e.PyRun_String(expr.c_str(), py::kEvalInput, dict, dict);
-    if (!result) {
-        e.PyErr_Print();
-        ADD_FAILURE() << "expression failed: " << expr;
-        return "<error>";
-    }
-    py::PPyObject text = e.PyObject_Str(result);
-    std::string out = text ? e.PyUnicode_AsUTF8(text) : "<error>";
-    e.Py_XDECREF(text);
-    e.Py_DECREF(result);
-    return out;
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vcl::Exception& e) {
-        return e.Message;
-    }
-    return "(nothing raised)";
-}
 
 // Plain C function published with AddMethod: returns its argument count.
 py::PPyObject CountArgs(py::PPyObject, py::PPyObject args) {
@@ -144,6 +111,29 @@ TEST_F(ModuleTest, HostExceptionBecomesPythonErrorAndProcessGoesOn) {
     Start();
     Exec("import spam\ntry:\n  spam.fail()\nexcept Exception as e:\n  msg = str(e)\n");
     EXPECT_NE(Eval("msg").find("host failure"), std::string::npos);
+    EXPECT_EQ(Eval("1 + 1"), "2");
+}
+
+TEST_F(ModuleTest, DestroyedModuleLeavesSysModulesAndItsFunctionsRefuse) {
+    module->AddMethod("count", &CountArgs, nullptr);
+    for (const char* name : {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9", "m10"})
+        module->AddHostMethod(name, HostMethod<&TCalculator::Add>(&calc), nullptr); // grows once
+    Start();
+    Exec("import spam, sys\ncount, add, kept = spam.count, spam.m1, spam");
+    delete module;
+    module = nullptr;
+    EXPECT_EQ(Eval("'spam' in sys.modules"), "False");
+    Exec(R"(
+messages = []
+for f in (count, add, kept.m10):
+    try:
+        f(1)
+    except RuntimeError as e:
+        messages.append(str(e))
+)");
+    EXPECT_EQ(Eval("len(messages), messages[0]"),
+              "(3, 'The host component of this function no longer exists')");
+    Exec("del count, add, kept\nimport gc\ngc.collect()"); // the module goes; its definition was kept
     EXPECT_EQ(Eval("1 + 1"), "2");
 }
 

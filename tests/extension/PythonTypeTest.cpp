@@ -84,7 +84,7 @@ public:
         long v = static_cast<TNum*>(PythonToHost(other))->Value;
         return Value < v ? -1 : Value > v ? 1 : 0;
     }
-    py::Py_hash_t Hash() override { return Value == -1 ? -2 : Value; }
+    py::Py_hash_t Hash() override { return Value; }
     py::PPyObject Repr() override { return Py().PyUnicode_FromString(("Num(" + std::to_string(Value) + ")").c_str()); }
 };
 
@@ -420,6 +420,7 @@ TEST_F(PythonTypeTest, NumberProtocol) {
         {"a > b, a < b, a == spam.CreateNum(7), a != b", "(True, False, True, True)"},
         {"a == 7", "False"}, // other types are not compared
         {"hash(a)", "7"},
+        {"hash(spam.CreateNum(-1))", "-2"}, // -1 is the error result: remapped as Python does
         {"{a: 1}[a]", "1"},
     };
     for (const auto& [expr, expected] : cases)
@@ -489,13 +490,9 @@ m = spam.CreateMap()
 m['x'] = 3
 m['y'] = 4
 del m['y']
-try:
-    m['y']
-except KeyError as e:
-    missing = repr(e)
 )");
     EXPECT_EQ(Eval("m['x'], len(m)"), "(3, 1)");
-    EXPECT_EQ(Eval("missing"), "KeyError('y')");
+    EXPECT_EQ(ErrorOf("m['y']"), "KeyError: 'y'");
 }
 
 // ---- Lifetime ---------------------------------------------------------------------------
@@ -510,6 +507,38 @@ TEST_F(PythonTypeTest, InstancesAreFreedWhenTheScriptDropsThem) {
     Exec("del objs");
     EXPECT_EQ(gLiveHostObjects, 0);
     EXPECT_EQ(Eval("spam.Seq.__name__"), "Seq"); // the type outlives its instances
+}
+
+TEST_F(PythonTypeTest, InstancesOfADestroyedTypeRefuseCleanly) {
+    TPythonType* type = NewType("Num");
+    type->Services().Basic.Include(bsHash);
+    type->Services().Number = {nsAdd, nsNonZero};
+    type->Services().Sequence = {ssItem};
+    type->SetPyObjectClass<TNum>();
+    Start();
+    Exec("import spam\nkept = spam.CreateNum(3)\nmake = spam.CreateNum\nother = spam.CreateNum(4)");
+    EXPECT_EQ(type->InstanceCount(), 2u);
+    auto* host = PythonToHost(Engine->EvalString("kept"));
+    Engine->Py_DECREF(host->GetSelf());
+    delete type;
+    EXPECT_EQ(host->PythonType, nullptr);
+    EXPECT_EQ(host->GetModule(), nullptr);
+    Exec(R"(
+def error_of(f):
+    try:
+        f()
+    except RuntimeError as e:
+        return str(e)
+)");
+    const char* gone = "The host type \"Num\" no longer exists";
+    for (const char* expr : {"error_of(lambda: repr(kept))", "error_of(lambda: hash(kept))",
+                             "error_of(lambda: kept + other)", "error_of(lambda: bool(kept))",
+                             "error_of(lambda: kept[0])", "error_of(lambda: kept.anything)",
+                             "error_of(make)"})
+        EXPECT_EQ(Eval(expr), gone) << expr;
+    EXPECT_EQ(gLiveHostObjects, 2);
+    Exec("del kept, other");
+    EXPECT_EQ(gLiveHostObjects, 0);
 }
 
 TEST_F(PythonTypeTest, InstancesOutliveTheFinalisedType) {

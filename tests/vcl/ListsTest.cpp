@@ -160,6 +160,12 @@ TEST(StringList, AssignObjectsCapacityAndIndexErrors) {
     b.Move(0, 1);
     EXPECT_EQ(Lines(b), (std::vector<std::string>{"two", "one"}));
     EXPECT_EQ(b.Objects(1), &marker);
+    // A refused move loses nothing.
+    EXPECT_EQ(ErrorText<EStringListError>([&] { b.Move(0, 5); }), "List index out of bounds (5)");
+    b.SetSorted(true);
+    EXPECT_EQ(ErrorText<EStringListError>([&] { b.Move(0, 1); }),
+              "Operation not allowed on sorted string list");
+    EXPECT_EQ(Lines(b), (std::vector<std::string>{"one", "two"}));
 }
 
 TEST(Strings, AbstractMembersRaise) {

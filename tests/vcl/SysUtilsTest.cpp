@@ -60,7 +60,7 @@ TEST(SysUtils, FormatPointerIsUpperHexAtPointerWidth) {
 
 TEST(SysUtils, FormatErrorsRaiseEConvertError) {
     const std::string text = "x";
-    const char* bad[] = {"%s %s", "%d", "trailing %", "%q"};
+    const char* bad[] = {"%s %s", "%d", "trailing %", "%q", "%99999999999s", "%.99999999999s"};
     for (const char* f : bad) {
         try {
             Format(f, {text});
