@@ -22,12 +22,14 @@ public:
     /// user message).
     static constexpr unsigned WM_WRITEOUTPUT = vcl::WM_USER + 1;
 
+    /// No `Output`; the defaults of `TPythonInputOutput`.
     explicit TPythonGUIInputOutput(vcl::TComponent* owner);
     /// Drops undelivered messages and lines.
     ~TPythonGUIInputOutput() override;
 
     /// The control that receives the lines; null drops them.
     vcl::TRichEdit* Output() const noexcept { return output_; }
+    /// Sets `Output`, asking to be told when the control goes away.
     void SetOutput(vcl::TRichEdit* value);
 
     /// `OnSendData` when assigned, otherwise `DisplayString`.

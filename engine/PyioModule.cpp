@@ -89,30 +89,32 @@ PPyObject pyio_read(PPyObject, PPyObject) noexcept {
     });
 }
 
-// pyio.SetDelayWrites(flag)
-PPyObject pyio_SetDelayWrites(PPyObject, PPyObject args) noexcept {
+/// The setters' common form: one integer parsed with `format` (whose name
+/// part the parser's errors quote), handed to `apply` when there is a
+/// component; the fields change without the component's lock.
+template <class Apply>
+PPyObject SetFromInteger(PPyObject args, const char* format, Apply apply) noexcept {
     return RunAtBoundary([&]() -> PPyObject {
         TPythonEngine& e = GetPythonEngine();
         int value = 0;
-        if (!e.PyArg_ParseTuple(args, "i:SetDelayWrites", {&value}))
+        if (!e.PyArg_ParseTuple(args, format, {&value}))
             return nullptr;
         if (e.IO)
-            e.IO->SetDelayWrites(value != 0);
+            apply(*e.IO, value);
         return e.ReturnNone();
+    });
+}
+
+// pyio.SetDelayWrites(flag)
+PPyObject pyio_SetDelayWrites(PPyObject, PPyObject args) noexcept {
+    return SetFromInteger(args, "i:SetDelayWrites", [](TPythonInputOutput& io, int value) {
+        io.SetDelayWrites(value != 0);
     });
 }
 
 // pyio.SetMaxLines(count)
 PPyObject pyio_SetMaxLines(PPyObject, PPyObject args) noexcept {
-    return RunAtBoundary([&]() -> PPyObject {
-        TPythonEngine& e = GetPythonEngine();
-        int value = 0;
-        if (!e.PyArg_ParseTuple(args, "i:SetMaxLines", {&value}))
-            return nullptr;
-        if (e.IO)
-            e.IO->SetMaxLines(value);
-        return e.ReturnNone();
-    });
+    return SetFromInteger(args, "i:SetMaxLines", [](TPythonInputOutput& io, int value) { io.SetMaxLines(value); });
 }
 
 // The interpreter keeps pointers into this table for the module's life.

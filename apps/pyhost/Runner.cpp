@@ -207,19 +207,37 @@ private:
 };
 
 /// The program's standard streams behind the input/output component.
+///
+/// A prompt (input's, the interactive console's) is text without a line
+/// end, which the component keeps until the next line; a terminal user must
+/// see it before typing, so a read first shows what is waiting, and that
+/// part is left out when it comes back in front of the next line. The
+/// script's threads hold the GIL in both handlers, which serialises them.
 struct TConsoleStreams : vcl::TObject {
+    TPythonInputOutput* io = nullptr;
+    std::string shown; // the start of the unfinished line already on stdout
+
     void OnSendData(vcl::TObject*, const std::string& line) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        const std::size_t skip = line.starts_with(shown) ? shown.size() : 0;
+        shown.clear();
+        std::fwrite(line.data() + skip, 1, line.size() - skip, stdout);
         std::fputc('\n', stdout);
     }
     // One line of standard input with its line end; "" at the end of input.
     void OnReceiveData(vcl::TObject*, std::string& data) {
+        std::fputs(NotShown().c_str(), stdout);
+        shown = io->UnfinishedLine();
         std::fflush(stdout);
         char buffer[4096];
         while (std::fgets(buffer, sizeof buffer, stdin)) {
             data += buffer;
             if (!data.empty() && data.back() == '\n') break;
         }
+    }
+    /// The unfinished line without what a read already showed.
+    std::string NotShown() const {
+        std::string rest = io->UnfinishedLine();
+        return rest.starts_with(shown) ? rest.substr(shown.size()) : rest;
     }
 };
 
@@ -233,6 +251,7 @@ int Run(const TOptions& options, const std::string& source) {
     std::unique_ptr<TPythonInputOutput> io;
     if (options.Console) {
         io = std::make_unique<TPythonInputOutput>(nullptr);
+        console.io = io.get();
         io->SetOnSendData(TSendDataEvent(&console, &TConsoleStreams::OnSendData));
         io->SetOnReceiveData(TReceiveDataEvent(&console, &TConsoleStreams::OnReceiveData));
     }
@@ -252,7 +271,7 @@ int Run(const TOptions& options, const std::string& source) {
         // and buffered output is flushed before the status is returned.
     }
     // Text after the last line end is not lost at exit.
-    if (io) std::fputs(io->UnfinishedLine().c_str(), stdout);
+    if (io) std::fputs(console.NotShown().c_str(), stdout);
     return status;
 }
 

@@ -218,6 +218,20 @@ print('tail without line end', end='')
     EXPECT_NE(r.out.find("\nZeroDivisionError: division by zero\n"), std::string::npos) << r.out;
 }
 
+TEST_F(PyhostProgram, ConsoleShowsAPromptBeforeReadingAndOnlyOnce) {
+    // os.write goes straight to the file: it lands after whatever pyhost
+    // had put out when input() returned.
+    const std::string script = Write("prompt.py", "import os\n"
+                                                  "a = input('first? ')\n"
+                                                  "os.write(1, b'[read]')\n"
+                                                  "b = input(a + ' then? ')\n"
+                                                  "print('got', b)\n"
+                                                  "input('last? ')\n");
+    Result r = Run({"--console", script}, "one\ntwo\nthree\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "first? [read]one then? got two\nlast? ");
+}
+
 TEST_F(PyhostProgram, ConsolePromptReadsStandardInput) {
     Result r = Run({"--console"}, "print(6 * 7)\n");
     EXPECT_EQ(r.status, 0) << r.err;

@@ -96,8 +96,11 @@ TEST_F(Redirected, PyioFunctionsHaveTheirDocumentation) {
     EXPECT_EQ(Eval("pyio.read.__doc__"), "read() -> String");
     EXPECT_EQ(Eval("pyio.SetDelayWrites.__doc__"), "SetDelayWrites(Boolean) -> None");
     EXPECT_EQ(Eval("pyio.SetMaxLines.__doc__"), "SetMaxLines(Integer) -> None");
-    // The module is the engine's client, made before the client loop.
-    EXPECT_NE(engine->ModuleByName("pyio"), nullptr);
+    // The module is the engine's client, made before the client loop: the
+    // object scripts import is the one ModuleByName hands out.
+    PPyObject module = engine->ModuleByName("pyio");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module, engine->PyImport_AddModule("pyio"));
 }
 
 TEST_F(Redirected, WriteTakesStringsIgnoresOthersAndNeedsAnArgument) {
