@@ -8,6 +8,7 @@ namespace pyhost {
 
 using bridge_detail::Engine;
 using bridge_detail::SetError;
+using bridge_detail::TPyRef;
 using py::PPyObject;
 
 THostAssocType* gHostAssocType = nullptr;
@@ -68,17 +69,48 @@ void THostAssoc::SetHostObj(vcl::TObject* value) {
     LinkHost(value);
 }
 
+namespace {
+/// Releases a reference while the interpreter that counted it still runs.
+void ReleaseLive(PPyObject obj) noexcept {
+    if (obj && bridge_detail::PythonRunning())
+        PythonEngineOrNull()->Py_DECREF(obj);
+}
+} // namespace
+
+PPyObject THostAssoc::PythonInst() const noexcept {
+    if (fOwns || !fPythonInst)
+        return fPythonInst;
+    if (!fInstRef || !bridge_detail::PythonRunning())
+        return nullptr;
+    // Calling a weak reference gives its object, or None once it died.
+    TPythonEngine* e = PythonEngineOrNull();
+    PPyObject alive = e->PyObject_CallObject(fInstRef, nullptr);
+    if (!alive) {
+        e->PyErr_Clear();
+        return nullptr;
+    }
+    e->Py_DECREF(alive);
+    return alive == fPythonInst ? fPythonInst : nullptr;
+}
+
 void THostAssoc::SetPythonInst(PPyObject value) noexcept {
-    if (fOwns && fPythonInst) {
-        PPyObject previous = fPythonInst;
-        fPythonInst = nullptr;
-        // Once the interpreter has gone, so has what the reference counted.
-        if (bridge_detail::PythonRunning())
-            PythonEngineOrNull()->Py_DECREF(previous);
+    PPyObject previous = std::exchange(fPythonInst, nullptr);
+    ReleaseLive(std::exchange(fInstRef, nullptr));
+    if (fOwns)
+        ReleaseLive(previous);
+    if (!value)
+        return;
+    if (fOwns) {
+        TPythonEngine::Py_INCREF(value);
+    } else {
+        TPythonEngine* e = PythonEngineOrNull();
+        TPyRef weak(e ? e->PyImport_ImportModule("_weakref") : nullptr);
+        PPyObject ref = weak ? e->PyObject_CallMethod(weak.get(), "ref", "(O)", {value}) : nullptr;
+        if (!ref)
+            return; // the error says why; the instance stays unlinked
+        fInstRef = ref;
     }
     fPythonInst = value;
-    if (fOwns && value)
-        TPythonEngine::Py_INCREF(value);
 }
 
 void THostAssoc::ClearHostObj() noexcept {
@@ -86,7 +118,10 @@ void THostAssoc::ClearHostObj() noexcept {
     fHostObj = nullptr;
 }
 
-void THostAssoc::ClearPythonInst() noexcept { fPythonInst = nullptr; }
+void THostAssoc::ClearPythonInst() noexcept {
+    fPythonInst = nullptr;
+    ReleaseLive(std::exchange(fInstRef, nullptr));
+}
 
 namespace {
 const char* const kHostObject = "HOST_OBJECT";
@@ -101,7 +136,8 @@ PPyObject THostAssoc::GetAttr(const char* key) {
         return e.PyLong_FromLongLong(static_cast<long long>(reinterpret_cast<std::intptr_t>(HostObj())));
     if (vcl::SameText(key, kPythonInst)) {
         // An association without instance answers None rather than failing.
-        PPyObject inst = fPythonInst ? fPythonInst : e.Py_None();
+        PPyObject inst = PythonInst();
+        inst = inst ? inst : e.Py_None();
         e.Py_INCREF(inst);
         return inst;
     }
@@ -150,20 +186,20 @@ int THostAssoc::SetAttr(const char* key, PPyObject value) {
 PPyObject THostAssoc::Repr() {
     TPythonEngine& e = Engine();
     vcl::TObject* host = HostObj();
+    PPyObject inst = PythonInst();
     std::string text;
-    if (host && fPythonInst) {
+    if (host && inst) {
         std::string cls = host->ClassName();
-        std::string inst = e.PyObjectAsString(fPythonInst);
         text = vcl::Format("<HostAssoc: (Host: %s at %p) / (Python: %s at %p)>",
-                           {cls, static_cast<void*>(host), inst, static_cast<void*>(fPythonInst)});
+                           {cls, static_cast<void*>(host), e.PyObjectAsString(inst),
+                            static_cast<void*>(inst)});
     } else if (host) {
         std::string cls = host->ClassName();
         text = vcl::Format("<HostAssoc: (Host: %s at %p) / (Python: None)>",
                            {cls, static_cast<void*>(host)});
-    } else if (fPythonInst) {
-        std::string inst = e.PyObjectAsString(fPythonInst);
+    } else if (inst) {
         text = vcl::Format("<HostAssoc: (Host: None) / (Python: %s at %p)>",
-                           {inst, static_cast<void*>(fPythonInst)});
+                           {e.PyObjectAsString(inst), static_cast<void*>(inst)});
     } else {
         text = "<HostAssoc: Empty>";
     }
@@ -194,15 +230,21 @@ void THostAssocType::Initialize() {
 // ---- Free functions -----------------------------------------------------------------
 
 THostAssoc* CreateHostAssocWith(vcl::TObject* host, PPyObject inst, bool owns) {
-    if (!gHostAssocType || !gHostAssocType->GetTypePtr())
+    THostAssoc* assoc = bridge_detail::CreateOfType<THostAssoc>(gHostAssocType);
+    if (!assoc)
         return nullptr;
-    PPyObject obj = gHostAssocType->CreateInstance();
-    if (!obj)
-        return nullptr;
-    auto* assoc = static_cast<THostAssoc*>(PythonToHost(obj));
     assoc->SetOwns(owns);
     assoc->SetHostObj(host);
     assoc->SetPythonInst(inst);
+    if (inst && !assoc->PythonInst()) {
+        // No weak reference to it can be made: link nothing, free nothing.
+        assoc->ClearHostObj();
+        PPyObject error[3];
+        Engine().PyErr_Fetch(&error[0], &error[1], &error[2]);
+        Engine().Py_DECREF(assoc->GetSelf());
+        Engine().PyErr_Restore(error[0], error[1], error[2]);
+        return nullptr;
+    }
     return assoc;
 }
 
@@ -210,17 +252,10 @@ THostAssoc* CreateHostAssoc(vcl::TObject* host, PPyObject inst) {
     return CreateHostAssocWith(host, inst, true);
 }
 
-bool PyHostAssoc_Check(PPyObject obj) noexcept {
-    return obj && gHostAssocType && gHostAssocType->GetTypePtr() &&
-           obj->ob_type == gHostAssocType->GetTypePtr();
-}
+bool PyHostAssoc_Check(PPyObject obj) noexcept { return bridge_detail::IsOfType(obj, gHostAssocType); }
 
 void PyHostAssoc::Init(vcl::TComponent* owner, TPythonEngine* engine) {
-    if (gHostAssocType)
-        return;
-    gHostAssocType = new THostAssocType(owner);
-    gHostAssocType->SetEngine(engine);
-    gHostAssocType->SetTypeName("HostAssoc");
+    bridge_detail::InitTypeOnce(gHostAssocType, owner, engine, "HostAssoc");
 }
 
 } // namespace pyhost

@@ -41,8 +41,9 @@ public:
     bool Owns() const noexcept { return fOwns; }
     /// Sets the ownership flag (only `CreateHostAssocWith`, before linking).
     void SetOwns(bool value) noexcept { fOwns = value; }
-    /// The linked Python instance (borrowed); null when none.
-    py::PPyObject PythonInst() const noexcept { return fPythonInst; }
+    /// The linked Python instance (borrowed); null when none, and for a
+    /// non-owning association also once that instance has died.
+    py::PPyObject PythonInst() const noexcept;
 
     /// Links `value`; an owned, different previous host object is freed.
     void SetHostObj(vcl::TObject* value);
@@ -71,6 +72,10 @@ private:
     vcl::TObject* fHostObj = nullptr;
     bool fOwns = false;
     py::PPyObject fPythonInst = nullptr;
+    // Non-owning only: a weak reference to fPythonInst. Nothing keeps that
+    // instance alive, and a script may hold the association after the
+    // instance died; the weak reference tells us so.
+    py::PPyObject fInstRef = nullptr;
     // Tells whether fHostObj still exists: host code may free an object that
     // a non-owning association links, and nothing else would tell us.
     std::unique_ptr<vcl::TObjectGuard> fHostGuard;

@@ -109,12 +109,18 @@ bool SetPropertyFromPyObject(vcl::TObject* obj, const std::string& name, PPyObje
     if (!ordinal && !isFloat && !isString)
         return false;
     vcl::Variant v = Engine().PyObjectAsVariant(value);
-    if (ordinal)
-        vcl::SetOrdProp(obj, info, v.AsInt64());
-    else if (isFloat)
-        vcl::SetFloatProp(obj, info, v.AsDouble());
-    else
-        vcl::SetStrProp(obj, info, v.AsString());
+    try {
+        if (ordinal)
+            vcl::SetOrdProp(obj, info, v.AsInt64());
+        else if (isFloat)
+            vcl::SetFloatProp(obj, info, v.AsDouble());
+        else
+            vcl::SetStrProp(obj, info, v.AsString());
+    } catch (...) {
+        // A value that is no number of the property's kind (a script's
+        // text, a huge integer) or one the setter refuses: not set.
+        return false;
+    }
     return true;
 }
 
@@ -145,7 +151,12 @@ void ListToSet(PPyObject list, void* data, int size) {
     if (!e.PyList_Check(list))
         return;
     for (py::Py_ssize_t i = 0; i < e.PyList_Size(list); ++i) {
-        std::int64_t n = e.PyObjectAsVariant(e.PyList_GetItem(list, i)).AsInt64();
+        std::int64_t n = -1;
+        try {
+            n = e.PyObjectAsVariant(e.PyList_GetItem(list, i)).AsInt64();
+        } catch (...) {
+            continue; // no ordinal at all (text, a huge integer): ignored like one out of range
+        }
         if (n >= 0 && n < static_cast<std::int64_t>(size) * 8)
             bytes[n / 8] |= static_cast<unsigned char>(1u << (n % 8));
     }

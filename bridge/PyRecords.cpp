@@ -65,17 +65,6 @@ int SetField(T& obj, std::span<const TRecordField<T>> fields, const char* key, P
     return -1;
 }
 
-bool IsType(PPyObject obj, const TPythonType* type) noexcept {
-    return obj && type && type->GetTypePtr() && obj->ob_type == type->GetTypePtr();
-}
-
-template <class T> T* Create(TPythonType* type) {
-    if (!type || !type->GetTypePtr())
-        return nullptr;
-    PPyObject obj = type->CreateInstance();
-    return obj ? static_cast<T*>(PythonToHost(obj)) : nullptr;
-}
-
 } // namespace
 
 // ---- TPyPoint / TPyRect ----------------------------------------------------------------
@@ -140,7 +129,7 @@ void TPyRectType::Initialize() {
 // ---- Host-side functions ---------------------------------------------------------------------
 
 TPyPoint* CreatePoint(const vcl::TPoint& point) {
-    TPyPoint* p = Create<TPyPoint>(gPyPointType);
+    TPyPoint* p = bridge_detail::CreateOfType<TPyPoint>(gPyPointType);
     if (p) {
         p->x = point.X;
         p->y = point.Y;
@@ -149,7 +138,7 @@ TPyPoint* CreatePoint(const vcl::TPoint& point) {
 }
 
 TPyRect* CreateRect(const vcl::TRect& rect) {
-    TPyRect* r = Create<TPyRect>(gPyRectType);
+    TPyRect* r = bridge_detail::CreateOfType<TPyRect>(gPyRectType);
     if (r) {
         r->Left = rect.Left;
         r->Top = rect.Top;
@@ -159,9 +148,9 @@ TPyRect* CreateRect(const vcl::TRect& rect) {
     return r;
 }
 
-bool PyPoint_Check(PPyObject obj) noexcept { return IsType(obj, gPyPointType); }
+bool PyPoint_Check(PPyObject obj) noexcept { return bridge_detail::IsOfType(obj, gPyPointType); }
 
-bool PyRect_Check(PPyObject obj) noexcept { return IsType(obj, gPyRectType); }
+bool PyRect_Check(PPyObject obj) noexcept { return bridge_detail::IsOfType(obj, gPyRectType); }
 
 void PyObjectAsPoint(PPyObject obj, vcl::TPoint& point) noexcept {
     point = {};
@@ -202,16 +191,8 @@ void PyObjectAsRecord(const std::string& typeName, std::string& text) {
 }
 
 void PyRecords::Init(vcl::TComponent* owner, TPythonEngine* engine) {
-    if (!gPyPointType) {
-        gPyPointType = new TPyPointType(owner);
-        gPyPointType->SetEngine(engine);
-        gPyPointType->SetTypeName("TPoint");
-    }
-    if (!gPyRectType) {
-        gPyRectType = new TPyRectType(owner);
-        gPyRectType->SetEngine(engine);
-        gPyRectType->SetTypeName("TRect");
-    }
+    bridge_detail::InitTypeOnce(gPyPointType, owner, engine, "TPoint");
+    bridge_detail::InitTypeOnce(gPyRectType, owner, engine, "TRect");
 }
 
 } // namespace pyhost

@@ -71,20 +71,13 @@ void TPyVarArgType::Initialize() {
 }
 
 TPyVarArg* CreateVarArg(PPyObject value) {
-    if (!gPyVarArgType || !gPyVarArgType->GetTypePtr())
-        return nullptr;
-    PPyObject obj = gPyVarArgType->CreateInstance();
-    if (!obj)
-        return nullptr;
-    auto* box = static_cast<TPyVarArg*>(PythonToHost(obj));
-    box->SetValue(value);
+    TPyVarArg* box = bridge_detail::CreateOfType<TPyVarArg>(gPyVarArgType);
+    if (box)
+        box->SetValue(value);
     return box;
 }
 
-bool PyVarArg_Check(PPyObject obj) noexcept {
-    return obj && gPyVarArgType && gPyVarArgType->GetTypePtr() &&
-           obj->ob_type == gPyVarArgType->GetTypePtr();
-}
+bool PyVarArg_Check(PPyObject obj) noexcept { return bridge_detail::IsOfType(obj, gPyVarArgType); }
 
 PPyObject ExtractValueOfVarArg(PPyObject obj) noexcept {
     if (!PyVarArg_Check(obj))
@@ -94,11 +87,7 @@ PPyObject ExtractValueOfVarArg(PPyObject obj) noexcept {
 }
 
 void PyVarArg::Init(vcl::TComponent* owner, TPythonEngine* engine) {
-    if (gPyVarArgType)
-        return;
-    gPyVarArgType = new TPyVarArgType(owner);
-    gPyVarArgType->SetEngine(engine);
-    gPyVarArgType->SetTypeName("VarArg");
+    bridge_detail::InitTypeOnce(gPyVarArgType, owner, engine, "VarArg");
 }
 
 } // namespace pyhost

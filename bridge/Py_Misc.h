@@ -115,7 +115,8 @@ py::PPyObject GetPropList(vcl::TObject* obj);
 /// null without error for a null object or a missing property.
 py::PPyObject GetPropertyAsPyObject(vcl::TObject* obj, const std::string& name);
 /// Sets the property from a Python value by its kind; false for a null
-/// object, a missing property or a kind that is not converted.
+/// object, a missing property, a kind that is not converted, or a value
+/// that does not convert (or that the setter refuses).
 bool SetPropertyFromPyObject(vcl::TObject* obj, const std::string& name, py::PPyObject value);
 
 // ---- Sets ------------------------------------------------------------------------------
@@ -124,7 +125,8 @@ bool SetPropertyFromPyObject(vcl::TObject* obj, const std::string& name, py::PPy
 /// `size`-byte set at `data`.
 py::PPyObject SetToList(const void* data, int size);
 /// Fills the `size`-byte set at `data` from a list of ordinals; ordinals out
-/// of range are ignored, and anything but a list gives the empty set.
+/// of range and items that are no ordinals are ignored, and anything but a
+/// list gives the empty set.
 void ListToSet(py::PPyObject list, void* data, int size);
 
 // ---- Representation and error reports ------------------------------------------------------

@@ -11,9 +11,7 @@ TWrappedSubclass::~TWrappedSubclass() { CutLink(); }
 
 THostAssoc* TWrappedSubclass::Assoc() const noexcept {
     THostAssoc* a = TLiveObjects::FindAssoc(assoc_);
-    if (a && self_ && a->HostObj() != self_)
-        return nullptr;
-    return a;
+    return a && self_ && a->HostObj() == self_ ? a : nullptr;
 }
 
 void TWrappedSubclass::SetAssoc(vcl::TObject* self, THostAssoc* assoc) noexcept {
@@ -22,9 +20,13 @@ void TWrappedSubclass::SetAssoc(vcl::TObject* self, THostAssoc* assoc) noexcept 
 }
 
 void TWrappedSubclass::CutLink() noexcept {
-    THostAssoc* a = TLiveObjects::FindAssoc(assoc_);
+    // Without SetAssoc the field was never ours to believe: what it names
+    // may be another object's association.
+    THostAssoc* a = self_ ? TLiveObjects::FindAssoc(assoc_) : nullptr;
     assoc_ = 0;
-    const vcl::TObject* self = self_ ? self_ : (a ? a->HostObjRaw() : nullptr);
+    // Called from the subclass's destructor, the object still knows what it
+    // is; from ours alone only SetAssoc can have told us.
+    const vcl::TObject* self = self_ ? self_ : dynamic_cast<const vcl::TObject*>(this);
     if (self)
         TLiveObjects::HostDestroyed(self); // every association that links us
     // An association whose host half was emptied still holds our instance:

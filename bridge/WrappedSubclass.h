@@ -46,7 +46,8 @@ public:
     THostAssoc* Assoc() const noexcept;
     /// The raw field: an association's address or 0.
     std::intptr_t AssocAddress() const noexcept { return assoc_; }
-    /// Stores an association's address (0 to empty the field).
+    /// Stores a value in the field (0 to empty it) without naming the object
+    /// it belongs to: until `SetAssoc` does, the field is never believed.
     void SetAssocAddress(std::intptr_t address) noexcept { assoc_ = address; }
     /// Links the field to `assoc` (null: 0) for the host object `self`, which
     /// is this very object seen as a framework object.
@@ -63,7 +64,11 @@ private:
 
 namespace detail {
 template <class T> std::intptr_t GetAssocField(const T* o) { return o->AssocAddress(); }
-template <class T> void SetAssocField(T* o, std::intptr_t v) { o->SetAssocAddress(v); }
+// Written through the property, the field still learns which object it
+// belongs to, so that a foreign address is recognised as one.
+template <class T> void SetAssocField(T* o, std::intptr_t v) {
+    o->SetAssoc(o, reinterpret_cast<THostAssoc*>(v));
+}
 } // namespace detail
 
 /// The published pointer-sized integer property `__assoc__` of the wrapped

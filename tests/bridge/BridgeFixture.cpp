@@ -171,6 +171,28 @@ std::string BridgeTest::EvalStr(const std::string& expr) {
     return s;
 }
 
+TPyThing* BridgeTest::WrappedHost(const std::string& expr) {
+    PPyObject inst = Eval(expr);
+    auto* host = inst ? dynamic_cast<TPyThing*>(GetObjectOf(inst)) : nullptr;
+    E().Py_XDECREF(inst);
+    return host;
+}
+
+TPyThing* BridgeTest::MakeButton(const std::string& click) {
+    std::string method;
+    std::size_t start = 0;
+    while (start < click.size()) {
+        std::size_t end = click.find('\n', start);
+        if (end == std::string::npos)
+            end = click.size();
+        method += "    " + click.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    Exec("import Classes\nclass Button(Classes.TThing):\n" + method +
+         "b = Button()\nb.OnClick = b.click\n");
+    return WrappedHost("b");
+}
+
 void BridgeTest::SetMain(const std::string& name, PPyObject obj) {
     TPythonEngine& e = E();
     PPyObject main = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));

@@ -86,6 +86,12 @@ protected:
     long long EvalInt(const std::string& expr);
     /// The str() of an expression's value.
     std::string EvalStr(const std::string& expr);
+    /// The wrapped host object of the script's instance named `expr`.
+    TPyThing* WrappedHost(const std::string& expr);
+    /// Makes `b`, an instance of a script subclass of Classes.TThing with the
+    /// method `click` (its source, `def` line included) as OnClick handler,
+    /// and returns b's host object.
+    TPyThing* MakeButton(const std::string& click);
     /// Stores a borrowed object in __main__ under `name`.
     void SetMain(const std::string& name, PPyObject obj);
     /// The text of the pending error ("Type: message"), clearing it; "" when none.

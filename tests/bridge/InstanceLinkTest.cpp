@@ -236,9 +236,7 @@ c.text = 'abc' * 1000
 
 TEST_F(BridgeTest, ExecuteEventWithoutHandlerConsumesNothing) {
     Exec("import Classes\nt = Classes.TThing()\n");
-    PPyObject t = Eval("t");
-    auto* host = dynamic_cast<TPyThing*>(GetObjectOf(t));
-    E().Py_DECREF(t);
+    TPyThing* host = WrappedHost("t");
     ASSERT_NE(host, nullptr);
     vcl::TList args;
     PPyObject arg = E().PyLong_FromLong(123456789);
@@ -256,18 +254,10 @@ TEST_F(BridgeTest, ExecuteEventWithoutHandlerConsumesNothing) {
 }
 
 TEST_F(BridgeTest, ExecuteEventCallsHandlerWithNoneForNullItems) {
-    Exec(R"(
-import Classes
-class Button(Classes.TThing):
-    def click(self, *args):
-        self.got = repr(args)
-        return 'done'
-b = Button()
-b.OnClick = b.click
-)");
-    PPyObject b = Eval("b");
-    auto* host = dynamic_cast<TPyThing*>(GetObjectOf(b));
-    E().Py_DECREF(b);
+    TPyThing* host = MakeButton("def click(self, *args):\n"
+                                "    self.got = repr(args)\n"
+                                "    return 'done'");
+    ASSERT_NE(host, nullptr);
     // The second round is measured: the first warms the interpreter's caches.
     for (int round = 0; round < 2; ++round) {
         vcl::TList args;
@@ -290,17 +280,9 @@ b.OnClick = b.click
 }
 
 TEST_F(BridgeTest, RaisingHandlerPrintsAndThrowsReleasingEverythingOnce) {
-    Exec(R"(
-import Classes
-class Button(Classes.TThing):
-    def click(self, arg):
-        raise ValueError('bad click')
-b = Button()
-b.OnClick = b.click
-)");
-    PPyObject b = Eval("b");
-    auto* host = dynamic_cast<TPyThing*>(GetObjectOf(b));
-    E().Py_DECREF(b);
+    TPyThing* host = MakeButton("def click(self, arg):\n"
+                                "    raise ValueError('bad click')");
+    ASSERT_NE(host, nullptr);
     PPyObject arg = E().PyLong_FromLong(987654321);
     E().Py_INCREF(arg); // one for the list, one kept here to watch
     vcl::TList args;
