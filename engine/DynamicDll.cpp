@@ -19,7 +19,15 @@ VCL_DEFINE_CLASS(TDynamicDll, vcl::TComponent, "PythonEngine", kDynamicDllProps,
 TDynamicDll::TDynamicDll(vcl::TComponent* owner) : vcl::TComponent(owner) {}
 
 TDynamicDll::~TDynamicDll() {
-    if (AutoUnload) UnloadDll();
+    if (!AutoUnload) return;
+    // A failing OnBeforeUnload cannot be reported from here; the library is
+    // released all the same.
+    try {
+        UnloadDll();
+    } catch (...) {
+        if (IsHandleValid()) vcl::FreeLibrary(FDLLHandle);
+        FDLLHandle = nullptr;
+    }
 }
 
 void TDynamicDll::Loaded() {

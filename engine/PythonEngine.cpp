@@ -164,12 +164,21 @@ void TPythonEngine::Notification(vcl::TComponent* component, vcl::TOperation ope
 void TPythonEngine::AddClient(IEngineClient* client) { FClients.push_back(client); }
 
 void TPythonEngine::RemoveClient(IEngineClient* client) {
-    if (client->Initialized()) client->Finalize();
-    for (auto it = FClients.begin(); it != FClients.end(); ++it)
-        if (*it == client) {
-            FClients.erase(it);
-            return;
+    // The client leaves the list even when its Finalize raises: it is on its
+    // way out (often from its destructor), and a pointer left here would be
+    // finalised again, after it is gone, by this engine's destructor.
+    struct TForget {
+        std::vector<IEngineClient*>& Clients;
+        IEngineClient* Client;
+        ~TForget() {
+            for (auto it = Clients.begin(); it != Clients.end(); ++it)
+                if (*it == Client) {
+                    Clients.erase(it);
+                    return;
+                }
         }
+    } forget{FClients, client};
+    if (client->Initialized()) client->Finalize();
 }
 
 IEngineClient* TPythonEngine::GetClients(int index) const {

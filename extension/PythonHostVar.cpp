@@ -150,7 +150,12 @@ TPythonHostVar::TPythonHostVar(vcl::TComponent* AOwner) : TEngineClient(AOwner) 
 }
 
 TPythonHostVar::~TPythonHostVar() {
-    SetEngine(nullptr); // our Finalize must run while this part still exists
+    // Our Finalize must run while this part still exists; a failing
+    // OnFinalization must not abort the destruction.
+    try {
+        SetEngine(nullptr);
+    } catch (...) {
+    }
 }
 
 void TPythonHostVar::SetVarName(const std::string& value) {

@@ -405,7 +405,12 @@ VCL_DEFINE_CLASS(TPythonType, TMethodsContainer, "PythonEngine", kPythonTypeProp
 TPythonType::TPythonType(vcl::TComponent* AOwner) : TMethodsContainer(AOwner) {}
 
 TPythonType::~TPythonType() {
-    SetEngine(nullptr); // finalises (and so releases the type) while our Finalize still exists
+    // Finalises (and so releases the type) while our Finalize still exists;
+    // a failing OnFinalization must not abort the destruction.
+    try {
+        SetEngine(nullptr);
+    } catch (...) {
+    }
     Orphan();
 }
 
