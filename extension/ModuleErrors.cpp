@@ -31,12 +31,6 @@ const vcl::TPropInfo kErrorProps[] = {
         .WithClass(TParentClassError::StaticClass()),
 };
 
-// Every module registered with `engine`, in registration order.
-template <class F> void ForEachModule(TPythonEngine* engine, F&& f) {
-    if (!engine) return;
-    for (int i = 0; i < engine->GetClientCount(); ++i)
-        if (auto* module = dynamic_cast<TPythonModule*>(engine->GetClients(i))) f(*module);
-}
 
 } // namespace
 

@@ -19,14 +19,14 @@ const vcl::TPropInfo kModuleProps[] = {
         .WithClass(TErrors::StaticClass()),
 };
 
-// Every module registered with `engine`, in registration order.
-template <class F> void ForEachModule(TPythonEngine* engine, F&& f) {
+
+} // namespace
+
+void ForEachModule(TPythonEngine* engine, const std::function<void(TPythonModule&)>& f) {
     if (!engine) return;
     for (int i = 0; i < engine->GetClientCount(); ++i)
         if (auto* module = dynamic_cast<TPythonModule*>(engine->GetClients(i))) f(*module);
 }
-
-} // namespace
 
 VCL_DEFINE_CLASS(TPythonModule, TMethodsContainer, "PythonEngine", kModuleProps, true,
                  &vcl::ComponentCreator<TPythonModule>)

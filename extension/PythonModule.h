@@ -7,6 +7,7 @@
 #include "extension/ModuleErrors.h"
 #include "vcl/SysUtils.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,5 +103,9 @@ private:
     std::vector<TModuleTypeClient*> clients_;
     std::unique_ptr<TErrors> errors_;
 };
+
+/// Calls `f` for every module component registered with `engine`, in
+/// registration order (nothing for a null engine).
+void ForEachModule(TPythonEngine* engine, const std::function<void(TPythonModule&)>& f);
 
 } // namespace pyhost

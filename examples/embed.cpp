@@ -1,0 +1,43 @@
+// The smallest useful host: start the interpreter, catch its output line by
+// line, run and evaluate code, call a Python function with host values, and
+// catch a Python error as a typed C++ exception.
+//
+// Run: build/default/examples/example_embed
+
+#include "engine/PythonEngine.h"
+#include "engine/PythonErrors.h"
+#include "engine/PythonInputOutput.h"
+
+#include <cstdio>
+#include <string>
+
+using namespace pyhost;
+
+struct Console {
+    void Line(vcl::TObject*, const std::string& line) { std::printf("[python] %s\n", line.c_str()); }
+};
+
+int main() {
+    Console console;
+    vcl::TComponent form(nullptr); // owns the components, frees them at the end
+    auto* io = new TPythonInputOutput(&form);
+    io->SetOnSendData(TSendDataEvent(&console, &Console::Line));
+    auto* engine = new TPythonEngine(&form);
+    engine->SetIO(io);  // sys.stdout, sys.stderr and sys.stdin go through io
+    engine->LoadDll();  // load libpython, bind it, start the interpreter
+
+    engine->ExecString("def area(w, h):\n    return w * h\nprint('hello from Python')");
+    std::printf("6*7 = %s\n", engine->EvalStringAsStr("6*7").c_str());
+
+    PPyObject area = engine->FindFunction("__main__", "area");
+    vcl::Variant result = engine->EvalFunction(area, {3, 2.5});
+    engine->Py_XDECREF(area);
+    std::printf("area(3, 2.5) = %g\n", result.AsDouble());
+
+    try {
+        engine->ExecString("1/0");  // the traceback goes to io first
+    } catch (const EPyZeroDivisionError& e) {
+        std::printf("caught %s: %s\n", e.ExceptionName.c_str(), e.ExceptionValue.c_str());
+    }
+    return 0;
+}
