@@ -375,7 +375,8 @@ struct TFlushCache {
     bool atExitHooked = false;
 };
 TFlushCache gFlushCache;
-void ForgetFlushCache() { gFlushCache = TFlushCache{}; }
+// Run by the interpreter at exit.
+void ForgetFlushCache() noexcept { gFlushCache = TFlushCache{}; }
 } // namespace
 
 void TPythonInterface::Py_FlushLine() const {

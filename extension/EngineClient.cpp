@@ -55,8 +55,12 @@ void TEngineClient::Initialize() {
 }
 
 void TEngineClient::Finalize() {
+    // Finalised even when the handler raises: nothing may finalise it twice.
+    struct TDone {
+        bool& Initialized;
+        ~TDone() { Initialized = false; }
+    } done{initialized_};
     OnFinalization(this);
-    initialized_ = false;
 }
 
 void TEngineClient::ClearEngine() noexcept { engine_ = nullptr; }

@@ -76,9 +76,10 @@ int PyVar_setattrfunc(py::PPyObject obj, char* key, py::PPyObject value) noexcep
         // reference to the variable): keep both checked across the calls.
         api.Py_INCREF(obj);
         struct Hold {
+            TPythonEngine& Engine;
             py::PPyObject Obj;
-            ~Hold() { Api().Py_DECREF(Obj); }
-        } hold{obj};
+            ~Hold() { Engine.Py_DECREF(Obj); }
+        } hold{api, obj};
         vcl::TObjectGuard alive(owner);
         if (owner->OnSetData)
             owner->OnSetData(owner, var->Value);
@@ -102,9 +103,11 @@ py::PPyObject PyVar_repr(py::PPyObject obj) noexcept {
 
 /// Scripts cannot make host variables; only the component does.
 py::PPyObject PyVar_new(py::PPyTypeObject, py::PPyObject, py::PPyObject) noexcept {
-    auto& api = Api();
-    api.PyErr_SetString(*api.PyExc_TypeError, "cannot create 'PythonHostVar' instances");
-    return nullptr;
+    return RunAtBoundary([]() -> py::PPyObject {
+        auto& api = Api();
+        api.PyErr_SetString(*api.PyExc_TypeError, "cannot create 'PythonHostVar' instances");
+        return nullptr;
+    });
 }
 
 } // namespace
@@ -181,10 +184,16 @@ void TPythonHostVar::Initialize() {
 }
 
 void TPythonHostVar::Finalize() {
+    // A failing OnFinalization still releases the variable and its type.
+    struct TRelease {
+        TPythonHostVar& Var;
+        ~TRelease() {
+            Var.ReleaseVar();
+            if (Var.fVarType)
+                Var.fVarType->ReleaseType();
+        }
+    } release{*this};
     TEngineClient::Finalize();
-    ReleaseVar();
-    if (fVarType)
-        fVarType->ReleaseType();
 }
 
 void TPythonHostVar::ReleaseVar() noexcept {

@@ -534,7 +534,13 @@ void TPythonType::Initialize() {
 }
 
 void TPythonType::Finalize() {
-    TMethodsContainer::Finalize();
+    // A failing OnFinalization still releases the type object.
+    try {
+        TMethodsContainer::Finalize();
+    } catch (...) {
+        ReleaseType();
+        throw;
+    }
     ReleaseType();
 }
 

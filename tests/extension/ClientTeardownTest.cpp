@@ -73,6 +73,7 @@ TEST_F(ClientTeardownTest, FailingRemovalStillUnlistsTheClient) {
     Start();
     EXPECT_THROW(module->SetEngine(nullptr), std::runtime_error);
     EXPECT_FALSE(Listed(module));
+    EXPECT_FALSE(module->Initialized()); // never finalised a second time
     EXPECT_EQ(module->Engine(), nullptr);
 }
 
