@@ -54,9 +54,9 @@ void Start() {
     py::PyType_Slot slots[] = {{py::slot::tp_repr, reinterpret_cast<void*>(&PlainRepr)},
                                {py::slot::sq_length, reinterpret_cast<void*>(&PlainLength)},
                                {0, nullptr}};
-    py::PyType_Spec spec{"Plain", static_cast<int>(sizeof(py::PyObject)), 0,
+    py::PyType_Spec typeSpec{"Plain", static_cast<int>(sizeof(py::PyObject)), 0,
                          static_cast<unsigned>(py::tpflags::Default), slots};
-    py::PPyObject plainType = e.PyType_FromSpec(&spec);
+    py::PPyObject plainType = e.PyType_FromSpec(&typeSpec);
     py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
     py::PPyObject host = type->CreateInstance();
     py::PPyObject plain = e.PyObject_CallObject(plainType, nullptr);

@@ -176,7 +176,7 @@ struct PyGetSetDef {
 
 // ---- Heap types --------------------------------------------------------------
 
-/// One slot of a type specification; a slot array ends with {0, null}.
+/// One slot of a heap type's description; a slot array ends with {0, null}.
 struct PyType_Slot {
     int slot;    ///< a `slot::` number
     void* pfunc; ///< the function or value for it

@@ -615,9 +615,9 @@ void TPythonType::BuildType(std::span<const py::PyType_Slot> slots, int basicSiz
     auto& api = *Engine();
     std::vector<py::PyType_Slot> all(slots.begin(), slots.end());
     all.push_back({0, nullptr});
-    py::PyType_Spec spec{KeepTypeName(fTypeName.empty() ? Name() : fTypeName), basicSize, 0,
+    py::PyType_Spec typeSpec{KeepTypeName(fTypeName.empty() ? Name() : fTypeName), basicSize, 0,
                          static_cast<unsigned>(py::tpflags::Default), all.data()};
-    py::PPyObject type = api.PyType_FromSpec(&spec);
+    py::PPyObject type = api.PyType_FromSpec(&typeSpec);
     if (!type)
         api.RaiseError();
     fType = reinterpret_cast<py::PPyTypeObject>(type);

@@ -14,14 +14,14 @@ namespace {
 
 // snprintf into a string of the size the text needs: a wide precision
 // (`%.200d`, `%.300f`) or a large float must not be cut at a fixed buffer.
-__attribute__((format(printf, 1, 2))) std::string Printf(const char* spec, ...) {
+__attribute__((format(printf, 1, 2))) std::string Printf(const char* format, ...) {
     va_list args, again;
-    va_start(args, spec);
+    va_start(args, format);
     va_copy(again, args);
-    int n = std::vsnprintf(nullptr, 0, spec, args);
+    int n = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
     std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, spec, again);
+    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
     return text;
 }
