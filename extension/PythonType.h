@@ -305,7 +305,13 @@ public:
     void ReleaseType() noexcept;
 
 private:
+    /// Raises unless the type object is built.
     void CheckBuilt() const;
+    /// Raises unless the type is built and has a `PyObjectClass` to make.
+    void CheckCreatable() const;
+    /// The name the type object is built with: `TypeName`, else the component's name.
+    const std::string& PythonName() const noexcept;
+    /// Gives a new host object its type object and records it among the instances.
     py::PPyObject Finish(TPyObject* object);
     /// Cuts what outlives the component from it (see the destructor).
     void Orphan() noexcept;
