@@ -1,7 +1,7 @@
 #pragma once
-// A running engine with one module ("spam") for the host-type and host-variable
-// tests, and a count of live host objects: every test ends with the engine
-// shut down and fails when a host object it made is still alive.
+// A running engine with one module ("spam") for the module, host-type and
+// host-variable tests, and a count of live host objects: every test ends with
+// the engine shut down and fails when a host object it made is still alive.
 
 #include "engine/PythonEngine.h"
 #include "extension/PythonModule.h"
