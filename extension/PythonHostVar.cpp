@@ -24,12 +24,6 @@ THostVarObject* AsVar(py::PPyObject obj) noexcept { return reinterpret_cast<THos
 
 bool IsValueKey(const char* key) { return vcl::UpperCase(key) == "VALUE"; }
 
-void UnknownAttribute(const char* key) {
-    auto& api = Api();
-    api.PyErr_SetString(*api.PyExc_AttributeError,
-                        vcl::Format("Unknown attribute \"%s\"", {key}).c_str());
-}
-
 /// The stored value as a script reads it: `OnGetData` may change it first.
 vcl::Variant ReadValue(THostVarObject* var) {
     TPythonHostVar* owner = var->Component;
@@ -48,7 +42,7 @@ void PyVar_dealloc(py::PPyObject obj) noexcept {
 py::PPyObject PyVar_getattr(py::PPyObject obj, char* key) noexcept {
     return RunAtBoundary([&]() -> py::PPyObject {
         if (!IsValueKey(key)) {
-            UnknownAttribute(key);
+            SetUnknownAttributeError(key);
             return nullptr;
         }
         return Api().VariantAsPyObject(ReadValue(AsVar(obj)));
@@ -59,7 +53,7 @@ int PyVar_setattrfunc(py::PPyObject obj, char* key, py::PPyObject value) noexcep
     return RunAtBoundary([&]() -> int {
         auto& api = Api();
         if (!IsValueKey(key)) {
-            UnknownAttribute(key);
+            SetUnknownAttributeError(key);
             return -1;
         }
         if (!value) { // del v.value: there is always a value to read

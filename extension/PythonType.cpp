@@ -39,13 +39,6 @@ py::PPyObject NotImplemented() noexcept {
     return api._Py_NotImplementedStruct;
 }
 
-/// Sets AttributeError "Unknown attribute \"key\"".
-void UnknownAttribute(const char* key) {
-    auto& api = Api();
-    api.PyErr_SetString(*api.PyExc_AttributeError,
-                        vcl::Format("Unknown attribute \"%s\"", {key}).c_str());
-}
-
 /// tp_new of every host-implemented type. Instances must come from C++
 /// `new` (the interpreter could not destroy what it allocated itself), so
 /// scripts get a TypeError; they use the creation function instead.
@@ -113,6 +106,12 @@ bool AddLength(TPythonType* self, TPyObject* host, py::Py_ssize_t& i1, py::Py_ss
 
 } // namespace
 
+void SetUnknownAttributeError(const char* key) {
+    auto& api = Api();
+    api.PyErr_SetString(*api.PyExc_AttributeError,
+                        vcl::Format("Unknown attribute \"%s\"", {key}).c_str());
+}
+
 namespace detail {
 void CheckHostLayout(const void* object, const TPyObject* asPyObject, const char* className) {
     if (static_cast<const void*>(asPyObject) != object)
@@ -170,13 +169,13 @@ py::PPyObject TPyObject::GetAttr(const char* key) {
     if (result || !api.PyErr_ExceptionMatches(*api.PyExc_AttributeError))
         return result;
     api.PyErr_Clear();
-    UnknownAttribute(key);
+    SetUnknownAttributeError(key);
     return nullptr;
 }
 
 int TPyObject::SetAttr(const char* key, py::PPyObject value) {
     UnusedParams(value);
-    UnknownAttribute(key);
+    SetUnknownAttributeError(key);
     return -1;
 }
 

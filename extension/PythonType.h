@@ -119,6 +119,10 @@ public:
     TPythonType* PythonType = nullptr;
 };
 
+/// Sets AttributeError "Unknown attribute \"key\"", what host objects answer
+/// for a name they do not know.
+void SetUnknownAttributeError(const char* key);
+
 /// The host object whose Python object is `obj` (no type test is made:
 /// only pass objects of a host-implemented type).
 inline TPyObject* PythonToHost(py::PPyObject obj) noexcept {
