@@ -288,6 +288,9 @@ inline constexpr unsigned long BaseType = 1UL << 10;    ///< may be subclassed
 inline constexpr unsigned long Ready = 1UL << 12;       ///< fully initialised
 inline constexpr unsigned long HaveGC = 1UL << 14;      ///< takes part in garbage collection
 inline constexpr unsigned long HaveVersionTag = 1UL << 18; ///< method cache tag (3.8 and 3.9 need it set)
+inline constexpr unsigned long LongSubclass = 1UL << 24;    ///< the type is `int` or a subclass (bool too)
+inline constexpr unsigned long BytesSubclass = 1UL << 27;   ///< the type is `bytes` or a subclass
+inline constexpr unsigned long UnicodeSubclass = 1UL << 28; ///< the type is `str` or a subclass
 inline constexpr unsigned long TypeSubclass = 1UL << 31; ///< the type is `type` or a subclass of it
 /// The interpreter's default flags; includes bit 18 on every supported version.
 inline constexpr unsigned long Default = HaveVersionTag;
