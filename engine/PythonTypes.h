@@ -17,6 +17,7 @@ using Py_ssize_t = std::ptrdiff_t;
 /// Hash values of the interpreter.
 using Py_hash_t = Py_ssize_t;
 
+/// Declared ahead for the object header, which names it; defined below.
 struct PyTypeObject;
 
 /// Header every interpreter object starts with.
@@ -131,6 +132,7 @@ struct PyMethodDef {
     const char* ml_doc;  ///< documentation text, may be null
 };
 
+/// A multi-phase initialisation slot; pyhost never fills one.
 struct PyModuleDef_Slot;
 
 /// Head of a module definition (`PyModuleDef_HEAD_INIT` fills it).
