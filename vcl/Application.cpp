@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -86,11 +85,10 @@ struct TApplication::TState {
         return e.Msg.Result;
     }
 
-    std::optional<Clock::time_point> NextDue() const {
-        std::optional<Clock::time_point> due;
-        for (const auto& [id, t] : Timers)
-            if (!due || t.Due < *due) due = t.Due;
-        return due;
+    // The timer due first (the lowest id among equals); Timers.end() when none.
+    std::map<int, Timer>::const_iterator Earliest() const {
+        return std::min_element(Timers.begin(), Timers.end(),
+                                [](const auto& a, const auto& b) { return a.second.Due < b.second.Due; });
     }
 
     // Fires timer `id` if it still exists and is due at `now`. Called with the
@@ -230,14 +228,7 @@ void TApplication::HandleMessage() {
             return;
         }
         const Clock::time_point now = Clock::now();
-        int dueId = 0;
-        Clock::time_point dueAt = Clock::time_point::max();
-        for (const auto& [id, t] : s.Timers)
-            if (t.Due <= now && t.Due < dueAt) {
-                dueId = id;
-                dueAt = t.Due;
-            }
-        if (dueId != 0 && s.Fire(lock, dueId, now)) return;
+        if (auto first = s.Earliest(); first != s.Timers.end() && s.Fire(lock, first->first, now)) return;
 
         // Nothing ready: wait, with the idle hook around the wait (the engine
         // releases the interpreter lock there).
@@ -247,12 +238,16 @@ void TApplication::HandleMessage() {
         lock.lock();
         for (;;) {
             if (!s.Queue.empty() || s.QuitPending) break;
-            std::optional<Clock::time_point> next = s.NextDue();
-            if (next && *next <= Clock::now()) break;
+            auto first = s.Earliest();
+            if (first == s.Timers.end()) {
+                s.Wake.wait(lock);
+                continue;
+            }
             // The deadline is taken again after every wake-up: a new timer
             // may be due sooner.
-            if (next) s.Wake.wait_until(lock, *next);
-            else s.Wake.wait(lock);
+            const Clock::time_point next = first->second.Due;
+            if (next <= Clock::now()) break;
+            s.Wake.wait_until(lock, next);
         }
         lock.unlock();
         if (hook) hook(false);

@@ -393,10 +393,14 @@ bool TStringList::Find(const std::string& s, int& index) const {
 }
 
 int TStringList::IndexOf(const std::string& s) const {
-    if (!sorted_)
-        return TStrings::IndexOf(s);
-    int index;
-    return Find(s, index) ? index : -1;
+    if (sorted_) {
+        int index;
+        return Find(s, index) ? index : -1;
+    }
+    // Over the stored lines: the generic search copies each one through Get.
+    auto it = std::find_if(items_.begin(), items_.end(),
+                           [&](const Item& item) { return CompareStrings(item.Text, s) == 0; });
+    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
 }
 
 void TStringList::DoSort() {

@@ -218,7 +218,7 @@ std::string Format(const std::string& format, TVarRecs args) {
     return out;
 }
 
-int CompareText(const std::string& a, const std::string& b) noexcept {
+int CompareText(std::string_view a, std::string_view b) noexcept {
     std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
@@ -229,7 +229,7 @@ int CompareText(const std::string& a, const std::string& b) noexcept {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-bool SameText(const std::string& a, const std::string& b) noexcept {
+bool SameText(std::string_view a, std::string_view b) noexcept {
     return a.size() == b.size() && CompareText(a, b) == 0;
 }
 

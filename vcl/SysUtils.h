@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -209,9 +210,10 @@ std::string Format(const std::string& format, TVarRecs args);
 std::string PointerToHex(const void* p);
 
 /// ASCII case-insensitive comparison, as the framework compares identifiers.
-int CompareText(const std::string& a, const std::string& b) noexcept;
+/// Views, so comparing a row's `const char*` name allocates nothing.
+int CompareText(std::string_view a, std::string_view b) noexcept;
 /// True when equal but for ASCII letter case.
-bool SameText(const std::string& a, const std::string& b) noexcept;
+bool SameText(std::string_view a, std::string_view b) noexcept;
 /// ASCII letters in upper case.
 std::string UpperCase(std::string s);
 /// ASCII letters in lower case.
