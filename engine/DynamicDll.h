@@ -15,6 +15,7 @@ namespace pyhost {
 class EDLLImportError : public vcl::Exception {
 public:
     using vcl::Exception::Exception;
+    /// "EDLLImportError".
     const char* ClassName() const noexcept override { return "EDLLImportError"; }
 
     std::string SymbolName; ///< the name that was looked up
@@ -25,6 +26,7 @@ public:
 class EDLLLoadError : public vcl::Exception {
 public:
     using vcl::Exception::Exception;
+    /// "EDLLLoadError".
     const char* ClassName() const noexcept override { return "EDLLLoadError"; }
 };
 

@@ -1,5 +1,5 @@
 // Value conversion between the host's variants, typed open arrays and string
-// lists and Python objects. Every Part of pyhost that moves a value across
+// lists and Python objects. Every layer of pyhost that moves a value across
 // converts through here, so these rules are what scripts and hosts see.
 //
 // Host text is UTF-8 bytes; it becomes a `str` through the surrogateescape
@@ -18,12 +18,6 @@ namespace pyhost {
 
 namespace {
 
-// Subclass bits of the type flags (stable ABI): a subclass of int or str is
-// recognised without a call.
-constexpr unsigned long kLongSubclass = 1UL << 24;
-constexpr unsigned long kBytesSubclass = 1UL << 27;
-constexpr unsigned long kUnicodeSubclass = 1UL << 28;
-
 // Text up to its first zero character, as the classic string conversions cut it.
 std::string_view UpToZero(std::string_view s) noexcept {
     const auto nul = s.find('\0');
@@ -41,7 +35,7 @@ PPyObject TPythonEngine::MakePyString(std::string_view s) const {
 bool TPythonEngine::PyStringAsHost(PPyObject obj, std::string& out) const {
     if (!obj) return false;
     const unsigned long flags = PyType_GetFlags(obj->ob_type);
-    if (flags & kUnicodeSubclass) {
+    if (flags & py::tpflags::UnicodeSubclass) {
         Py_ssize_t size = 0;
         if (const char* utf8 = PyUnicode_AsUTF8AndSize(obj, &size)) { // cached by the str
             out.assign(utf8, static_cast<std::size_t>(size));
@@ -65,7 +59,7 @@ bool TPythonEngine::PyStringAsHost(PPyObject obj, std::string& out) const {
         Py_DECREF(bytes);
         return true;
     }
-    if (flags & kBytesSubclass) {
+    if (flags & py::tpflags::BytesSubclass) {
         out.assign(PyBytes_AsString(obj), static_cast<std::size_t>(PyBytes_Size(obj)));
         return true;
     }
@@ -98,7 +92,7 @@ vcl::Variant TPythonEngine::PyObjectAsVariant(PPyObject obj) const {
     // bool is a subclass of int: test it first.
     if (PyBool_Check(obj)) return vcl::Variant(obj == Py_True());
     const unsigned long flags = PyType_GetFlags(obj->ob_type);
-    if (flags & kLongSubclass) {
+    if (flags & py::tpflags::LongSubclass) {
         int overflow = 0;
         const long long value = PyLong_AsLongLongAndOverflow(obj, &overflow);
         if (overflow != 0) { // beyond 64 bits: the nearest double, infinite past its range

@@ -105,6 +105,8 @@ void TPythonEngine::Initialize() {
     FMainThread = std::this_thread::get_id();
     InstallIdleHook();
     if (RedirectIO && IO) DoRedirectIO();
+    // Only the clients registered when start-up began are visited; one
+    // removed meanwhile (by another's Initialize) shortens the list.
     const int count = GetClientCount();
     for (int i = 0; i < count && i < GetClientCount(); ++i) {
         IEngineClient* client = FClients[static_cast<std::size_t>(i)];

@@ -3,10 +3,11 @@
 // start-up once the library is bound, the clients attached to it, the
 // initialisation script, and an orderly shut-down. One engine per process.
 //
-// The engine's operations are spread over several files along their seams:
-// PythonEngine.cpp (lifecycle, clients), Gil.cpp (the GIL and the idle hook);
-// script execution, value conversion, error translation and the stream
-// redirection add their member functions in files of their own.
+// The engine's member functions live in one file per concern:
+// PythonEngine.cpp (lifecycle, clients), Gil.cpp (the GIL and the idle hook),
+// PythonEngineExec.cpp (script execution), PythonConvert.cpp (value
+// conversion), PythonErrors.cpp (error translation) and PyioModule.cpp
+// (stream redirection).
 
 #include "engine/EngineClient.h"
 #include "engine/PythonInterface.h"
@@ -198,14 +199,14 @@ protected:
     /// Forgets `IO` when it is removed.
     void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
-    // ---- Start-up steps and seams --------------------------------------------------
+    // ---- Start-up steps ------------------------------------------------------------
     /// Points the interpreter at the standard library next to the loaded
     /// library (home and program name), unless PYTHONHOME is set.
     void SetInterpreterLocation();
     /// Makes the `pyio` module and replaces the standard streams by an object
     /// forwarding to `IO` (PyioModule.cpp); nothing in design mode.
     void DoRedirectIO();
-    /// Runs `InitScript` (the script-execution unit runs it as `ExecStrings`).
+    /// Runs `InitScript` as `ExecStrings`; a failing script raises out of `Initialize`.
     void RunInitScript();
     /// Installs the idle hook that lets the GIL go while the message loop waits.
     void InstallIdleHook();

@@ -55,6 +55,7 @@ vcl::Variant CallReleasingArgs(TPythonEngine& e, PPyObject function, PPyObject a
 
 } // namespace
 
+// Every command is cleaned here, once, whichever way it came in.
 PPyObject TPythonEngine::Run_CommandAsObject(const std::string& command, int start) {
     CheckPython();
     PPyObject m = PyImport_AddModule(MainModuleName().c_str());
@@ -103,15 +104,15 @@ std::string TPythonEngine::EvalStringAsStr(const std::string& command) {
 }
 
 void TPythonEngine::ExecStrings(const vcl::TStrings& strings) {
-    Py_XDECREF(Run_CommandAsObject(CleanString(strings.Text()), py::kFileInput));
+    Py_XDECREF(Run_CommandAsObject(strings.Text(), py::kFileInput));
 }
 
 PPyObject TPythonEngine::EvalStrings(const vcl::TStrings& strings) {
-    return Run_CommandAsObject(CleanString(strings.Text()), py::kEvalInput);
+    return Run_CommandAsObject(strings.Text(), py::kEvalInput);
 }
 
 std::string TPythonEngine::EvalStringsAsStr(const vcl::TStrings& strings) {
-    return Run_CommandAsString(CleanString(strings.Text()), py::kEvalInput);
+    return Run_CommandAsString(strings.Text(), py::kEvalInput);
 }
 
 std::string TPythonEngine::CleanString(const std::string& s) { return pyhost::CleanString(s); }

@@ -104,7 +104,7 @@ void TPythonEngine::RaiseError() const {
                 Py_DECREF(a);
             };
             auto asInt = [&](PPyObject a, int& out) {
-                if (PyBool_Check(a) || !(PyType_GetFlags(a->ob_type) & (1UL << 24))) return;
+                if (PyBool_Check(a) || !(PyType_GetFlags(a->ob_type) & py::tpflags::LongSubclass)) return;
                 const long v = PyLong_AsLong(a);
                 if (v == -1 && PyErr_Occurred()) PyErr_Clear();
                 else out = static_cast<int>(v);

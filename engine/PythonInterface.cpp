@@ -114,6 +114,15 @@ private:
 
 template <class F> void* FnAddress(F* fn) { return reinterpret_cast<void*>(fn); }
 
+// Calls one of the argument parsers: (object, format, addresses...) -> int.
+int CallParser(void* parser, PPyObject args, const char* format, std::span<void* const> pointers) {
+    TFfiCall call(pointers.size() + 2);
+    call.AddPointer(args);
+    call.AddPointer(format);
+    for (void* p : pointers) call.AddPointer(p);
+    return call.CallInt(parser, 2);
+}
+
 } // namespace
 
 TPythonInterface::TPythonInterface(vcl::TComponent* owner) : TDynamicDll(owner) {
@@ -228,20 +237,12 @@ PPyObject TPythonInterface::Py_BuildValue(const char* format, vcl::TVarRecs valu
 
 int TPythonInterface::PyArg_Parse(PPyObject args, const char* format,
                                   std::span<void* const> pointers) const {
-    TFfiCall call(pointers.size() + 2);
-    call.AddPointer(args);
-    call.AddPointer(format);
-    for (void* p : pointers) call.AddPointer(p);
-    return call.CallInt(FnAddress(_PyArg_Parse_SizeT), 2);
+    return CallParser(FnAddress(_PyArg_Parse_SizeT), args, format, pointers);
 }
 
 int TPythonInterface::PyArg_ParseTuple(PPyObject args, const char* format,
                                        std::span<void* const> pointers) const {
-    TFfiCall call(pointers.size() + 2);
-    call.AddPointer(args);
-    call.AddPointer(format);
-    for (void* p : pointers) call.AddPointer(p);
-    return call.CallInt(FnAddress(_PyArg_ParseTuple_SizeT), 2);
+    return CallParser(FnAddress(_PyArg_ParseTuple_SizeT), args, format, pointers);
 }
 
 PPyObject TPythonInterface::PyObject_CallMethod(PPyObject obj, const char* name, const char* format,

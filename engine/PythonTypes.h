@@ -17,6 +17,7 @@ using Py_ssize_t = std::ptrdiff_t;
 /// Hash values of the interpreter.
 using Py_hash_t = Py_ssize_t;
 
+/// Declared ahead for the object header, which names it; defined below.
 struct PyTypeObject;
 
 /// Header every interpreter object starts with.
@@ -131,6 +132,7 @@ struct PyMethodDef {
     const char* ml_doc;  ///< documentation text, may be null
 };
 
+/// A multi-phase initialisation slot; pyhost never fills one.
 struct PyModuleDef_Slot;
 
 /// Head of a module definition (`PyModuleDef_HEAD_INIT` fills it).
@@ -288,6 +290,9 @@ inline constexpr unsigned long BaseType = 1UL << 10;    ///< may be subclassed
 inline constexpr unsigned long Ready = 1UL << 12;       ///< fully initialised
 inline constexpr unsigned long HaveGC = 1UL << 14;      ///< takes part in garbage collection
 inline constexpr unsigned long HaveVersionTag = 1UL << 18; ///< method cache tag (3.8 and 3.9 need it set)
+inline constexpr unsigned long LongSubclass = 1UL << 24;    ///< the type is `int` or a subclass (bool too)
+inline constexpr unsigned long BytesSubclass = 1UL << 27;   ///< the type is `bytes` or a subclass
+inline constexpr unsigned long UnicodeSubclass = 1UL << 28; ///< the type is `str` or a subclass
 inline constexpr unsigned long TypeSubclass = 1UL << 31; ///< the type is `type` or a subclass of it
 /// The interpreter's default flags; includes bit 18 on every supported version.
 inline constexpr unsigned long Default = HaveVersionTag;

@@ -29,8 +29,13 @@ TParseResult Fail(std::string error) {
     return r;
 }
 
-// The rest of the command line after the program, as sys.argv[1:].
-void TakeRest(TOptions& o, const std::vector<std::string_view>& args, std::size_t from) {
+// The program the options end with: what to run, sys.argv[0], and the rest
+// of the command line from `from` on as sys.argv[1:].
+void StartProgram(TOptions& o, TRunMode mode, std::string_view target, std::string_view argv0,
+                  const std::vector<std::string_view>& args, std::size_t from) {
+    o.Mode = mode;
+    o.Target = target;
+    o.Argv = {std::string(argv0)};
     for (std::size_t i = from; i < args.size(); ++i) o.Argv.emplace_back(args[i]);
 }
 
@@ -54,17 +59,11 @@ TParseResult ParseArguments(const std::vector<std::string_view>& args) {
         };
         if (a == "-c") {
             if (i + 1 >= args.size()) return Fail("option -c needs an argument");
-            o.Mode = TRunMode::Command;
-            o.Target = args[i + 1];
-            o.Argv = {"-c"};
-            TakeRest(o, args, i + 2);
+            StartProgram(o, TRunMode::Command, args[i + 1], "-c", args, i + 2);
             break;
         }
         if (a.starts_with("-c") && a.size() > 2) { // -cCODE, as Python accepts it
-            o.Mode = TRunMode::Command;
-            o.Target = a.substr(2);
-            o.Argv = {"-c"};
-            TakeRest(o, args, i + 1);
+            StartProgram(o, TRunMode::Command, a.substr(2), "-c", args, i + 1);
             break;
         }
         if (a == "--python" || a.starts_with("--python=")) {
@@ -85,25 +84,15 @@ TParseResult ParseArguments(const std::vector<std::string_view>& args) {
             return r;
         }
         if (a == "--") { // ends the options; the next argument is the script
-            if (i + 1 < args.size()) {
-                o.Mode = TRunMode::Script;
-                o.Target = args[i + 1];
-                o.Argv = {o.Target};
-                TakeRest(o, args, i + 2);
-            }
+            if (i + 1 < args.size()) StartProgram(o, TRunMode::Script, args[i + 1], args[i + 1], args, i + 2);
             break;
         }
         if (a == "-") {
-            o.Mode = TRunMode::Stdin;
-            o.Argv = {"-"};
-            TakeRest(o, args, i + 1);
+            StartProgram(o, TRunMode::Stdin, "", "-", args, i + 1);
             break;
         }
         if (a.size() > 1 && a[0] == '-') return Fail("unknown option '" + std::string(a) + "'");
-        o.Mode = TRunMode::Script;
-        o.Target = a;
-        o.Argv = {o.Target};
-        TakeRest(o, args, i + 1);
+        StartProgram(o, TRunMode::Script, a, a, args, i + 1);
         break;
     }
     if (version) o.Mode = TRunMode::Version;

@@ -161,7 +161,7 @@ private:
         int status = 0;
         if (!code || code == e_.Py_None()) {
             status = 0;
-        } else if (e_.PyType_GetFlags(code->ob_type) & (1UL << 24)) { // an int (or bool)
+        } else if (e_.PyType_GetFlags(code->ob_type) & py::tpflags::LongSubclass) { // an int (or bool)
             const long long v = e_.PyLong_AsLongLong(code);
             if (v == -1 && e_.PyErr_Occurred()) {
                 e_.PyErr_Clear();

@@ -4,6 +4,8 @@
 #include "engine/PythonEngine.h"
 #include "engine/PythonInputOutput.h"
 
+#include "ScriptFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -44,9 +46,7 @@ protected:
         engine = new TPythonEngine(&form);
         engine->IO = io;
         engine->RedirectIO = redirect;
-        // Keep the library mapped until exit, so the leak checker can tell
-        // the interpreter's own start-up allocations (suppressed) from ours.
-        engine->AutoUnload = false;
+        pyhost::testing::KeepLoaded(*engine);
         engine->LoadDll();
         ASSERT_TRUE(engine->Initialized());
     }
