@@ -141,14 +141,14 @@ PPyObject THostAssoc::GetAttr(const char* key) {
         e.Py_INCREF(inst);
         return inst;
     }
-    SetError(e.PyExc_AttributeError, Quoted("Unknown attribute \"%s\"", key));
+    SetUnknownAttributeError(key);
     return nullptr;
 }
 
 int THostAssoc::SetAttr(const char* key, PPyObject value) {
     TPythonEngine& e = Engine();
     if (!vcl::SameText(key, kHostObject)) {
-        SetError(e.PyExc_AttributeError, Quoted("Unknown attribute \"%s\"", key));
+        SetUnknownAttributeError(key);
         return -1;
     }
     if (!value || !e.PyInt_Check(value)) {

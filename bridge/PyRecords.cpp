@@ -34,7 +34,7 @@ PPyObject GetField(T& obj, std::span<const TRecordField<T>> fields, const char* 
     for (const auto& f : fields)
         if (vcl::SameText(key, f.Name))
             return e.PyLong_FromLong(obj.*f.Member);
-    SetError(e.PyExc_AttributeError, vcl::Format("Unknown attribute \"%s\"", {key}));
+    SetUnknownAttributeError(key);
     return nullptr;
 }
 
@@ -61,7 +61,7 @@ int SetField(T& obj, std::span<const TRecordField<T>> fields, const char* key, P
             obj.*f.Member = static_cast<std::int32_t>(v);
             return 0;
         }
-    SetError(e.PyExc_AttributeError, vcl::Format("Unknown attribute \"%s\"", {key}));
+    SetUnknownAttributeError(key);
     return -1;
 }
 

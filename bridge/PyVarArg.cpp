@@ -6,7 +6,6 @@
 namespace pyhost {
 
 using bridge_detail::Engine;
-using bridge_detail::SetError;
 using py::PPyObject;
 
 TPyVarArgType* gPyVarArgType = nullptr;
@@ -34,7 +33,7 @@ PPyObject TPyVarArg::GetAttr(const char* key) {
         e.Py_INCREF(v);
         return v;
     }
-    SetError(e.PyExc_AttributeError, vcl::Format("Unknown attribute \"%s\"", {key}));
+    SetUnknownAttributeError(key);
     return nullptr;
 }
 
@@ -43,7 +42,7 @@ int TPyVarArg::SetAttr(const char* key, PPyObject value) {
         SetValue(value);
         return 0;
     }
-    SetError(Engine().PyExc_AttributeError, vcl::Format("Unknown attribute \"%s\"", {key}));
+    SetUnknownAttributeError(key);
     return -1;
 }
 

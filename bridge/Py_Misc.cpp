@@ -143,13 +143,13 @@ THostAssoc* DefInterfaceObject(vcl::TObject* host, PPyObject inst, bool owns) {
     }
     if (host) {
         std::intptr_t address = AddressOf(assoc);
-        if (TWrappedSubclass* w = AsWrappedSubclass(host)) {
+        TWrappedSubclass* w = AsWrappedSubclass(host);
+        if (w)
             w->SetAssoc(host, assoc);
-        } else {
+        else
             SetPropInteger(host, kAssocKey, address);
-        }
-        std::intptr_t back = AsWrappedSubclass(host) ? AsWrappedSubclass(host)->AssocAddress()
-                                                      : GetPropInteger(host, kAssocKey);
+        // A host with neither the field nor a published __assoc__ keeps the link in Tag.
+        std::intptr_t back = w ? w->AssocAddress() : GetPropInteger(host, kAssocKey);
         if (back == 0)
             SetPropInteger(host, "Tag", address);
     }

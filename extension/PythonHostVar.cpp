@@ -24,12 +24,6 @@ THostVarObject* AsVar(py::PPyObject obj) noexcept { return reinterpret_cast<THos
 
 bool IsValueKey(const char* key) { return vcl::UpperCase(key) == "VALUE"; }
 
-void UnknownAttribute(const char* key) {
-    auto& api = Api();
-    api.PyErr_SetString(*api.PyExc_AttributeError,
-                        vcl::Format("Unknown attribute \"%s\"", {key}).c_str());
-}
-
 /// The stored value as a script reads it: `OnGetData` may change it first.
 vcl::Variant ReadValue(THostVarObject* var) {
     TPythonHostVar* owner = var->Component;
@@ -48,7 +42,7 @@ void PyVar_dealloc(py::PPyObject obj) noexcept {
 py::PPyObject PyVar_getattr(py::PPyObject obj, char* key) noexcept {
     return RunAtBoundary([&]() -> py::PPyObject {
         if (!IsValueKey(key)) {
-            UnknownAttribute(key);
+            SetUnknownAttributeError(key);
             return nullptr;
         }
         return Api().VariantAsPyObject(ReadValue(AsVar(obj)));
@@ -59,7 +53,7 @@ int PyVar_setattrfunc(py::PPyObject obj, char* key, py::PPyObject value) noexcep
     return RunAtBoundary([&]() -> int {
         auto& api = Api();
         if (!IsValueKey(key)) {
-            UnknownAttribute(key);
+            SetUnknownAttributeError(key);
             return -1;
         }
         if (!value) { // del v.value: there is always a value to read
@@ -95,9 +89,7 @@ py::PPyObject PyVar_repr(py::PPyObject obj) noexcept {
         vcl::Variant value = ReadValue(AsVar(obj));
         if (value.IsEmpty() || value.IsNull())
             return api.PyObject_Repr(api.Py_None());
-        std::string text = vcl::Format("%s", {value});
-        return api.PyUnicode_DecodeUTF8(text.data(), static_cast<py::Py_ssize_t>(text.size()),
-                                        "surrogateescape");
+        return api.MakePyString(vcl::Format("%s", {value}));
     });
 }
 
@@ -132,24 +124,25 @@ VCL_DEFINE_CLASS(TPythonHostVar, TEngineClient, "PythonEngine", kHostVarProps, t
                  &vcl::ComponentCreator<TPythonHostVar>)
 
 TPythonHostVar::TPythonHostVar(vcl::TComponent* AOwner) : TEngineClient(AOwner) {
-    vcl::TComponent* owner = Owner();
-    if (!owner)
+    if (!Owner())
         return;
     // The first "varnameN" no sibling in the same module uses.
     int n = 1;
-    for (bool again = true; again;) {
-        again = false;
-        const std::string candidate = "varname" + std::to_string(n);
-        for (int i = 0; i < owner->ComponentCount(); ++i) {
-            auto* other = dynamic_cast<TPythonHostVar*>(owner->Components(i));
-            if (other && other != this && other->fVarName == candidate && other->fModule == fModule) {
-                ++n;
-                again = true;
-                break;
-            }
-        }
-    }
+    while (NameTaken("varname" + std::to_string(n)))
+        ++n;
     fVarName = "varname" + std::to_string(n);
+}
+
+bool TPythonHostVar::NameTaken(const std::string& name) const {
+    vcl::TComponent* owner = Owner();
+    if (!owner)
+        return false;
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+        auto* other = dynamic_cast<const TPythonHostVar*>(owner->Components(i));
+        if (other && other != this && other->fVarName == name && other->fModule == fModule)
+            return true;
+    }
+    return false;
 }
 
 TPythonHostVar::~TPythonHostVar() {
@@ -164,14 +157,9 @@ TPythonHostVar::~TPythonHostVar() {
 void TPythonHostVar::SetVarName(const std::string& value) {
     if (value == fVarName)
         return;
-    if (vcl::TComponent* owner = Owner(); owner && !value.empty()) {
-        for (int i = 0; i < owner->ComponentCount(); ++i) {
-            auto* other = dynamic_cast<TPythonHostVar*>(owner->Components(i));
-            if (other && other->fVarName == value && other->fModule == fModule)
-                throw vcl::Exception(vcl::Format(
-                    "A variable \"%s\" already exists in the module \"%s\"", {value, fModule}));
-        }
-    }
+    if (!value.empty() && NameTaken(value))
+        throw vcl::Exception(
+            vcl::Format("A variable \"%s\" already exists in the module \"%s\"", {value, fModule}));
     fVarName = value;
 }
 

@@ -83,6 +83,8 @@ public:
 
 private:
     void CheckVar() const;
+    /// True when another host variable of the same owner and module is named `name`.
+    bool NameTaken(const std::string& name) const;
     void ReleaseVar() noexcept;
 
     std::string fModule = "__main__";

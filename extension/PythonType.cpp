@@ -32,24 +32,11 @@ namespace {
 
 TPythonEngine& Api() { return GetPythonEngine(); }
 
-/// A str from host text (UTF-8, undecodable bytes kept as surrogates).
-py::PPyObject NewString(const std::string& text) {
-    return Api().PyUnicode_DecodeUTF8(text.data(), static_cast<py::Py_ssize_t>(text.size()),
-                                      "surrogateescape");
-}
-
 /// A new reference to NotImplemented.
 py::PPyObject NotImplemented() noexcept {
     auto& api = Api();
     api.Py_INCREF(api._Py_NotImplementedStruct);
     return api._Py_NotImplementedStruct;
-}
-
-/// Sets AttributeError "Unknown attribute \"key\"".
-void UnknownAttribute(const char* key) {
-    auto& api = Api();
-    api.PyErr_SetString(*api.PyExc_AttributeError,
-                        vcl::Format("Unknown attribute \"%s\"", {key}).c_str());
 }
 
 /// tp_new of every host-implemented type. Instances must come from C++
@@ -94,6 +81,14 @@ const char* KeepTypeName(const std::string& name) {
     return names.insert(name).first->c_str();
 }
 
+/// Sets TypeError for a subscript key the type's services cannot take.
+void IndicesError(const TPythonType* self) {
+    auto& api = Api();
+    api.PyErr_SetString(*api.PyExc_TypeError,
+                        vcl::Format("%s indices must be integers or slices of step 1", {self->TypeName()})
+                            .c_str());
+}
+
 /// Negative indexes count from the end when the object knows its length,
 /// as the interpreter's classic sequence protocol did.
 bool AddLength(TPythonType* self, TPyObject* host, py::Py_ssize_t& i1, py::Py_ssize_t* i2) {
@@ -110,6 +105,12 @@ bool AddLength(TPythonType* self, TPyObject* host, py::Py_ssize_t& i1, py::Py_ss
 }
 
 } // namespace
+
+void SetUnknownAttributeError(const char* key) {
+    auto& api = Api();
+    api.PyErr_SetString(*api.PyExc_AttributeError,
+                        vcl::Format("Unknown attribute \"%s\"", {key}).c_str());
+}
 
 namespace detail {
 void CheckHostLayout(const void* object, const TPyObject* asPyObject, const char* className) {
@@ -168,20 +169,20 @@ py::PPyObject TPyObject::GetAttr(const char* key) {
     if (result || !api.PyErr_ExceptionMatches(*api.PyExc_AttributeError))
         return result;
     api.PyErr_Clear();
-    UnknownAttribute(key);
+    SetUnknownAttributeError(key);
     return nullptr;
 }
 
 int TPyObject::SetAttr(const char* key, py::PPyObject value) {
     UnusedParams(value);
-    UnknownAttribute(key);
+    SetUnknownAttributeError(key);
     return -1;
 }
 
 py::PPyObject TPyObject::Repr() {
     char address[2 * sizeof(void*) + 1];
     std::snprintf(address, sizeof address, "%" PRIXPTR, reinterpret_cast<std::uintptr_t>(this));
-    return NewString("<" + ClassName() + " at " + address + ">");
+    return Api().MakePyString("<" + ClassName() + " at " + address + ">");
 }
 
 py::Py_hash_t TPyObject::Hash() {
@@ -253,14 +254,16 @@ const vcl::TPropInfo kPythonTypeProps[] = {
 
 VCL_DEFINE_CLASS(TTypeServices, vcl::TPersistent, "PythonEngine", kTypeServicesProps, true, nullptr)
 
+void TTypeServices::CopySets(const TTypeServices& from, TTypeServices& to) noexcept {
+    to.Basic = from.Basic;
+    to.Number = from.Number;
+    to.Sequence = from.Sequence;
+    to.Mapping = from.Mapping;
+}
+
 void TTypeServices::AssignTo(vcl::TPersistent* dest) {
-    if (auto* target = dynamic_cast<TTypeServices*>(dest)) {
-        target->Basic = Basic;
-        target->Number = Number;
-        target->Sequence = Sequence;
-        target->Mapping = Mapping;
-        return;
-    }
+    if (auto* target = dynamic_cast<TTypeServices*>(dest))
+        return CopySets(*this, *target);
     vcl::TPersistent::AssignTo(dest);
 }
 
@@ -355,10 +358,7 @@ py::PPyObject TPythonType::FwdSubscript(TPythonType* self, py::PPyObject obj, py
                 return nullptr;
             return host->SqItem(i);
         }
-        api.PyErr_SetString(*api.PyExc_TypeError,
-                            vcl::Format("%s indices must be integers or slices of step 1",
-                                        {self->TypeName()})
-                                .c_str());
+        IndicesError(self);
         return nullptr;
     });
 }
@@ -389,10 +389,7 @@ int TPythonType::FwdAssSubscript(TPythonType* self, py::PPyObject obj, py::PPyOb
                 return -1;
             return host->SqAssItem(i, value);
         }
-        api.PyErr_SetString(*api.PyExc_TypeError,
-                            vcl::Format("%s indices must be integers or slices of step 1",
-                                        {self->TypeName()})
-                                .c_str());
+        IndicesError(self);
         return -1;
     });
 }
@@ -450,7 +447,7 @@ void TPythonType::Orphan() noexcept {
     fInstances.clear();
     void* name;
     try {
-        name = const_cast<char*>(KeepTypeName(fTypeName.empty() ? Name() : fTypeName));
+        name = const_cast<char*>(KeepTypeName(PythonName()));
     } catch (...) {
         name = const_cast<char*>("?");
     }
@@ -510,12 +507,7 @@ void TPythonType::SetPyObjectClass(TPyObjectClass value) {
         fPyObjectClass->RegisterMethods(this);
 }
 
-void TPythonType::SetServices(const TTypeServices& value) {
-    fServices.Basic = value.Basic;
-    fServices.Number = value.Number;
-    fServices.Sequence = value.Sequence;
-    fServices.Mapping = value.Mapping;
-}
+void TPythonType::SetServices(const TTypeServices& value) { TTypeServices::CopySets(value, fServices); }
 
 void TPythonType::Initialize() {
     CheckEngine();
@@ -557,11 +549,7 @@ void TPythonType::ReleaseType() noexcept {
 }
 
 void TPythonType::InitServices() {
-    SetServices(fServices); // (no-op; keeps the sets normalised)
-    fBuilt.Basic = fServices.Basic;
-    fBuilt.Number = fServices.Number;
-    fBuilt.Sequence = fServices.Sequence;
-    fBuilt.Mapping = fServices.Mapping;
+    TTypeServices::CopySets(fServices, fBuilt);
 
     struct Row {
         int Set;
@@ -615,8 +603,8 @@ void TPythonType::BuildType(std::span<const py::PyType_Slot> slots, int basicSiz
     auto& api = *Engine();
     std::vector<py::PyType_Slot> all(slots.begin(), slots.end());
     all.push_back({0, nullptr});
-    py::PyType_Spec typeSpec{KeepTypeName(fTypeName.empty() ? Name() : fTypeName), basicSize, 0,
-                         static_cast<unsigned>(py::tpflags::Default), all.data()};
+    py::PyType_Spec typeSpec{KeepTypeName(PythonName()), basicSize, 0,
+                             static_cast<unsigned>(py::tpflags::Default), all.data()};
     py::PPyObject type = api.PyType_FromSpec(&typeSpec);
     if (!type)
         api.RaiseError();
@@ -639,6 +627,16 @@ void TPythonType::CheckBuilt() const {
         throw vcl::Exception(vcl::Format("Type \"%s\" is not initialized", {fTypeName}));
 }
 
+void TPythonType::CheckCreatable() const {
+    CheckBuilt();
+    if (!fPyObjectClass)
+        throw vcl::Exception(vcl::Format("Type \"%s\" has no PyObjectClass", {fTypeName}));
+}
+
+const std::string& TPythonType::PythonName() const noexcept {
+    return fTypeName.empty() ? Name() : fTypeName;
+}
+
 py::PPyObject TPythonType::Finish(TPyObject* object) {
     auto& api = GetPythonEngine();
     object->ob_type = fType;
@@ -659,16 +657,12 @@ py::PPyObject TPythonType::Finish(TPyObject* object) {
 }
 
 py::PPyObject TPythonType::CreateInstance() {
-    CheckBuilt();
-    if (!fPyObjectClass)
-        throw vcl::Exception(vcl::Format("Type \"%s\" has no PyObjectClass", {fTypeName}));
+    CheckCreatable();
     return Finish(fPyObjectClass->Create(this));
 }
 
 py::PPyObject TPythonType::CreateInstanceWith(py::PPyObject args) {
-    CheckBuilt();
-    if (!fPyObjectClass)
-        throw vcl::Exception(vcl::Format("Type \"%s\" has no PyObjectClass", {fTypeName}));
+    CheckCreatable();
     return Finish(fPyObjectClass->CreateWith(this, args));
 }
 

@@ -119,6 +119,10 @@ public:
     TPythonType* PythonType = nullptr;
 };
 
+/// Sets AttributeError "Unknown attribute \"key\"", what host objects answer
+/// for a name they do not know.
+void SetUnknownAttributeError(const char* key);
+
 /// The host object whose Python object is `obj` (no type test is made:
 /// only pass objects of a host-implemented type).
 inline TPyObject* PythonToHost(py::PPyObject obj) noexcept {
@@ -305,7 +309,13 @@ public:
     void ReleaseType() noexcept;
 
 private:
+    /// Raises unless the type object is built.
     void CheckBuilt() const;
+    /// Raises unless the type is built and has a `PyObjectClass` to make.
+    void CheckCreatable() const;
+    /// The name the type object is built with: `TypeName`, else the component's name.
+    const std::string& PythonName() const noexcept;
+    /// Gives a new host object its type object and records it among the instances.
     py::PPyObject Finish(TPyObject* object);
     /// Cuts what outlives the component from it (see the destructor).
     void Orphan() noexcept;

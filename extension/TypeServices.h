@@ -138,6 +138,9 @@ public:
     /// The mapping protocol.
     TMappingServices Mapping;
 
+    /// Copies the four sets of `from` into `to`.
+    static void CopySets(const TTypeServices& from, TTypeServices& to) noexcept;
+
     /// True when no service of the four sets is chosen.
     bool Empty() const noexcept {
         return Basic.Empty() && Number.Empty() && Sequence.Empty() && Mapping.Empty();

@@ -1,8 +1,10 @@
 #include "BridgeFixture.h"
 
 #include "engine/Boundary.h"
+#include "extension/ScriptHelpers.h" // of the extension tests
 
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace bridgetest {
@@ -130,21 +132,11 @@ void BridgeTest::TearDown() {
     std::filesystem::remove_all(dir, ec);
 }
 
-void BridgeTest::Exec(const std::string& code) {
-    TPythonEngine& e = E();
-    PPyObject main = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
-    PPyObject r = e.PyRun_String(code.c_str(), py::kFileInput, main, main);
-    if (!r) {
-        e.PyErr_Print();
-        ADD_FAILURE() << "script failed:\n" << code;
-        return;
-    }
-    e.Py_DECREF(r);
-}
+void BridgeTest::Exec(const std::string& code) { pyhost::testing::Exec(code); }
 
 PPyObject BridgeTest::Eval(const std::string& expr) {
     TPythonEngine& e = E();
-    PPyObject main = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
+    PPyObject main = pyhost::testing::MainDict();
     PPyObject r = e.PyRun_String(expr.c_str(), py::kEvalInput, main, main);
     if (!r) {
         e.PyErr_Print();
@@ -179,24 +171,17 @@ TPyThing* BridgeTest::WrappedHost(const std::string& expr) {
 }
 
 TPyThing* BridgeTest::MakeButton(const std::string& click) {
-    std::string method;
-    std::size_t start = 0;
-    while (start < click.size()) {
-        std::size_t end = click.find('\n', start);
-        if (end == std::string::npos)
-            end = click.size();
-        method += "    " + click.substr(start, end - start) + "\n";
-        start = end + 1;
-    }
+    std::string method; // the source indented into the class body
+    std::istringstream lines(click);
+    for (std::string line; std::getline(lines, line);)
+        method += "    " + line + "\n";
     Exec("import Classes\nclass Button(Classes.TThing):\n" + method +
          "b = Button()\nb.OnClick = b.click\n");
     return WrappedHost("b");
 }
 
 void BridgeTest::SetMain(const std::string& name, PPyObject obj) {
-    TPythonEngine& e = E();
-    PPyObject main = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
-    e.PyDict_SetItemString(main, name.c_str(), obj);
+    E().PyDict_SetItemString(pyhost::testing::MainDict(), name.c_str(), obj);
 }
 
 std::string BridgeTest::TakeError() {

@@ -1,7 +1,9 @@
 #pragma once
-// A running engine with one module ("spam") for the host-type and host-variable
-// tests, and a count of live host objects: every test ends with the engine
-// shut down and fails when a host object it made is still alive.
+// A running engine with one module ("spam") for the module, host-type and
+// host-variable tests, and a count of live host objects: every test ends with
+// the engine shut down and fails when a host object it made is still alive.
+
+#include "ScriptHelpers.h"
 
 #include "engine/PythonEngine.h"
 #include "extension/PythonModule.h"
@@ -63,7 +65,7 @@ protected:
     /// "ErrorType: message" of the exception `statements` raise in __main__,
     /// or "no error".
     std::string ErrorOf(const std::string& statements) {
-        py::PPyObject dict = Engine->PyModule_GetDict(Engine->PyImport_AddModule("__main__"));
+        py::PPyObject dict = MainDict();
         py::PPyObject code = Engine->PyUnicode_FromString(statements.c_str());
         Engine->PyDict_SetItemString(dict, "_statements", code);
         Engine->Py_DECREF(code);

@@ -1,6 +1,7 @@
 // Host modules in a running interpreter: functions and host methods called
 // from scripts, module errors, rename cascades.
 
+#include "HostTypesFixture.h"
 #include "ScriptHelpers.h"
 
 #include "extension/PythonModule.h"
@@ -11,13 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
 using namespace pyhost;
-using pyhost::testing::Eval;
-using pyhost::testing::Exec;
 using pyhost::testing::MessageOf;
 
 namespace {
@@ -60,22 +58,15 @@ struct TCalculator {
     }
 };
 
-class ModuleTest : public ::testing::Test {
+class ModuleTest : public pyhost::testing::HostTypesFixture {
 protected:
     void SetUp() override {
-        engine = std::make_unique<TPythonEngine>(nullptr);
-        // Keep the library mapped until exit, so the leak checker can tell
-        // the interpreter's own start-up allocations (suppressed) from ours.
-        engine->AutoUnload = false;
-        module = new TPythonModule(engine.get());
-        module->SetModuleName("spam");
-        module->SetEngine(engine.get());
-        calc.Module = module;
+        HostTypesFixture::SetUp();
+        calc.Module = Module;
     }
-    void Start() { engine->LoadDll(); }
     TError* AddError(const std::string& name, TErrorType type, const std::string& parent = "",
                      const std::string& parentModule = "") {
-        TError* e = module->Errors()->Add();
+        TError* e = Module->Errors()->Add();
         e->SetName(name);
         e->SetErrorType(type);
         e->ParentClass()->Name = parent;
@@ -84,17 +75,15 @@ protected:
     }
 
     TCalculator calc;
-    std::unique_ptr<TPythonEngine> engine;
-    TPythonModule* module = nullptr; // owned by the engine component
 };
 
 } // namespace
 
 TEST_F(ModuleTest, ScriptCallsPlainFunctionAndHostMethod) {
-    module->AddMethod("count", &CountArgs, "number of arguments");
-    module->AddHostMethod("add", HostMethod<&TCalculator::Add>(&calc), nullptr);
+    Module->AddMethod("count", &CountArgs, "number of arguments");
+    Module->AddHostMethod("add", HostMethod<&TCalculator::Add>(&calc), nullptr);
     Start();
-    ASSERT_TRUE(module->Initialized());
+    ASSERT_TRUE(Module->Initialized());
     Exec("import spam\nr = (spam.count(1, 2, 3), spam.add(2))");
     EXPECT_EQ(Eval("r"), "(3, 42)");
     EXPECT_EQ(Eval("spam.count.__doc__"), "number of arguments");
@@ -107,7 +96,7 @@ TEST_F(ModuleTest, ScriptCallsPlainFunctionAndHostMethod) {
 }
 
 TEST_F(ModuleTest, HostExceptionBecomesPythonErrorAndProcessGoesOn) {
-    module->AddHostMethod("fail", HostMethod<&TCalculator::Throw>(&calc), nullptr);
+    Module->AddHostMethod("fail", HostMethod<&TCalculator::Throw>(&calc), nullptr);
     Start();
     Exec("import spam\ntry:\n  spam.fail()\nexcept Exception as e:\n  msg = str(e)\n");
     EXPECT_NE(Eval("msg").find("host failure"), std::string::npos);
@@ -115,13 +104,13 @@ TEST_F(ModuleTest, HostExceptionBecomesPythonErrorAndProcessGoesOn) {
 }
 
 TEST_F(ModuleTest, DestroyedModuleLeavesSysModulesAndItsFunctionsRefuse) {
-    module->AddMethod("count", &CountArgs, nullptr);
+    Module->AddMethod("count", &CountArgs, nullptr);
     for (const char* name : {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9", "m10"})
-        module->AddHostMethod(name, HostMethod<&TCalculator::Add>(&calc), nullptr); // grows once
+        Module->AddHostMethod(name, HostMethod<&TCalculator::Add>(&calc), nullptr); // grows once
     Start();
     Exec("import spam, sys\ncount, add, kept = spam.count, spam.m1, spam");
-    delete module;
-    module = nullptr;
+    delete Module;
+    Module = nullptr;
     EXPECT_EQ(Eval("'spam' in sys.modules"), "False");
     Exec(R"(
 messages = []
@@ -139,7 +128,7 @@ for f in (count, add, kept.m10):
 
 TEST_F(ModuleTest, StringErrorWithoutTextUsesItsName) {
     TError* e = AddError("oops", etString);
-    module->AddHostMethod("raise_it", HostMethod<&TCalculator::RaiseMine>(&calc), nullptr);
+    Module->AddHostMethod("raise_it", HostMethod<&TCalculator::RaiseMine>(&calc), nullptr);
     AddError("MyError", etString);
     Start();
     EXPECT_EQ(e->Text(), "oops");
@@ -178,20 +167,20 @@ TEST_F(ModuleTest, ParentLookupFailuresSayWhatIsMissing) {
         {"Later", "", "Could not find the parent class \"Later\" of error \"Bad\""},
     };
     for (const TCase& c : cases) {
-        module->Errors()->Clear();
+        Module->Errors()->Clear();
         AddError("Bad", etClass, c.Parent, c.ParentModule);
-        EXPECT_EQ(MessageOf([&] { module->BuildErrors(); }), c.Message);
+        EXPECT_EQ(MessageOf([&] { Module->BuildErrors(); }), c.Message);
         EXPECT_EQ(Eval("1"), "1"); // no Python error left behind
     }
-    module->Errors()->Clear();
-    module->Errors()->Add();
-    EXPECT_EQ(MessageOf([&] { module->BuildErrors(); }), "Error without name in module \"spam\"");
+    Module->Errors()->Clear();
+    Module->Errors()->Add();
+    EXPECT_EQ(MessageOf([&] { Module->BuildErrors(); }), "Error without name in module \"spam\"");
 }
 
 TEST_F(ModuleTest, RaiseErrorObjWithDictionaryOrValue) {
     AddError("MyError", etClass);
-    module->AddHostMethod("with_dict", HostMethod<&TCalculator::RaiseWithDict>(&calc), nullptr);
-    module->AddHostMethod("with_value", HostMethod<&TCalculator::RaiseWithValue>(&calc), nullptr);
+    Module->AddHostMethod("with_dict", HostMethod<&TCalculator::RaiseWithDict>(&calc), nullptr);
+    Module->AddHostMethod("with_value", HostMethod<&TCalculator::RaiseWithValue>(&calc), nullptr);
     Start();
     Exec(R"(
 import spam
@@ -210,18 +199,18 @@ except spam.MyError as e:
 
 TEST_F(ModuleTest, ErrorNamesAndRenameCascades) {
     TError* my = AddError("MyError", etClass);
-    auto* other = new TPythonModule(engine.get());
+    auto* other = new TPythonModule(Engine);
     other->SetModuleName("eggs");
-    other->SetEngine(engine.get());
+    other->SetEngine(Engine);
     TError* child = other->Errors()->Add();
     child->SetName("Child");
     child->SetErrorType(etClass);
     child->ParentClass()->Name = "MyError";
     child->ParentClass()->Module = "spam";
 
-    EXPECT_EQ(module->ErrorByName("myerror"), my);
-    EXPECT_EQ(MessageOf([&] { module->ErrorByName("none"); }), "Could not find error \"none\"");
-    TError* second = module->Errors()->Add();
+    EXPECT_EQ(Module->ErrorByName("myerror"), my);
+    EXPECT_EQ(MessageOf([&] { Module->ErrorByName("none"); }), "Could not find error \"none\"");
+    TError* second = Module->Errors()->Add();
     EXPECT_EQ(MessageOf([&] { second->SetName("MyError"); }),
               "In module \"spam\", there's already an error named \"MyError\"");
     second->SetName("myerror"); // names differ in case: accepted
@@ -229,7 +218,7 @@ TEST_F(ModuleTest, ErrorNamesAndRenameCascades) {
 
     my->SetName("Renamed");
     EXPECT_EQ(child->ParentClass()->Name, "Renamed");
-    module->SetModuleName("ham");
+    Module->SetModuleName("ham");
     EXPECT_EQ(child->ParentClass()->Module, "ham");
 
     child->SetErrorType(etString);
@@ -267,15 +256,15 @@ struct TClientLog {
 } // namespace
 
 TEST_F(ModuleTest, ClientRegistersOnceAndIsFinalizedBeforeDestroy) {
-    module->SetEngine(engine.get());
-    EXPECT_EQ(engine->GetClientCount(), 1);
+    Module->SetEngine(Engine);
+    EXPECT_EQ(Engine->GetClientCount(), 1);
     TClientLog log;
-    module->OnInitialization.Bind(&log, &TClientLog::Init);
-    module->OnFinalization.Bind(&log, &TClientLog::Final);
-    module->OnDestroy.Bind(&log, &TClientLog::Destroyed);
+    Module->OnInitialization.Bind(&log, &TClientLog::Init);
+    Module->OnFinalization.Bind(&log, &TClientLog::Final);
+    Module->OnDestroy.Bind(&log, &TClientLog::Destroyed);
     Start();
-    EXPECT_TRUE(module->Initialized());
-    delete module;
-    EXPECT_EQ(engine->GetClientCount(), 0);
+    EXPECT_TRUE(Module->Initialized());
+    delete Module;
+    EXPECT_EQ(Engine->GetClientCount(), 0);
     EXPECT_EQ(log.Seen, (std::vector<std::string>{"init", "final", "destroy"}));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers of the extension tests: running script text in __main__ and
-// reading the message of a host exception.
+// Small helpers of the extension and bridge tests: running script text in
+// __main__ and reading the message of a host exception.
 
 #include "engine/PythonEngine.h"
 #include "vcl/SysUtils.h"
@@ -12,10 +12,16 @@
 
 namespace pyhost::testing {
 
+/// The namespace of __main__ (borrowed).
+inline py::PPyObject MainDict() {
+    TPythonEngine& e = GetPythonEngine();
+    return e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
+}
+
 /// Runs statements in __main__; a Python error fails the test with its traceback printed.
 inline void Exec(const std::string& code) {
     TPythonEngine& e = GetPythonEngine();
-    py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
+    py::PPyObject dict = MainDict();
     py::PPyObject result = e.PyRun_String(code.c_str(), py::kFileInput, dict, dict);
     if (!result) {
         e.PyErr_Print();
@@ -27,7 +33,7 @@ inline void Exec(const std::string& code) {
 /// The str() of an expression evaluated in __main__.
 inline std::string Eval(const std::string& expr) {
     TPythonEngine& e = GetPythonEngine();
-    py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
+    py::PPyObject dict = MainDict();
     py::PPyObject result = e.PyRun_String(expr.c_str(), py::kEvalInput, dict, dict);
     if (!result) {
         e.PyErr_Print();
