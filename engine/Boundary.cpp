@@ -32,12 +32,7 @@ void SetBuiltInError(const std::exception_ptr& error, TPythonEngine& engine) {
         // alone is the message; otherwise the full message keeps the name.
         PPyObject cls = engine.PythonErrorClass(e);
         if (!cls) cls = *engine.PyExc_RuntimeError;
-        std::string clsName;
-        if (PPyObject n = engine.PyObject_GetAttrString(cls, "__name__")) {
-            engine.PyStringAsHost(n, clsName);
-            engine.Py_DECREF(n);
-        }
-        engine.PyErr_Clear();
+        const std::string clsName = engine.GetAttrString(cls, "__name__").value_or("");
         const bool same = !e.ExceptionName.empty() && e.ExceptionName == clsName;
         PPyObject text = engine.MakePyString(same ? e.ExceptionValue : e.Message);
         engine.PyErr_Clear();

@@ -2,7 +2,6 @@
 
 #include "engine/PythonInputOutput.h"
 
-
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -61,8 +60,6 @@ TPythonEngine::TPythonEngine(vcl::TComponent* owner)
     }
     gEngine = this;
 }
-
-
 
 TPythonEngine::~TPythonEngine() {
     // Clients first, while the interpreter still runs; a destructor cannot

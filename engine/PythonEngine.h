@@ -14,7 +14,6 @@
 
 #include "vcl/Classes.h"
 #include "vcl/OS.h"
-
 #include "vcl/Variants.h"
 
 #include <functional>
@@ -231,6 +230,5 @@ private:
 TPythonEngine& GetPythonEngine();
 /// The process-wide engine or null, without any check (for boundary code).
 TPythonEngine* PythonEngineOrNull() noexcept;
-
 
 } // namespace pyhost

@@ -159,9 +159,7 @@ vcl::Variant TPythonEngine::EvalFunction(PPyObject function, vcl::TVarRecs args)
 
 vcl::Variant TPythonEngine::EvalFunctionNoArgs(PPyObject function) {
     CheckPython();
-    PPyObject tuple = PyTuple_New(0);
-    if (!tuple) throw EPythonError("Could not create a new tuple object");
-    return CallReleasingArgs(*this, function, tuple);
+    return CallReleasingArgs(*this, function, MakePyTuple({}));
 }
 
 PPyObject TPythonEngine::FindModule(const std::string& name) const {

@@ -74,15 +74,8 @@ void TPythonEngine::RaiseError() const {
     PPyObject value = PySys_GetObject("last_value");
     if (!type) throw EPythonError("RaiseError: could'nt fetch last exception");
 
-    std::string name;
-    if (PyClass_Check(type)) {
-        if (PPyObject n = PyObject_GetAttrString(type, "__name__")) {
-            PyStringAsHost(n, name);
-            Py_DECREF(n);
-        }
-    } else {
-        name = PyObjectAsString(type);
-    }
+    const std::string name =
+        PyClass_Check(type) ? GetAttrString(type, "__name__").value_or("") : PyObjectAsString(type);
     std::string text = value ? PyObjectAsString(value) : std::string();
     // A value whose str() fails reads as empty; its error must not linger
     // into the host's next call.

@@ -32,26 +32,10 @@ class TFfiCall {
 public:
     explicit TFfiCall(std::size_t count) { slots_.reserve(count); types_.reserve(count); values_.reserve(count); }
 
-    void AddPointer(const void* p) {
-        Slot& s = slots_.emplace_back();
-        s.p = const_cast<void*>(p);
-        Push(&ffi_type_pointer, &s.p);
-    }
-    void AddInt(int v) {
-        Slot& s = slots_.emplace_back();
-        s.i = v;
-        Push(&ffi_type_sint, &s.i);
-    }
-    void AddInt64(long long v) {
-        Slot& s = slots_.emplace_back();
-        s.ll = v;
-        Push(&ffi_type_sint64, &s.ll);
-    }
-    void AddDouble(double v) {
-        Slot& s = slots_.emplace_back();
-        s.d = v;
-        Push(&ffi_type_double, &s.d);
-    }
+    void AddPointer(const void* p) { Add(&ffi_type_pointer, &Slot::p, const_cast<void*>(p)); }
+    void AddInt(int v) { Add(&ffi_type_sint, &Slot::i, v); }
+    void AddInt64(long long v) { Add(&ffi_type_sint64, &Slot::ll, v); }
+    void AddDouble(double v) { Add(&ffi_type_double, &Slot::d, v); }
     // One element of an open array, as a C variadic argument.
     void AddVarRec(const vcl::TVarRec& v) {
         switch (v.VType) {
@@ -94,9 +78,12 @@ private:
         ffi_arg arg;
         void* p;
     };
-    void Push(ffi_type* type, void* value) {
+    // Stores v in a new slot's member and passes that member as type.
+    template <class T> void Add(ffi_type* type, T Slot::*member, T v) {
+        Slot& s = slots_.emplace_back();
+        s.*member = v;
         types_.push_back(type);
-        values_.push_back(value);
+        values_.push_back(&(s.*member));
     }
     Result Call(void* fn, unsigned fixed, ffi_type* rtype) {
         ffi_cif cif;
