@@ -3,6 +3,7 @@
 #include "vcl/Lists.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 
 namespace vcl {
@@ -43,6 +44,18 @@ void Erase(std::vector<TComponent*>& list, TComponent* c) noexcept {
     if (it != list.end())
         list.erase(it);
 }
+
+// Calls `f` on each component of `list`, last first. The call may take
+// components out of the list (a client forgetting us, an owned component
+// leaving); the index is kept inside what remains.
+template <class F> void ForEachLastFirst(const std::vector<TComponent*>& list, F f) {
+    for (std::size_t i = list.size(); i > 0;) {
+        --i;
+        f(list[i]);
+        if (i > list.size())
+            i = list.size();
+    }
+}
 } // namespace
 
 TComponent::TComponent(TComponent* owner) {
@@ -55,12 +68,7 @@ TComponent::~TComponent() {
     // Each client normally forgets us in its Notification (which removes
     // the link both ways); a client that does not is unlinked afterwards so
     // that no one keeps a dangling pointer.
-    for (std::size_t i = freeNotifies_.size(); i > 0;) {
-        --i;
-        freeNotifies_[i]->Notification(this, opRemove);
-        if (i > freeNotifies_.size())
-            i = freeNotifies_.size();
-    }
+    ForEachLastFirst(freeNotifies_, [this](TComponent* client) { client->Notification(this, opRemove); });
     for (TComponent* c : freeNotifies_)
         c->RemoveNotification(this);
     freeNotifies_.clear();
@@ -159,13 +167,7 @@ void TComponent::RemoveComponent(TComponent* c) {
 void TComponent::Notification(TComponent* c, TOperation op) {
     if (op == opRemove && c)
         RemoveFreeNotification(c);
-    // Owned components may leave during the broadcast: keep the index valid.
-    for (std::size_t i = components_.size(); i > 0;) {
-        --i;
-        components_[i]->Notification(c, op);
-        if (i > components_.size())
-            i = components_.size();
-    }
+    ForEachLastFirst(components_, [&](TComponent* owned) { owned->Notification(c, op); });
 }
 
 void TComponent::FreeNotification(TComponent* c) {

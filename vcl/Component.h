@@ -5,7 +5,6 @@
 #include "vcl/System.h"
 
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <string>
 #include <vector>

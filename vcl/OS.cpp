@@ -39,6 +39,13 @@ void ClearLoaderError() {
     tLastErrorText.clear();
 }
 
+// A null handle never reaches the loader: to dlsym it is RTLD_DEFAULT, a
+// search of every loaded library.
+void InvalidHandleError() {
+    tLastError = EINVAL;
+    tLastErrorText = "invalid library handle";
+}
+
 std::mutex gHandlerMutex;
 TMessageBoxHandler gMessageBox;
 TExitProcessHandler gExitProcess;
@@ -46,6 +53,11 @@ TExitProcessHandler gExitProcess;
 std::size_t RoundToPages(std::size_t size) {
     std::size_t page = PageSize();
     return (size + page - 1) / page * page;
+}
+
+void Protect(void* pages, std::size_t size, int protection) {
+    if (mprotect(pages, RoundToPages(size), protection) != 0)
+        throw EOSError(std::string("mprotect failed: ") + std::strerror(errno));
 }
 
 } // namespace
@@ -60,8 +72,7 @@ HMODULE LoadLibrary(const std::string& name, bool resident) {
 
 void* GetProcAddress(HMODULE module, const std::string& symbol) {
     if (!module) {
-        tLastError = EINVAL;
-        tLastErrorText = "invalid library handle";
+        InvalidHandleError();
         return nullptr;
     }
     dlerror();
@@ -73,8 +84,7 @@ void* GetProcAddress(HMODULE module, const std::string& symbol) {
 
 bool FreeLibrary(HMODULE module) {
     if (!module) {
-        tLastError = EINVAL;
-        tLastErrorText = "invalid library handle";
+        InvalidHandleError();
         return false;
     }
     dlerror();
@@ -148,14 +158,10 @@ void ProtectExecutable(void* pages, std::size_t size) {
     // Processors with separate instruction caches (ARM, …) would otherwise
     // run stale bytes; a no-op on x86.
     __builtin___clear_cache(static_cast<char*>(pages), static_cast<char*>(pages) + size);
-    if (mprotect(pages, RoundToPages(size), PROT_READ | PROT_EXEC) != 0)
-        throw EOSError(std::string("mprotect failed: ") + std::strerror(errno));
+    Protect(pages, size, PROT_READ | PROT_EXEC);
 }
 
-void ProtectWritable(void* pages, std::size_t size) {
-    if (mprotect(pages, RoundToPages(size), PROT_READ | PROT_WRITE) != 0)
-        throw EOSError(std::string("mprotect failed: ") + std::strerror(errno));
-}
+void ProtectWritable(void* pages, std::size_t size) { Protect(pages, size, PROT_READ | PROT_WRITE); }
 
 void FreePages(void* pages, std::size_t size) noexcept {
     if (pages) munmap(pages, RoundToPages(size));

@@ -165,15 +165,23 @@ public:
     TNotifyEvent OnChanging; ///< before each change (not inside an update)
 
 protected:
-    /// Storage members over the stored lines.
+    /// The stored line at `index`.
     std::string Get(int index) const override;
+    /// Number of stored lines.
     int GetCount() const override { return static_cast<int>(items_.size()); }
+    /// The object stored with the line at `index`.
     TObject* GetObject(int index) const override;
+    /// Replaces a line in place (not allowed on a sorted list).
     void Put(int index, const std::string& s) override;
+    /// Replaces the object stored with a line.
     void PutObject(int index, TObject* obj) override;
+    /// Lines the storage holds before it grows.
     int GetCapacity() const override { return capacity_; }
+    /// Reserves room; below Count raises EStringListError.
     void DoSetCapacity(int capacity) override;
+    /// Fires OnChanging when the first update opens, OnChange when the last closes.
     void SetUpdateState(bool updating) override;
+    /// Case-sensitive or not, as `CaseSensitive` says.
     int CompareStrings(const std::string& a, const std::string& b) const override;
     /// Fires OnChange outside update brackets.
     virtual void Changed();

@@ -101,6 +101,13 @@ std::int64_t ArgInteger(const TVarRec& a, const std::string& format) {
     }
 }
 
+// The argument as `%u` and `%x` read it: a 32-bit integer as its own bit
+// pattern, wider ones as 64 bits.
+std::uint64_t ArgUnsigned(const TVarRec& a, const std::string& format) {
+    std::int64_t v = ArgInteger(a, format);
+    return a.VType == vtInteger ? static_cast<std::uint32_t>(v) : static_cast<std::uint64_t>(v);
+}
+
 long double ArgFloat(const TVarRec& a, const std::string& format) {
     switch (a.VType) {
     case vtExtended:
@@ -179,20 +186,12 @@ std::string Format(const std::string& format, TVarRecs args) {
                    Printf("%.*llu", prec < 0 ? 1 : prec, static_cast<unsigned long long>(magnitude));
             break;
         }
-        case 'u': {
-            std::int64_t v = ArgInteger(a, format);
-            std::uint64_t u = a.VType == vtInteger ? static_cast<std::uint32_t>(v)
-                                                   : static_cast<std::uint64_t>(v);
-            text = Printf("%.*llu", prec < 0 ? 1 : prec, static_cast<unsigned long long>(u));
+        case 'u':
+            text = Printf("%.*llu", prec < 0 ? 1 : prec, static_cast<unsigned long long>(ArgUnsigned(a, format)));
             break;
-        }
-        case 'x': {
-            std::int64_t v = ArgInteger(a, format);
-            std::uint64_t u = a.VType == vtInteger ? static_cast<std::uint32_t>(v)
-                                                   : static_cast<std::uint64_t>(v);
-            text = IntToHex(u, prec < 0 ? 1 : prec);
+        case 'x':
+            text = IntToHex(ArgUnsigned(a, format), prec < 0 ? 1 : prec);
             break;
-        }
         case 'p':
             if (a.VType != vtPointer && a.VType != vtObject && a.VType != vtPChar &&
                 a.VType != vtClass)

@@ -34,7 +34,8 @@ public:
     std::string Message;
 };
 
-// One row per framework exception class: name and base.
+/// One row per framework exception class: name and base. Each becomes a
+/// class of that name reporting it from `ClassName`.
 #define VCL_EXCEPTION_CLASSES(X)                                                                  \
     X(EAbort, Exception)                                                                          \
     X(EOutOfMemory, Exception)                                                                    \
@@ -51,6 +52,7 @@ public:
     X(EOSError, Exception)                                                                        \
     X(EInvalidOperation, Exception)
 
+/// Declares one row of `VCL_EXCEPTION_CLASSES`.
 #define VCL_DECLARE_EXCEPTION(Name, Base)                                                         \
     class Name : public Base {                                                                    \
     public:                                                                                       \

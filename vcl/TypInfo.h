@@ -65,7 +65,7 @@ struct TPropInfo {
     TPropAccess Access;             ///< getter and setter
     int SetSize = 0;                          ///< bytes of a set value (tkSet)
     std::int64_t Default = 0;                 ///< stored default (when HasDefault)
-    bool HasDefault = false;
+    bool HasDefault = false;                  ///< a default is stored in `Default`
     std::span<const char* const> EnumNames;   ///< value names (tkEnumeration) or member names (tkSet), by ordinal
     const TClassInfo* PropClass = nullptr;    ///< class of a tkClass property
 
