@@ -21,11 +21,15 @@ bool PythonRunning() noexcept;
 /// One owned (new) reference, released at the end of its scope.
 class TPyRef {
 public:
+    /// Holds nothing.
     TPyRef() = default;
+    /// Takes over the new reference `p` (null allowed).
     explicit TPyRef(py::PPyObject p) noexcept : p_(p) {}
+    /// Releases the reference held.
     ~TPyRef() { reset(); }
     TPyRef(const TPyRef&) = delete;
     TPyRef& operator=(const TPyRef&) = delete;
+    /// Takes over what `o` holds, leaving it empty.
     TPyRef(TPyRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     /// The reference, still owned here.
     py::PPyObject get() const noexcept { return p_; }

@@ -35,6 +35,7 @@ class THostAssoc;
 /// of the link when the object dies.
 class TWrappedSubclass {
 public:
+    /// An object not linked to any association yet.
     TWrappedSubclass() = default;
     TWrappedSubclass(const TWrappedSubclass&) = delete;
     TWrappedSubclass& operator=(const TWrappedSubclass&) = delete;

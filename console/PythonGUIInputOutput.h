@@ -51,6 +51,7 @@ public:
     static void Register();
 
 protected:
+    /// Forgets `Output` when that control goes away.
     void Notification(vcl::TComponent* c, vcl::TOperation op) override;
 
 private:

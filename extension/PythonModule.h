@@ -18,6 +18,7 @@ namespace pyhost {
 /// to publish itself in the module once it exists (`TPythonType` implements it).
 class TModuleTypeClient {
 public:
+    /// Destroyed through its most derived class.
     virtual ~TModuleTypeClient() = default;
     /// Publishes the type in its module.
     virtual void AddTypeVar() = 0;

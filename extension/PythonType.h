@@ -218,6 +218,7 @@ public:
     const std::string& CreateFuncName() const noexcept { return fCreateFuncName; }
     /// The chosen services (read when the type is built).
     TTypeServices& Services() noexcept { return fServices; }
+    /// The chosen services, read-only.
     const TTypeServices& Services() const noexcept { return fServices; }
     /// Copies the four sets of `value`.
     void SetServices(const TTypeServices& value);
@@ -249,8 +250,9 @@ public:
     /// The creation function scripts call: `CreateInstanceWith(args)`.
     py::PPyObject CreateMethod(py::PPyObject self, py::PPyObject args);
 
-    /// The engine's view of a type client: its name and type object.
+    /// The engine's view of a type client: its name.
     const std::string* ClientTypeName() const noexcept override { return &fTypeName; }
+    /// The engine's view of a type client: its type object (null until built).
     py::PPyTypeObject ClientTypeObject() const noexcept override { return fType; }
 
     /// The slot array the type was built from (without its end marker).

@@ -127,6 +127,7 @@ public:
     /// Services every type offers unless told otherwise.
     static constexpr TBasicServices DefaultBasic{bsGetAttr, bsSetAttr, bsRepr, bsStr};
 
+    /// The default basic services, no number, sequence or mapping services.
     TTypeServices() = default;
 
     /// Attribute access, representation, comparison, hashing, calls.
