@@ -33,6 +33,7 @@ public:
     TPyRef(TPyRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     /// The reference, still owned here.
     py::PPyObject get() const noexcept { return p_; }
+    /// True while a reference is held.
     explicit operator bool() const noexcept { return p_ != nullptr; }
     /// Hands the reference over to the caller.
     py::PPyObject release() noexcept { return std::exchange(p_, nullptr); }
