@@ -29,12 +29,8 @@ TEST(HostVarNames, DuplicateNameInTheSameModuleIsRefused) {
     vcl::TComponent form(nullptr);
     auto* a = new TPythonHostVar(&form);
     auto* b = new TPythonHostVar(&form);
-    try {
-        b->SetVarName("varname1");
-        FAIL() << "duplicate accepted";
-    } catch (const vcl::Exception& e) {
-        EXPECT_EQ(e.Message, "A variable \"varname1\" already exists in the module \"__main__\"");
-    }
+    EXPECT_EQ(MessageOf([&] { b->SetVarName("varname1"); }),
+              "A variable \"varname1\" already exists in the module \"__main__\"");
     EXPECT_EQ(b->VarName(), "varname2");
     b->SetModule("other");
     b->SetVarName("varname1"); // another module: fine
@@ -49,12 +45,7 @@ TEST(HostVarNoVariable, WithoutEngineNothingIsMade) {
     v->Initialize();
     EXPECT_EQ(v->VarObject(), nullptr);
     EXPECT_EQ(v->VarType(), nullptr);
-    try {
-        v->GetValue();
-        FAIL() << "no error";
-    } catch (const vcl::Exception& e) {
-        EXPECT_EQ(e.Message, "No variable was created");
-    }
+    EXPECT_EQ(MessageOf([&] { v->GetValue(); }), "No variable was created");
     EXPECT_THROW(v->SetValue(1), vcl::Exception);
     EXPECT_THROW(v->GetValueAsString(), vcl::Exception);
 }
