@@ -6,12 +6,13 @@
 #include "engine/PythonEngine.h"
 #include "engine/PythonInputOutput.h"
 
+#include "TimesReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -86,18 +87,6 @@ double InterleavedRatio(int rounds) {
     return pyio / null;
 }
 
-/// Console output plus the real time of each benchmark, for the ratio.
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -115,7 +104,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("PrintThroughPyio", BM_PrintThroughPyio)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PrintToNullWriter", BM_PrintToNullWriter)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
+    bench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

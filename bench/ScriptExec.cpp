@@ -6,11 +6,12 @@
 
 #include "engine/PythonEngine.h"
 
+#include "TimesReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -104,23 +105,11 @@ BENCHMARK(BM_Raw_CallObject);
 BENCHMARK(BM_Raw_CallObject_Flush);
 BENCHMARK(BM_EvalFunction);
 
-// Keeps the time per iteration of every run, for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    bench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* label, const char* ours, const char* raw, double target) {
         const auto a = reporter.times.find(ours), b = reporter.times.find(raw);
