@@ -47,9 +47,9 @@ void Start() {
     module->SetEngine(gEngine.get());
     gEngine->LoadDll();
     bench::Exec("import bench\n"
-                        "def loop(f):\n"
-                        "  for _ in range(1000000):\n"
-                        "    f()\n");
+                "def loop(f):\n"
+                "  for _ in range(1000000):\n"
+                "    f()\n");
 }
 
 double RunLoop(const char* name) { return bench::TimeExec(std::string("loop(bench.") + name + ")"); }

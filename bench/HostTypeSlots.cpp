@@ -55,7 +55,7 @@ void Start() {
                                {py::slot::sq_length, reinterpret_cast<void*>(&PlainLength)},
                                {0, nullptr}};
     py::PyType_Spec typeSpec{"Plain", static_cast<int>(sizeof(py::PyObject)), 0,
-                         static_cast<unsigned>(py::tpflags::Default), slots};
+                             static_cast<unsigned>(py::tpflags::Default), slots};
     py::PPyObject plainType = e.PyType_FromSpec(&typeSpec);
     py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
     py::PPyObject host = type->CreateInstance();
@@ -66,43 +66,40 @@ void Start() {
     e.Py_DECREF(plain);
     e.Py_DECREF(plainType);
     bench::Exec("def loop(f, o):\n"
-         "  for _ in range(1000000):\n"
-         "    f(o)\n"
-         "assert repr(host) == repr(plain) and len(host) == len(plain)\n");
+                "  for _ in range(1000000):\n"
+                "    f(o)\n"
+                "assert repr(host) == repr(plain) and len(host) == len(plain)\n");
 }
 
 double RunLoop(const char* function, const char* object) {
     return bench::TimeExec(std::string("loop(") + function + ", " + object + ")");
 }
 
-void BM_PlainRepr(benchmark::State& state) {
-    Start();
-    for (auto _ : state)
-        RunLoop("repr", "plain");
-}
-void BM_HostRepr(benchmark::State& state) {
-    Start();
-    for (auto _ : state)
-        RunLoop("repr", "host");
-}
-void BM_PlainLen(benchmark::State& state) {
-    Start();
-    for (auto _ : state)
-        RunLoop("len", "plain");
-}
-void BM_HostLen(benchmark::State& state) {
-    Start();
-    for (auto _ : state)
-        RunLoop("len", "host");
-}
-BENCHMARK(BM_PlainRepr)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_HostRepr)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainLen)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_HostLen)->Unit(benchmark::kMillisecond)->Iterations(5);
+/// The benchmarks: one loop of `Function` over `Object` each.
+struct TLoopBench {
+    const char* Name;
+    const char* Function;
+    const char* Object;
+};
+constexpr TLoopBench kLoopBenches[] = {
+    {"BM_PlainRepr", "repr", "plain"},
+    {"BM_HostRepr", "repr", "host"},
+    {"BM_PlainLen", "len", "plain"},
+    {"BM_HostLen", "len", "host"},
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
+    for (const TLoopBench& loop : kLoopBenches)
+        benchmark::RegisterBenchmark(loop.Name,
+                                     [loop](benchmark::State& state) {
+                                         Start();
+                                         for (auto _ : state)
+                                             RunLoop(loop.Function, loop.Object);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     Start();

@@ -116,7 +116,7 @@ void TLiveObjects::Link(THostAssoc* assoc, vcl::TObject* obj) {
     HostEntry& e = S().Hosts[obj];
     if (std::find(e.Links.begin(), e.Links.end(), assoc) == e.Links.end())
         e.Links.push_back(assoc);
-    if (!e.Watched && !dynamic_cast<TWrappedSubclass*>(obj))
+    if (!e.Watched && !AsWrappedSubclass(obj))
         if (auto* c = dynamic_cast<vcl::TComponent*>(obj)) {
             Watcher()->FreeNotification(c);
             e.Watched = c;

@@ -31,7 +31,6 @@ const vcl::TPropInfo kErrorProps[] = {
         .WithClass(TParentClassError::StaticClass()),
 };
 
-
 } // namespace
 
 VCL_DEFINE_CLASS(TParentClassError, vcl::TPersistent, "PythonEngine", kParentClassErrorProps, true,
@@ -83,12 +82,9 @@ void TError::SetName(const std::string& value) {
                     vcl::Format("In module \"%s\", there's already an error named \"%s\"",
                                 {module->ModuleName(), value}));
         if (errorType_ == etClass && !name_.empty() && module->Engine()) {
-            ForEachModule(module->Engine(), [&](TPythonModule& other) {
-                for (int i = 0; i < other.Errors()->Count(); ++i) {
-                    TParentClassError* parent = other.Errors()->GetError(i)->ParentClass();
-                    if (parent->Module == module->ModuleName() && parent->Name == name_)
-                        parent->Name = value;
-                }
+            ForEachParentClass(module->Engine(), [&](TParentClassError& parent) {
+                if (parent.Module == module->ModuleName() && parent.Name == name_)
+                    parent.Name = value;
             });
         }
     }

@@ -19,13 +19,14 @@ const vcl::TPropInfo kModuleProps[] = {
         .WithClass(TErrors::StaticClass()),
 };
 
-
 } // namespace
 
-void ForEachModule(TPythonEngine* engine, const std::function<void(TPythonModule&)>& f) {
+void ForEachParentClass(TPythonEngine* engine, const std::function<void(TParentClassError&)>& f) {
     if (!engine) return;
     for (int i = 0; i < engine->GetClientCount(); ++i)
-        if (auto* module = dynamic_cast<TPythonModule*>(engine->GetClients(i))) f(*module);
+        if (auto* module = dynamic_cast<TPythonModule*>(engine->GetClients(i)))
+            for (int j = 0; j < module->Errors()->Count(); ++j)
+                f(*module->Errors()->GetError(j)->ParentClass());
 }
 
 VCL_DEFINE_CLASS(TPythonModule, TMethodsContainer, "PythonEngine", kModuleProps, true,
@@ -66,11 +67,8 @@ void TPythonModule::Detach() noexcept {
 void TPythonModule::SetModuleName(const std::string& value) {
     if (value.empty() || value == moduleName_) return;
     if (!moduleName_.empty()) {
-        ForEachModule(Engine(), [&](TPythonModule& module) {
-            for (int i = 0; i < module.Errors()->Count(); ++i) {
-                TParentClassError* parent = module.Errors()->GetError(i)->ParentClass();
-                if (parent->Module == moduleName_) parent->Module = value;
-            }
+        ForEachParentClass(Engine(), [&](TParentClassError& parent) {
+            if (parent.Module == moduleName_) parent.Module = value;
         });
     }
     moduleName_ = value;

@@ -104,8 +104,9 @@ private:
     std::unique_ptr<TErrors> errors_;
 };
 
-/// Calls `f` for every module component registered with `engine`, in
-/// registration order (nothing for a null engine).
-void ForEachModule(TPythonEngine* engine, const std::function<void(TPythonModule&)>& f);
+/// Calls `f` with the parent class of every error of every module component
+/// registered with `engine`, in registration order (nothing for a null
+/// engine): what renaming a module or an error class must keep in step.
+void ForEachParentClass(TPythonEngine* engine, const std::function<void(TParentClassError&)>& f);
 
 } // namespace pyhost

@@ -85,7 +85,8 @@ const char* KeepTypeName(const std::string& name) {
 void IndicesError(const TPythonType* self) {
     auto& api = Api();
     api.PyErr_SetString(*api.PyExc_TypeError,
-                        vcl::Format("%s indices must be integers or slices of step 1", {self->TypeName()})
+                        vcl::Format("%s indices must be integers or slices of step 1",
+                                    {self->TypeName()})
                             .c_str());
 }
 
@@ -275,14 +276,14 @@ void TTypeServices::AssignTo(vcl::TPersistent* dest) {
 #define PYHOST_FORWARDER_DEF_Plain(Op, Ret, Params, Args)                                          \
     Ret TPythonType::Fwd##Op PYHOST_FORWARDER_PARAMS Params noexcept {                             \
         UnusedParams(self);                                                                       \
-        return RunAtBoundary([&]() -> Ret { return PythonToHost(obj)->Op Args; });                      \
+        return RunAtBoundary([&]() -> Ret { return PythonToHost(obj)->Op Args; });                \
     }
 // Binary and ternary number operators: Python 3 calls the right operand's
 // slot too, with the operands in their places; only the left one can be
 // asked, so a foreign left operand gets NotImplemented.
 #define PYHOST_FORWARDER_DEF_Binary(Op, Ret, Params, Args)                                         \
     Ret TPythonType::Fwd##Op PYHOST_FORWARDER_PARAMS Params noexcept {                             \
-        return RunAtBoundary([&]() -> Ret {                                                            \
+        return RunAtBoundary([&]() -> Ret {                                                       \
             if (!MadeBy(self, obj))                                                               \
                 return NotImplemented();                                                          \
             return PythonToHost(obj)->Op Args;                                                    \
@@ -507,7 +508,9 @@ void TPythonType::SetPyObjectClass(TPyObjectClass value) {
         fPyObjectClass->RegisterMethods(this);
 }
 
-void TPythonType::SetServices(const TTypeServices& value) { TTypeServices::CopySets(value, fServices); }
+void TPythonType::SetServices(const TTypeServices& value) {
+    TTypeServices::CopySets(value, fServices);
+}
 
 void TPythonType::Initialize() {
     CheckEngine();
