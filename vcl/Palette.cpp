@@ -16,12 +16,17 @@ Registry& TheRegistry() {
     static Registry registry;
     return registry;
 }
+
+// The page named `page` (exact name), or pages.end(). Call with the mutex held.
+auto FindPage(Registry& r, const std::string& page) {
+    return std::find_if(r.pages.begin(), r.pages.end(), [&](const auto& p) { return p.first == page; });
+}
 } // namespace
 
 void RegisterComponents(const std::string& page, std::initializer_list<TClass> classes) {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
-    auto it = std::find_if(r.pages.begin(), r.pages.end(), [&](const auto& p) { return p.first == page; });
+    auto it = FindPage(r, page);
     if (it == r.pages.end())
         it = r.pages.insert(r.pages.end(), {page, {}});
     for (TClass cls : classes)
@@ -32,10 +37,8 @@ void RegisterComponents(const std::string& page, std::initializer_list<TClass> c
 std::vector<TClass> GetPaletteClasses(const std::string& page) {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
-    for (const auto& p : r.pages)
-        if (p.first == page)
-            return p.second;
-    return {};
+    auto it = FindPage(r, page);
+    return it == r.pages.end() ? std::vector<TClass>{} : it->second;
 }
 
 std::vector<std::string> GetPalettePages() {

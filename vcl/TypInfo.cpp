@@ -2,6 +2,8 @@
 
 #include "vcl/System.h"
 
+#include <algorithm>
+
 namespace vcl {
 
 bool HasPropInfo(TClass cls) noexcept {
@@ -34,14 +36,11 @@ std::vector<const TPropInfo*> GetPropInfos(TClass cls) {
         chain.push_back(cls);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         for (const TPropInfo& p : (*it)->Props) {
-            bool replaced = false;
-            for (auto& r : result)
-                if (SameText(r->Name, p.Name)) {
-                    r = &p;
-                    replaced = true;
-                    break;
-                }
-            if (!replaced)
+            auto inherited = std::find_if(result.begin(), result.end(),
+                                          [&](const TPropInfo* r) { return SameText(r->Name, p.Name); });
+            if (inherited != result.end())
+                *inherited = &p;
+            else
                 result.push_back(&p);
         }
     return result;
@@ -62,11 +61,15 @@ const TPropInfo* Find(const TObject* obj, const std::string& name) {
     return info;
 }
 
+void CheckRow(const TObject* obj, const TPropInfo* info) {
+    if (!obj || !info)
+        throw EPropertyError("Property access on nil");
+}
+
 // Checks a row handed in by the caller and returns the getter / setter of
 // the asked family.
 template <class F> F Getter(const TObject* obj, const TPropInfo* info, F TPropAccess::*field) {
-    if (!obj || !info)
-        throw EPropertyError("Property access on nil");
+    CheckRow(obj, info);
     F f = info->Access.*field;
     if (!f)
         InvalidPropertyType(info);
@@ -75,8 +78,7 @@ template <class F> F Getter(const TObject* obj, const TPropInfo* info, F TPropAc
 
 template <class F, class G>
 F Setter(const TObject* obj, const TPropInfo* info, F TPropAccess::*field, G TPropAccess::*getter) {
-    if (!obj || !info)
-        throw EPropertyError("Property access on nil");
+    CheckRow(obj, info);
     if (!(info->Access.*getter))
         InvalidPropertyType(info);
     F f = info->Access.*field;

@@ -15,42 +15,19 @@ bool IsString(std::uint16_t t) { return t == varString || t == varOleStr; }
 
 } // namespace
 
+Variant Variant::Retyped(Variant v, std::uint16_t type) noexcept {
+    v.type_ = type;
+    return v;
+}
+
 Variant Variant::Null() { return OfType(varNull); }
-Variant Variant::SmallInt(std::int16_t v) {
-    Variant r(static_cast<int>(v));
-    r.type_ = varSmallint;
-    return r;
-}
-Variant Variant::Single(float v) {
-    Variant r(static_cast<double>(v));
-    r.type_ = varSingle;
-    return r;
-}
-Variant Variant::Byte(std::uint8_t v) {
-    Variant r(static_cast<int>(v));
-    r.type_ = varByte;
-    return r;
-}
-Variant Variant::Date(double v) {
-    Variant r(v);
-    r.type_ = varDate;
-    return r;
-}
-Variant Variant::OleStr(std::string v) {
-    Variant r(std::move(v));
-    r.type_ = varOleStr;
-    return r;
-}
-Variant Variant::Error(std::int32_t code) {
-    Variant r(static_cast<int>(code));
-    r.type_ = varError;
-    return r;
-}
-Variant Variant::OfType(std::uint16_t code) {
-    Variant r;
-    r.type_ = code;
-    return r;
-}
+Variant Variant::SmallInt(std::int16_t v) { return Retyped(Variant(static_cast<int>(v)), varSmallint); }
+Variant Variant::Single(float v) { return Retyped(Variant(static_cast<double>(v)), varSingle); }
+Variant Variant::Byte(std::uint8_t v) { return Retyped(Variant(static_cast<int>(v)), varByte); }
+Variant Variant::Date(double v) { return Retyped(Variant(v), varDate); }
+Variant Variant::OleStr(std::string v) { return Retyped(Variant(std::move(v)), varOleStr); }
+Variant Variant::Error(std::int32_t code) { return Retyped(Variant(static_cast<int>(code)), varError); }
+Variant Variant::OfType(std::uint16_t code) { return Retyped(Variant(), code); }
 
 std::int64_t Variant::AsInt64() const {
     switch (type_) {

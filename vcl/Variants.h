@@ -106,6 +106,10 @@ public:
     bool operator==(const Variant& other) const noexcept;
 
 private:
+    /// `v` relabelled with `type`: the named constructors share a payload
+    /// with a public one and differ only in the type code.
+    static Variant Retyped(Variant v, std::uint16_t type) noexcept;
+
     std::uint16_t type_ = varEmpty;
     union {
         std::int32_t i32;
