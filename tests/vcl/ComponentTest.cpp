@@ -1,6 +1,7 @@
 // Components: ownership, notifications, loading, design mode, names; the
 // class information and persistent assignment they rest on.
 
+#include "tests/vcl/ErrorText.h"
 #include "vcl/Classes.h"
 
 #include <gtest/gtest.h>
@@ -148,14 +149,7 @@ TEST(Component, NamesAreIdentifiersAndUniqueAmongSiblings) {
     auto* b = new TComponent(&root);
     a->SetName("Button1");
     b->SetName("button2");
-    auto message = [](auto&& f) {
-        try {
-            f();
-        } catch (const EComponentError& e) {
-            return std::string(e.what());
-        }
-        return std::string("no error");
-    };
+    auto message = [](auto&& f) { return test::ErrorText<EComponentError>(f); };
     EXPECT_EQ(message([&] { b->SetName("BUTTON1"); }), "A component named BUTTON1 already exists");
     EXPECT_EQ(message([&] { b->SetName("1st"); }), "'1st' is not a valid component name");
     EXPECT_EQ(message([&] { b->SetName("a b"); }), "'a b' is not a valid component name");

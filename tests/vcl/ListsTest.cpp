@@ -1,5 +1,6 @@
 // Lists, bits, string lists and collections.
 
+#include "tests/vcl/ErrorText.h"
 #include "vcl/Classes.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,7 @@ std::vector<std::string> Lines(const TStrings& s) {
     return out;
 }
 
-template <class E, class F> std::string ErrorText(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "no error";
-}
+using test::ErrorText;
 
 TEST(StringList, TextEndsEveryLineAndSplitsOnAnyBreak) {
     TStringList s;
