@@ -50,6 +50,19 @@ std::mutex gHandlerMutex;
 TMessageBoxHandler gMessageBox;
 TExitProcessHandler gExitProcess;
 
+// A handler is copied out under the lock and called without it, so it may
+// replace itself (or be replaced from another thread) while it runs.
+template <class H> H Installed(const H& slot) {
+    std::lock_guard lock(gHandlerMutex);
+    return slot;
+}
+
+template <class H> H Install(H& slot, H handler) {
+    std::lock_guard lock(gHandlerMutex);
+    std::swap(slot, handler);
+    return handler;
+}
+
 std::size_t RoundToPages(std::size_t size) {
     std::size_t page = PageSize();
     return (size + page - 1) / page * page;
@@ -107,29 +120,17 @@ int GetLastError() noexcept { return tLastError; }
 std::string GetLastErrorText() { return tLastErrorText; }
 
 int MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
-    TMessageBoxHandler handler;
-    {
-        std::lock_guard lock(gHandlerMutex);
-        handler = gMessageBox;
-    }
-    if (handler) return handler(text, caption, flags);
+    if (TMessageBoxHandler handler = Installed(gMessageBox)) return handler(text, caption, flags);
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return IDOK;
 }
 
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler) {
-    std::lock_guard lock(gHandlerMutex);
-    std::swap(gMessageBox, handler);
-    return handler;
+    return Install(gMessageBox, std::move(handler));
 }
 
 void ExitProcess(int code) {
-    TExitProcessHandler handler;
-    {
-        std::lock_guard lock(gHandlerMutex);
-        handler = gExitProcess;
-    }
-    if (handler) {
+    if (TExitProcessHandler handler = Installed(gExitProcess)) {
         handler(code);
         std::_Exit(code);
     }
@@ -137,9 +138,7 @@ void ExitProcess(int code) {
 }
 
 TExitProcessHandler SetExitProcessHandler(TExitProcessHandler handler) {
-    std::lock_guard lock(gHandlerMutex);
-    std::swap(gExitProcess, handler);
-    return handler;
+    return Install(gExitProcess, std::move(handler));
 }
 
 std::size_t PageSize() noexcept {

@@ -1,6 +1,15 @@
 # Installs the build tree into a scratch prefix, then builds and runs the
 # consumer project against it (find_package) and against the source tree
 # (add_subdirectory).
+
+# Runs the command in ARGN; a failure ends the test with "<what> failed".
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
+  if(rc)
+    message(FATAL_ERROR "${what} failed")
+  endif()
+endfunction()
+
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/prefix
                 RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -13,17 +22,8 @@ foreach(mode package subdirectory)
   else()
     set(extra -DPYHOST_SOURCE=${SOURCE})
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE}/tests/install/consumer
-                          -B ${WORK}/${mode} -G Ninja ${extra} RESULT_VARIABLE rc)
-  if(rc)
-    message(FATAL_ERROR "${mode}: configure failed")
-  endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/${mode} RESULT_VARIABLE rc)
-  if(rc)
-    message(FATAL_ERROR "${mode}: build failed")
-  endif()
-  execute_process(COMMAND ${WORK}/${mode}/consumer RESULT_VARIABLE rc)
-  if(rc)
-    message(FATAL_ERROR "${mode}: consumer failed")
-  endif()
+  run("${mode}: configure"
+      ${CMAKE_COMMAND} -S ${SOURCE}/tests/install/consumer -B ${WORK}/${mode} -G Ninja ${extra})
+  run("${mode}: build" ${CMAKE_COMMAND} --build ${WORK}/${mode})
+  run("${mode}: consumer" ${WORK}/${mode}/consumer)
 endforeach()
