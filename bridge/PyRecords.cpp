@@ -168,26 +168,42 @@ void PyObjectAsRect(PPyObject obj, vcl::TRect& rect) noexcept {
     }
 }
 
+namespace {
+
+/// A record type the wrapper generator can convert, and the host functions
+/// its generated code calls.
+struct TRecordKind {
+    const char* TypeName;
+    const char* Create;     ///< host record to Python object
+    const char* FromPython; ///< Python object to host record
+};
+
+constexpr TRecordKind kRecordKinds[] = {
+    {"TPoint", "CreatePoint", "PyObjectAsPoint"},
+    {"TRect", "CreateRect", "PyObjectAsRect"},
+};
+
+const TRecordKind* FindRecordKind(const std::string& typeName) noexcept {
+    for (const TRecordKind& kind : kRecordKinds)
+        if (vcl::SameText(typeName, kind.TypeName))
+            return &kind;
+    return nullptr;
+}
+
+} // namespace
+
 bool IsImplementedRecord(const std::string& typeName) noexcept {
-    return vcl::SameText(typeName, "TPoint") || vcl::SameText(typeName, "TRect");
+    return FindRecordKind(typeName) != nullptr;
 }
 
 void MakeRecord(const std::string& expression, const std::string& typeName, std::string& text) {
-    if (vcl::SameText(typeName, "TPoint"))
-        text = "CreatePoint( " + expression + " ).GetSelf";
-    else if (vcl::SameText(typeName, "TRect"))
-        text = "CreateRect( " + expression + " ).GetSelf";
-    else
-        text = "Py_None";
+    const TRecordKind* kind = FindRecordKind(typeName);
+    text = kind ? std::string(kind->Create) + "( " + expression + " ).GetSelf" : "Py_None";
 }
 
 void PyObjectAsRecord(const std::string& typeName, std::string& text) {
-    if (vcl::SameText(typeName, "TPoint"))
-        text = "PyObjectAsPoint( Value )";
-    else if (vcl::SameText(typeName, "TRect"))
-        text = "PyObjectAsRect( Value )";
-    else
-        text.clear();
+    const TRecordKind* kind = FindRecordKind(typeName);
+    text = kind ? std::string(kind->FromPython) + "( Value )" : std::string();
 }
 
 void PyRecords::Init(vcl::TComponent* owner, TPythonEngine* engine) {
