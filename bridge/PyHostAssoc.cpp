@@ -203,7 +203,7 @@ PPyObject THostAssoc::Repr() {
     } else {
         text = "<HostAssoc: Empty>";
     }
-    return e.PyUnicode_FromString(text.c_str());
+    return e.MakePyString(text);
 }
 
 // ---- THostAssocType -------------------------------------------------------------

@@ -50,7 +50,7 @@ PPyObject TPyVarArg::Repr() {
     TPythonEngine& e = Engine();
     std::string text =
         vcl::Format("<PyVarArg: %s>", {e.PyObjectAsString(fValue ? fValue : e.Py_None())});
-    return e.PyUnicode_FromString(text.c_str());
+    return e.MakePyString(text);
 }
 
 VCL_DEFINE_CLASS(TPyVarArgType, TPythonType, "PyVarArg", {}, true, nullptr)

@@ -123,6 +123,11 @@ TEST_F(BridgeTest, VarArgBoxHoldsOneValue) {
     Exec("s = 'text'\nbox.value = s\n");
     EXPECT_EQ(EvalInt("box.VALUE is s"), 1);
     EXPECT_EQ(EvalStr("str(box)"), "<PyVarArg: text>");
+    // A value whose text is no valid UTF-8 (a surrogate-escaped byte) or holds
+    // a zero character still has a repr, with every character kept.
+    Exec("box.Value = b'\\xff'.decode('utf-8', 'surrogateescape') + '\\0z'\n");
+    EXPECT_EQ(EvalInt("repr(box) == '<PyVarArg: ' + box.Value + '>'"), 1);
+    Exec("box.Value = s\n");
     Exec(R"(
 try:
     box.other = 1
