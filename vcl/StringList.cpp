@@ -3,6 +3,7 @@
 #include "vcl/Lists.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace vcl {
 
@@ -75,10 +76,23 @@ void TStrings::EndUpdate() {
 
 namespace {
 // Brackets a multi-step change in one update, also when a step throws.
+// Closing the bracket fires OnChange; a handler that raises reaches the
+// caller, unless a step's exception is already on its way out, which then
+// wins (two at once would end the process).
 struct UpdateScope {
     TStrings& s;
+    int pending = std::uncaught_exceptions();
     explicit UpdateScope(TStrings& strings) : s(strings) { s.BeginUpdate(); }
-    ~UpdateScope() { s.EndUpdate(); }
+    ~UpdateScope() noexcept(false) {
+        if (std::uncaught_exceptions() == pending) {
+            s.EndUpdate();
+            return;
+        }
+        try {
+            s.EndUpdate();
+        } catch (...) {
+        }
+    }
 };
 } // namespace
 

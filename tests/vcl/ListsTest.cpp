@@ -132,6 +132,26 @@ TEST(StringList, ChangeEventsAndUpdateBrackets) {
     EXPECT_TRUE(log.events.empty());
 }
 
+struct RaisingChange {
+    void Change(TObject*) { throw EListError("handler failed"); }
+};
+
+TEST(StringList, ChangeHandlerThatRaisesReachesTheCaller) {
+    // Multi-step changes fire OnChange when their update bracket closes; the
+    // handler's exception must reach the caller, not end the process.
+    RaisingChange raising;
+    TStringList s, source;
+    source.Add("a");
+    s.OnChange.Bind(&raising, &RaisingChange::Change);
+    EXPECT_THROW(s.Assign(&source), EListError);
+    EXPECT_THROW(s.SetText("x\ny"), EListError);
+    EXPECT_THROW(s.SetCommaText("p,q"), EListError);
+    EXPECT_EQ(s.Count(), 2);
+    s.OnChange.Clear();
+    s.Add("r"); // the brackets closed: changes are reported again
+    EXPECT_EQ(s.Count(), 3);
+}
+
 TEST(StringList, AssignObjectsCapacityAndIndexErrors) {
     TStringList a, b;
     TStringList marker;
