@@ -60,18 +60,20 @@ void BM_ExecString(benchmark::State& state) {
     TPythonEngine& e = E();
     for (auto _ : state) e.ExecString("x = 6 * 7");
 }
+// The raw path: build the argument tuple by hand and call the function.
+void RawCall(TPythonEngine& e) {
+    PPyObject args = e.PyTuple_New(3);
+    e.PyTuple_SetItem(args, 0, e.PyLong_FromLong(7));
+    e.PyTuple_SetItem(args, 1, e.PyFloat_FromDouble(2.5));
+    e.PyTuple_SetItem(args, 2, e.PyUnicode_FromString("text"));
+    PPyObject r = e.PyObject_CallObject(gFunction, args);
+    benchmark::DoNotOptimize(e.PyLong_AsLong(r));
+    e.Py_DECREF(args);
+    Check(r);
+}
 void BM_Raw_CallObject(benchmark::State& state) {
     TPythonEngine& e = E();
-    for (auto _ : state) {
-        PPyObject args = e.PyTuple_New(3);
-        e.PyTuple_SetItem(args, 0, e.PyLong_FromLong(7));
-        e.PyTuple_SetItem(args, 1, e.PyFloat_FromDouble(2.5));
-        e.PyTuple_SetItem(args, 2, e.PyUnicode_FromString("text"));
-        PPyObject r = e.PyObject_CallObject(gFunction, args);
-        benchmark::DoNotOptimize(e.PyLong_AsLong(r));
-        e.Py_DECREF(args);
-        Check(r);
-    }
+    for (auto _ : state) RawCall(e);
 }
 // The same plus the one flush of sys.stdout every engine call ends with
 // (through a bound method looked up once): the least EvalFunction can cost.
@@ -80,14 +82,7 @@ void BM_Raw_CallObject_Flush(benchmark::State& state) {
     PPyObject flush = e.PyObject_GetAttrString(e.PySys_GetObject("stdout"), "flush");
     if (!flush) std::abort();
     for (auto _ : state) {
-        PPyObject args = e.PyTuple_New(3);
-        e.PyTuple_SetItem(args, 0, e.PyLong_FromLong(7));
-        e.PyTuple_SetItem(args, 1, e.PyFloat_FromDouble(2.5));
-        e.PyTuple_SetItem(args, 2, e.PyUnicode_FromString("text"));
-        PPyObject r = e.PyObject_CallObject(gFunction, args);
-        benchmark::DoNotOptimize(e.PyLong_AsLong(r));
-        e.Py_DECREF(args);
-        Check(r);
+        RawCall(e);
         Check(e.PyObject_CallObject(flush, nullptr));
     }
     e.Py_DECREF(flush);
