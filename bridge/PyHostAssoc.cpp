@@ -210,23 +210,6 @@ PPyObject THostAssoc::Repr() {
 
 VCL_DEFINE_CLASS(THostAssocType, TPythonType, "PyHostAssoc", {}, true, nullptr)
 
-THostAssocType::THostAssocType(vcl::TComponent* AOwner) : TPythonType(AOwner) {
-    // Known from the start, so that the type is built with the right size
-    // whenever the base builds it.
-    SetPyObjectClass<THostAssoc>();
-}
-
-THostAssocType::~THostAssocType() {
-    // The owner frees the component; a later Init must not find it.
-    if (gHostAssocType == this)
-        gHostAssocType = nullptr;
-}
-
-void THostAssocType::Initialize() {
-    TPythonType::Initialize();
-    SetPyObjectClass<THostAssoc>();
-}
-
 // ---- Free functions -----------------------------------------------------------------
 
 THostAssoc* CreateHostAssocWith(vcl::TObject* host, PPyObject inst, bool owns) {

@@ -8,6 +8,7 @@
 // An owning association frees its host object when it lets it go and holds
 // one reference on its instance; a non-owning one holds neither.
 
+#include "bridge/ProcessType.h"
 #include "extension/PythonType.h"
 
 #include <memory>
@@ -81,21 +82,17 @@ private:
     std::unique_ptr<vcl::TObjectGuard> fHostGuard;
 };
 
-/// The type component of the associations.
-class THostAssocType : public TPythonType {
-    VCL_DECLARE_CLASS(THostAssocType)
-public:
-    /// A type component whose instances are `THostAssoc`.
-    explicit THostAssocType(vcl::TComponent* AOwner);
-    /// Clears `gHostAssocType` when it names this component.
-    ~THostAssocType() override;
-    /// The inherited initialisation, with `THostAssoc` as the class.
-    void Initialize() override;
-};
-
+class THostAssocType;
 /// The one association type of the process; null until `PyHostAssoc::Init`
 /// and again once its owner has freed it.
 extern THostAssocType* gHostAssocType;
+
+/// The type component of the associations.
+class THostAssocType : public TProcessType<THostAssoc, gHostAssocType> {
+    VCL_DECLARE_CLASS(THostAssocType)
+public:
+    using TProcessType::TProcessType;
+};
 
 /// A new association (its Python object's one reference belongs to the
 /// caller, reached through `GetSelf`) with the given ownership, linking

@@ -98,34 +98,6 @@ PPyObject TPyRect::Repr() {
 VCL_DEFINE_CLASS(TPyPointType, TPythonType, "PyRecords", {}, true, nullptr)
 VCL_DEFINE_CLASS(TPyRectType, TPythonType, "PyRecords", {}, true, nullptr)
 
-TPyPointType::TPyPointType(vcl::TComponent* AOwner) : TPythonType(AOwner) {
-    SetPyObjectClass<TPyPoint>();
-}
-
-TPyPointType::~TPyPointType() {
-    if (gPyPointType == this)
-        gPyPointType = nullptr;
-}
-
-void TPyPointType::Initialize() {
-    TPythonType::Initialize();
-    SetPyObjectClass<TPyPoint>();
-}
-
-TPyRectType::TPyRectType(vcl::TComponent* AOwner) : TPythonType(AOwner) {
-    SetPyObjectClass<TPyRect>();
-}
-
-TPyRectType::~TPyRectType() {
-    if (gPyRectType == this)
-        gPyRectType = nullptr;
-}
-
-void TPyRectType::Initialize() {
-    TPythonType::Initialize();
-    SetPyObjectClass<TPyRect>();
-}
-
 // ---- Host-side functions ---------------------------------------------------------------------
 
 TPyPoint* CreatePoint(const vcl::TPoint& point) {

@@ -3,6 +3,7 @@
 // "TRect"): copies of a host record's fields, read and written as integer
 // attributes. Changing one never changes the host property it came from.
 
+#include "bridge/ProcessType.h"
 #include "extension/PythonType.h"
 #include "vcl/Types.h"
 
@@ -52,35 +53,28 @@ public:
     std::int32_t Bottom = 0; ///< bottom edge
 };
 
-/// The type component of the points.
-class TPyPointType : public TPythonType {
-    VCL_DECLARE_CLASS(TPyPointType)
-public:
-    /// A type component whose instances are `TPyPoint`.
-    explicit TPyPointType(vcl::TComponent* AOwner);
-    /// Clears `gPyPointType` when it names this component.
-    ~TPyPointType() override;
-    /// The inherited initialisation, with `TPyPoint` as the class.
-    void Initialize() override;
-};
-
-/// The type component of the rectangles.
-class TPyRectType : public TPythonType {
-    VCL_DECLARE_CLASS(TPyRectType)
-public:
-    /// A type component whose instances are `TPyRect`.
-    explicit TPyRectType(vcl::TComponent* AOwner);
-    /// Clears `gPyRectType` when it names this component.
-    ~TPyRectType() override;
-    /// The inherited initialisation, with `TPyRect` as the class.
-    void Initialize() override;
-};
-
+class TPyPointType;
 /// The point type of the process; null until `PyRecords::Init` (and after
 /// its owner freed it).
 extern TPyPointType* gPyPointType;
+
+/// The type component of the points.
+class TPyPointType : public TProcessType<TPyPoint, gPyPointType> {
+    VCL_DECLARE_CLASS(TPyPointType)
+public:
+    using TProcessType::TProcessType;
+};
+
+class TPyRectType;
 /// The rectangle type of the process; null until `PyRecords::Init`.
 extern TPyRectType* gPyRectType;
+
+/// The type component of the rectangles.
+class TPyRectType : public TProcessType<TPyRect, gPyRectType> {
+    VCL_DECLARE_CLASS(TPyRectType)
+public:
+    using TProcessType::TProcessType;
+};
 
 /// A new point object copied from `point` (one reference, the caller's;
 /// hand `GetSelf()` to the interpreter); null when it cannot be made.

@@ -55,20 +55,6 @@ PPyObject TPyVarArg::Repr() {
 
 VCL_DEFINE_CLASS(TPyVarArgType, TPythonType, "PyVarArg", {}, true, nullptr)
 
-TPyVarArgType::TPyVarArgType(vcl::TComponent* AOwner) : TPythonType(AOwner) {
-    SetPyObjectClass<TPyVarArg>();
-}
-
-TPyVarArgType::~TPyVarArgType() {
-    if (gPyVarArgType == this)
-        gPyVarArgType = nullptr;
-}
-
-void TPyVarArgType::Initialize() {
-    TPythonType::Initialize();
-    SetPyObjectClass<TPyVarArg>();
-}
-
 TPyVarArg* CreateVarArg(PPyObject value) {
     TPyVarArg* box = bridge_detail::CreateOfType<TPyVarArg>(gPyVarArgType);
     if (box)

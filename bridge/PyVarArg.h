@@ -3,6 +3,7 @@
 // "Value", through which a script's event handler changes a host `var`
 // parameter.
 
+#include "bridge/ProcessType.h"
 #include "extension/PythonType.h"
 
 #include <string>
@@ -35,21 +36,17 @@ private:
     py::PPyObject fValue = nullptr;
 };
 
-/// The type component of the boxes.
-class TPyVarArgType : public TPythonType {
-    VCL_DECLARE_CLASS(TPyVarArgType)
-public:
-    /// A type component whose instances are `TPyVarArg`.
-    explicit TPyVarArgType(vcl::TComponent* AOwner);
-    /// Clears `gPyVarArgType` when it names this component.
-    ~TPyVarArgType() override;
-    /// The inherited initialisation, with `TPyVarArg` as the class.
-    void Initialize() override;
-};
-
+class TPyVarArgType;
 /// The box type of the process; null until `PyVarArg::Init` (and after its
 /// owner freed it).
 extern TPyVarArgType* gPyVarArgType;
+
+/// The type component of the boxes.
+class TPyVarArgType : public TProcessType<TPyVarArg, gPyVarArgType> {
+    VCL_DECLARE_CLASS(TPyVarArgType)
+public:
+    using TProcessType::TProcessType;
+};
 
 /// A new box (one reference, the caller's) holding its own reference on
 /// `value`; null when it cannot be made.
