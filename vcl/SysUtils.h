@@ -163,13 +163,18 @@ struct TVarRec {
     /// The nil pointer (vtPointer).
     TVarRec(std::nullptr_t) : VType(vtPointer), VPointer(nullptr) {}
 
+    /// Marks a text as a short string: `TVarRec(TVarRec::ShortString(text))`,
+    /// or `TVarRec::ShortString(text)` inside a braced list of values.
+    struct ShortString {
+        const std::string& Text; ///< referred to, as by the string constructor
+    };
     /// A short string (vtString) referring to text.
-    static TVarRec ShortString(const std::string& text) {
-        TVarRec r;
-        r.VType = vtString;
-        r.VAnsiString = &text;
-        return r;
-    }
+    ///
+    /// A tag type and not a function returning a `TVarRec`: no inline
+    /// function of the interface passes or returns one by value, because
+    /// GCC notes an ABI change for a union holding `long double` in every
+    /// translation unit that does.
+    TVarRec(ShortString s) : VType(vtString), VAnsiString(&s.Text) {}
 };
 
 /// An open array of typed values: a view over the caller's elements, built
