@@ -1,6 +1,6 @@
 # Warnings and sanitizers every target of ours is built with.
 function(pyhost_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-psabi)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(PYHOST_SANITIZE)
     list(JOIN PYHOST_SANITIZE "," _san)
     target_compile_options(${target} PRIVATE -fsanitize=${_san} -fno-omit-frame-pointer
