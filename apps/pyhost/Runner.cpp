@@ -536,6 +536,7 @@ int Run(const TOptions& options, const std::string& source) {
         TRunner runner(engine, options);
         if (console && !InstallConsoleStreams(engine)) {
             engine.PyErr_Print();
+            gConsole = nullptr;
             return 1;
         }
         status = runner.Run(source);
