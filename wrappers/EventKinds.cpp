@@ -72,7 +72,17 @@ private:
 
 TEventCall::TEventCall(vcl::TObject* host, int count) noexcept : host_(host), count_(count) {}
 
+bool TEventCall::Linked() noexcept {
+    TPythonEngine* e = PythonEngineOrNull();
+    if (!e || !e->Initialized())
+        return false;
+    assoc_ = GetBackLink(host_);
+    return assoc_ != nullptr;
+}
+
 TEventCall::~TEventCall() {
+    if (!assoc_)
+        return; // nothing was made
     TPythonEngine& e = GetPythonEngine();
     // Before the call the entries are ours; a built tuple owns them; a
     // method that raised released them with the tuple.
@@ -101,14 +111,11 @@ bool TEventCall::Execute(const std::string& name) {
     // An argument that could not be made left its error pending; the
     // method must not run with it.
     CheckError();
-    THostAssoc* assoc = GetBackLink(host_);
-    if (!assoc)
-        return false;
     TPooledList list;
     for (int i = 0; i < count_; ++i)
         list.get()->Add(entries_[i]);
     try {
-        result_ = ExecuteEvent(name, assoc, list.get(), tuple_);
+        result_ = ExecuteEvent(name, assoc_, list.get(), tuple_);
     } catch (...) {
         // The method raised: the tuple, and with it every entry, is gone.
         tuple_ = nullptr;
@@ -116,6 +123,8 @@ bool TEventCall::Execute(const std::string& name) {
         consumed_ = true;
         throw;
     }
+    if (!tuple_)
+        CheckError(); // the tuple could not be made
     return tuple_ != nullptr;
 }
 

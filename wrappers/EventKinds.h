@@ -14,8 +14,8 @@
 // that the host object's Python instance holds under the event's name
 // (looked up afresh every time, exact letter case) through the bridge's
 // `ExecuteEvent`, and writes the boxes back:
-// - no method to call (no link, no instance, no member): nothing is built
-//   into a call, nothing changes;
+// - no method to call (no link, no instance, no member, no running
+//   interpreter): nothing is called, nothing changes;
 // - a box whose `Value` the script left alone leaves its parameter alone;
 // - a method that raises: the traceback is printed and the matching
 //   `EPythonError` exception leaves the event; no parameter changes;
@@ -35,6 +35,8 @@
 #include <utility>
 
 namespace pyhost {
+
+class THostAssoc;
 
 /// The rows of the event-kind table: X(type name, calls a script, the
 /// Python argument of each parameter in signature order).
@@ -178,6 +180,9 @@ public:
     TEventCall(const TEventCall&) = delete;
     TEventCall& operator=(const TEventCall&) = delete;
 
+    /// True when the host is linked to an association and the interpreter
+    /// runs; otherwise there is nothing to call and nothing may be made.
+    bool Linked() noexcept;
     /// Stores argument `index` (a new reference; null when making it failed).
     void Set(int index, py::PPyObject entry) noexcept;
     /// Stores argument `index` as a new box holding `value` (a new
@@ -193,6 +198,7 @@ public:
 
 private:
     vcl::TObject* host_;
+    THostAssoc* assoc_ = nullptr;
     int count_;
     py::PPyObject entries_[6] = {};
     py::PPyObject starts_[6] = {};
@@ -324,6 +330,8 @@ template <EventKind Kind, const TEventSite& Site, class R, class... A> R Forward
         using Params = std::tuple<A...>;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             TEventCall call(host, static_cast<int>(sizeof...(A)));
+            if (!call.Linked())
+                return;
             (MarshalArg<info.Args[I], std::tuple_element_t<I, Params>>(call, static_cast<int>(I),
                                                                        std::get<I>(params), Site),
              ...);

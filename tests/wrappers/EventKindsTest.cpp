@@ -541,7 +541,8 @@ protected:
         ASSERT_NE(host, nullptr);
     }
     void TearDown() override {
-        Exec("import gc\ngc.collect()\n");
+        if (engine)
+            Exec("import gc\ngc.collect()\n");
         delete owner;
         gWorld.other = nullptr;
         std::error_code ec;
@@ -623,6 +624,18 @@ TEST_F(EventKindsTest, WithoutAMethodNothingIsCalledAndNothingChanges) {
         EXPECT_EQ(c.fire(&unlinked), c.unchanged);
     }
     EXPECT_EQ(Eval("h.seen"), "[]");
+}
+
+TEST_F(EventKindsTest, OnceTheInterpreterIsGoneEventsCallNothing) {
+    TPyEventHost kept(nullptr);
+    SetMain("k", GetPythonObject(&kept, "EventTest", "TEventHost"));
+    Install<&TEventHost::OnKeyDown, kOnKeyDown>(&kept);
+    Exec("def key(sender, k, shift):\n    k.Value = 0\nk.OnKeyDown = key\n");
+    delete engine; // finalises the interpreter
+    engine = nullptr;
+    std::uint16_t key = 65;
+    kept.OnKeyDown(&kept, key, {});
+    EXPECT_EQ(key, 65);
 }
 
 TEST_F(EventKindsTest, ObjectWriteBacksTakeTheHostObjectOfTheValue) {
