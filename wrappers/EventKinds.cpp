@@ -1,5 +1,6 @@
 #include "wrappers/EventKinds.h"
 
+#include "bridge/PyHostAssoc.h"
 #include "bridge/PyRecords.h"
 #include "bridge/PyVarArg.h"
 #include "bridge/Py_Misc.h"
@@ -98,6 +99,18 @@ TEventCall::~TEventCall() {
 }
 
 void TEventCall::Set(int index, PPyObject entry) noexcept { entries_[index] = entry; }
+
+PPyObject TEventCall::ObjectArg(vcl::TObject* obj, const TEventSite& site) {
+    // Most objects passed are the host itself, whose instance the link
+    // already names: no second look-up of the back link.
+    if (obj == host_) {
+        if (PPyObject inst = assoc_->PythonInst()) {
+            GetPythonEngine().Py_INCREF(inst);
+            return inst;
+        }
+    }
+    return detail::ObjectArg(obj, site);
+}
 
 void TEventCall::SetBoxed(int index, PPyObject value) noexcept {
     if (!value)

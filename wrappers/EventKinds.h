@@ -185,6 +185,8 @@ public:
     bool Linked() noexcept;
     /// Stores argument `index` (a new reference; null when making it failed).
     void Set(int index, py::PPyObject entry) noexcept;
+    /// The instance standing for `obj` (new reference; None for nil).
+    py::PPyObject ObjectArg(vcl::TObject* obj, const TEventSite& site);
     /// Stores argument `index` as a new box holding `value` (a new
     /// reference, which the call keeps as the box's starting value).
     void SetBoxed(int index, py::PPyObject value) noexcept;
@@ -247,7 +249,7 @@ void MarshalArg(TEventCall& call, int index, std::remove_reference_t<Param>& p, 
     static_assert(isVar == IsVarParam<Param>(), "a var argument needs a non-const reference parameter");
     if constexpr (Arg == EventArg::Sender || Arg == EventArg::Object) {
         static_assert(std::is_pointer_v<V>);
-        call.Set(index, ObjectArg(AsObject(p), site));
+        call.Set(index, call.ObjectArg(AsObject(p), site));
     } else if constexpr (Arg == EventArg::Integer) {
         static_assert(std::is_integral_v<V> && !std::is_same_v<V, bool>);
         call.Set(index, IntegerArg(p));
@@ -283,7 +285,7 @@ void MarshalArg(TEventCall& call, int index, std::remove_reference_t<Param>& p, 
         call.SetBoxed(index, EnumerationArg(static_cast<long>(p)));
     } else if constexpr (Arg == EventArg::VarObject) {
         static_assert(std::is_pointer_v<V>);
-        call.SetBoxed(index, ObjectArg(AsObject(p), site));
+        call.SetBoxed(index, call.ObjectArg(AsObject(p), site));
     } else if constexpr (Arg == EventArg::VarNone) {
         call.SetBoxed(index, NoneArg());
     } else {

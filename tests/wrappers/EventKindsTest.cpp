@@ -757,11 +757,12 @@ TEST_F(EventKindsTest, EventsLeaveNoReferenceAndNoHostObjectBehind) {
     Exec("gc.collect()\nend = sys.getallocatedblocks(), sys.getrefcount(h), len(gc.get_objects())\n"
          "sys.stderr = sys.__stderr__\n");
     // 100 rounds fire about 5000 events: one object lost per event, or per
-    // string argument, would show far beyond the interpreter's own few
-    // dozen blocks of bookkeeping.
+    // string argument (about 600), shows beyond the interpreter's own
+    // bookkeeping (under a hundred blocks in a fresh process, a few hundred
+    // after other interpreters ran in it).
     EXPECT_EQ(Eval("end[1] - start[1]"), "0");
     EXPECT_LE(std::stoi(Eval("end[2] - start[2]")), 0);
-    EXPECT_LT(std::stoi(Eval("end[0] - start[0]")), 200);
+    EXPECT_LT(std::stoi(Eval("end[0] - start[0]")), 400);
     EXPECT_EQ(Live(), liveBefore);
 }
 
