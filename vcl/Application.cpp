@@ -1,5 +1,12 @@
 #include "vcl/Application.h"
 
+#include "vcl/Controls.h"
+#include "vcl/Forms.h"
+#include "vcl/OS.h"
+#include "vcl/SysUtils.h"
+
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -46,6 +53,7 @@ struct TApplication::TState {
     std::atomic<bool> TerminatedFlag{false};
     bool QuitPending = false;
     std::thread::id MainThread = std::this_thread::get_id();
+    TApplication* App = nullptr;
 
     // Takes the front message out of the queue and records its delivery as
     // in progress. Call with the mutex held.
@@ -74,6 +82,17 @@ struct TApplication::TState {
                 S.Delivered.notify_all();
             }
         } done{*this, e.Target};
+        if (!e.Reply && e.Seq != 0 && App->OnMessage.Assigned()) {
+            // A posted message: the application's OnMessage may take it.
+            TMsg msg{e.Target->MessageHandle(), e.Msg.Msg, e.Msg.WParam, e.Msg.LParam,
+                     static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    Clock::now().time_since_epoch())
+                                                    .count()),
+                     TPoint{}};
+            bool handled = false;
+            App->OnMessage(msg, handled);
+            if (handled) return 0;
+        }
         try {
             e.Target->WndProc(e.Msg);
         } catch (...) {
@@ -125,7 +144,55 @@ TApplication& Application() {
     return *app;
 }
 
-TApplication::TApplication() : state_(new TState) {}
+namespace {
+std::string ReadExeName() {
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    path.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return path;
+}
+
+constexpr TPropInfo kApplicationProps[] = {
+    Prop<&TApplication::Active>("Active", tkEnumeration, "Boolean"),
+    Prop<&TApplication::AllowTesting, &TApplication::AllowTesting>("AllowTesting", tkEnumeration, "Boolean"),
+    Prop<&TApplication::CurrentHelpFile>("CurrentHelpFile", tkLString, "string"),
+    Prop<&TApplication::DialogHandle, &TApplication::SetDialogHandle>("DialogHandle", tkInteger, "HWnd"),
+    Prop<&TApplication::ExeName>("ExeName", tkLString, "string"),
+    Prop<&TApplication::Handle, &TApplication::SetHandle>("Handle", tkInteger, "HWnd"),
+    Prop<&TApplication::HelpFile, &TApplication::HelpFile>("HelpFile", tkLString, "string"),
+    Prop<&TApplication::Hint, &TApplication::SetHint>("Hint", tkLString, "string"),
+    Prop<&TApplication::HintColor, &TApplication::SetHintColor>("HintColor", tkInteger, "TColor"),
+    Prop<&TApplication::HintPause, &TApplication::HintPause>("HintPause", tkInteger, "Integer"),
+    Prop<&TApplication::HintShortPause, &TApplication::HintShortPause>("HintShortPause", tkInteger, "Integer"),
+    Prop<&TApplication::HintHidePause, &TApplication::HintHidePause>("HintHidePause", tkInteger, "Integer"),
+    Prop<&TApplication::MainForm>("MainForm", tkClass, "TForm").WithClass(TForm::StaticClass()),
+    Prop<&TApplication::ShowHint, &TApplication::SetShowHint>("ShowHint", tkEnumeration, "Boolean"),
+    Prop<&TApplication::ShowMainForm, &TApplication::ShowMainForm>("ShowMainForm", tkEnumeration, "Boolean"),
+    Prop<&TApplication::Terminated>("Terminated", tkEnumeration, "Boolean"),
+    Prop<&TApplication::Title, &TApplication::SetTitle>("Title", tkLString, "string"),
+    Prop<&TApplication::UpdateFormatSettings, &TApplication::UpdateFormatSettings>("UpdateFormatSettings",
+                                                                                 tkEnumeration, "Boolean"),
+    Prop<&TApplication::UpdateMetricSettings, &TApplication::UpdateMetricSettings>("UpdateMetricSettings",
+                                                                                 tkEnumeration, "Boolean"),
+    Prop<&TApplication::OnActivate, &TApplication::OnActivate>("OnActivate", tkMethod, "TNotifyEvent"),
+    Prop<&TApplication::OnDeactivate, &TApplication::OnDeactivate>("OnDeactivate", tkMethod, "TNotifyEvent"),
+    Prop<&TApplication::OnException, &TApplication::OnException>("OnException", tkMethod, "TExceptionEvent"),
+    Prop<&TApplication::OnIdle, &TApplication::OnIdle>("OnIdle", tkMethod, "TIdleEvent"),
+    Prop<&TApplication::OnHelp, &TApplication::OnHelp>("OnHelp", tkMethod, "THelpEvent"),
+    Prop<&TApplication::OnHint, &TApplication::OnHint>("OnHint", tkMethod, "TNotifyEvent"),
+    Prop<&TApplication::OnMessage, &TApplication::OnMessage>("OnMessage", tkMethod, "TMessageEvent"),
+    Prop<&TApplication::OnMinimize, &TApplication::OnMinimize>("OnMinimize", tkMethod, "TNotifyEvent"),
+    Prop<&TApplication::OnRestore, &TApplication::OnRestore>("OnRestore", tkMethod, "TNotifyEvent"),
+    Prop<&TApplication::OnShowHint, &TApplication::OnShowHint>("OnShowHint", tkMethod, "TShowHintEvent"),
+};
+} // namespace
+
+VCL_DEFINE_CLASS(TApplication, TComponent, "Forms", kApplicationProps, true, nullptr)
+
+TApplication::TApplication() : TComponent(nullptr), state_(new TState), exeName_(ReadExeName()) {
+    state_->App = this;
+    title_ = exeName_.substr(exeName_.find_last_of('/') + 1);
+}
 TApplication::~TApplication() { delete state_; }
 
 // ---- TMessageTarget ----------------------------------------------------------
@@ -169,7 +236,7 @@ bool TApplication::PostMessage(TMessageTarget* target, unsigned msg, std::uintpt
     {
         std::lock_guard lock(state_->Mutex);
         if (!state_->Targets.contains(target)) return false;
-        state_->Queue.push_back({target, TMessage{msg, wparam, lparam, 0}, state_->NextSeq++, nullptr});
+        state_->Queue.push_back({target, TMessage{msg, static_cast<std::intptr_t>(wparam), lparam, 0}, state_->NextSeq++, nullptr});
     }
     state_->Wake.notify_all();
     return true;
@@ -179,7 +246,7 @@ std::intptr_t TApplication::SendMessage(TMessageTarget* target, unsigned msg, st
                                         std::intptr_t lparam) {
     if (!target) return 0;
     TState& s = *state_;
-    TState::Entry e{target, TMessage{msg, wparam, lparam, 0}, 0, nullptr};
+    TState::Entry e{target, TMessage{msg, static_cast<std::intptr_t>(wparam), lparam, 0}, 0, nullptr};
     std::unique_lock lock(s.Mutex);
     if (!s.Targets.contains(target)) return 0;
     if (std::this_thread::get_id() == s.MainThread) {
@@ -230,9 +297,14 @@ void TApplication::HandleMessage() {
         const Clock::time_point now = Clock::now();
         if (auto first = s.Earliest(); first != s.Timers.end() && s.Fire(lock, first->first, now)) return;
 
-        // Nothing ready: wait, with the idle hook around the wait (the engine
-        // releases the interpreter lock there).
+        // Nothing ready: OnIdle first (it may ask not to wait), then wait,
+        // with the idle hook around the wait (the engine releases the
+        // interpreter lock there).
         TIdleHook hook = s.IdleHook;
+        lock.unlock();
+        if (!Idle()) return;
+        lock.lock();
+        if (!s.Queue.empty() || s.QuitPending) continue;
         lock.unlock();
         if (hook) hook(true);
         lock.lock();
@@ -256,9 +328,29 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::Run() {
-    while (!Terminated()) HandleMessage();
+    if (mainForm_ && ShowMainForm) {
+        try {
+            mainForm_->Show();
+        } catch (...) {
+            HandleException(this);
+        }
+    }
+    while (!Terminated()) {
+        try {
+            HandleMessage();
+        } catch (...) {
+            HandleException(this);
+        }
+    }
     std::lock_guard lock(state_->Mutex);
     state_->QuitPending = false;
+}
+
+bool TApplication::Idle() {
+    if (!OnIdle.Assigned() || std::this_thread::get_id() != state_->MainThread) return true;
+    bool done = true;
+    OnIdle(this, done);
+    return done;
 }
 
 void TApplication::Terminate() {
@@ -299,6 +391,152 @@ void TApplication::KillTimer(int id) {
 }
 
 std::thread::id TApplication::MainThreadId() const noexcept { return state_->MainThread; }
+
+// ---- Forms, hints and exceptions ----------------------------------------------
+
+TComponent* TApplication::CreateForm(TClass cls) {
+    if (!cls || !cls->Create || !vcl::InheritsFrom(cls, TComponent::StaticClass()))
+        throw EInvalidOperation(Format("Cannot create a form of class %s", {cls ? cls->Name : "nil"}));
+    auto* form = static_cast<TComponent*>(cls->Create(this));
+    FormCreated(form);
+    return form;
+}
+
+void TApplication::FormCreated(TComponent* form) {
+    if (auto* f = dynamic_cast<TForm*>(form); f && !mainForm_) {
+        mainForm_ = f;
+        f->FreeNotification(this);
+    }
+    if (auto* f = dynamic_cast<TCustomForm*>(form))
+        f->DoCreate();
+    else if (auto* d = dynamic_cast<TDataModule*>(form))
+        d->DoCreate();
+}
+
+void TApplication::Notification(TComponent* c, TOperation op) {
+    TComponent::Notification(c, op);
+    if (op != opRemove) return;
+    if (c == mainForm_) {
+        mainForm_ = nullptr;
+        Terminate();
+    }
+    if (c == hintWindow_) hintWindow_ = nullptr;
+}
+
+TExitRequestFilter TApplication::SetExitRequestFilter(TExitRequestFilter filter) {
+    std::swap(exitFilter_, filter);
+    return filter;
+}
+
+void TApplication::HandleException(TObject* sender) noexcept {
+    std::exception_ptr current = std::current_exception();
+    if (!current) return;
+    auto handle = [&](const Exception& e) {
+        int code = 0;
+        if (exitFilter_ && exitFilter_(e, code)) {
+            exitCode_ = code;
+            Terminate();
+            return;
+        }
+        if (dynamic_cast<const EAbort*>(&e)) return;
+        if (OnException.Assigned())
+            OnException(sender, const_cast<Exception*>(&e));
+        else
+            ShowException(e);
+    };
+    try {
+        try {
+            std::rethrow_exception(current);
+        } catch (const Exception& e) {
+            handle(e);
+        } catch (const std::exception& e) {
+            handle(Exception(e.what()));
+        } catch (...) {
+            handle(Exception("Unknown exception"));
+        }
+    } catch (...) {
+        // The handler itself failed: nothing is left to hand it to but the
+        // message box, and this function must not raise.
+        try {
+            ::vcl::MessageBox("Exception in the application's exception handler", title_, MB_OK | MB_ICONERROR);
+        } catch (...) {
+        }
+    }
+}
+
+void TApplication::ShowException(const Exception& e) {
+    std::string text = e.Message;
+    if (!text.empty() && text.back() > '.') text += '.';
+    ::vcl::MessageBox(text, title_, MB_OK | MB_ICONERROR);
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    return ::vcl::MessageBox(text, caption.empty() ? title_ : caption, flags);
+}
+
+void TApplication::SetHint(const std::string& value) {
+    if (hint_ == value) return;
+    hint_ = value;
+    OnHint(this);
+}
+
+void TApplication::Activate() {
+    if (active_) return;
+    active_ = true;
+    OnActivate(this);
+}
+
+void TApplication::Deactivate() {
+    if (!active_) return;
+    active_ = false;
+    OnDeactivate(this);
+}
+
+void TApplication::Minimize() { OnMinimize(this); }
+void TApplication::Restore() { OnRestore(this); }
+
+bool TApplication::HelpCommand(std::uint16_t command, std::intptr_t data) {
+    bool callHelp = true;
+    return OnHelp.Assigned() ? OnHelp(command, data, callHelp) : false;
+}
+
+THintWindow* TApplication::HintWindow() {
+    if (!hintWindow_) {
+        hintWindow_ = new THintWindow(this);
+        hintWindow_->FreeNotification(this);
+    }
+    return hintWindow_;
+}
+
+bool TApplication::ActivateHint(TControl* control, TPoint cursorPos) {
+    if (!control || !showHint_) return false;
+    TObjectGuard guard(control);
+    std::string text = control->Hint();
+    SetHint(text);
+    if (!guard.Alive() || text.empty() || !control->ShowHint()) return false;
+    THintInfo info;
+    info.HintControl = control;
+    info.CursorPos = control->ScreenToClient(cursorPos);
+    info.HintPos = TPoint{cursorPos.X, cursorPos.Y + 20};
+    info.HintMaxWidth = 300;
+    info.HintColor = static_cast<std::uint32_t>(hintColor_);
+    info.CursorRect = Rect(0, 0, control->Width(), control->Height());
+    bool canShow = true;
+    OnShowHint(text, canShow, info);
+    if (!canShow) return false;
+    THintWindow* window = HintWindow();
+    window->SetColor(static_cast<std::int32_t>(info.HintColor));
+    window->ActivateHint(Bounds(info.HintPos.X, info.HintPos.Y,
+                                std::min<std::int32_t>(info.HintMaxWidth,
+                                                       static_cast<std::int32_t>(text.size()) * 7 + 8),
+                                18),
+                         text);
+    return true;
+}
+
+void TApplication::CancelHint() {
+    if (hintWindow_) hintWindow_->ReleaseHandle();
+}
 
 // ---- InputQuery ----------------------------------------------------------------
 

@@ -1,9 +1,12 @@
 #pragma once
-// The application object and its message loop: a queue of posted messages
-// (safe to post from any thread), timers, and the loop primitives
-// (ProcessMessages, HandleMessage, Run). Headless: nothing here draws or
-// talks to a display, so a rendering backend can later sit behind the same
-// names.
+// The application object (unit "Forms") and its message loop: a queue of
+// posted messages (safe to post from any thread), timers, the loop
+// primitives (ProcessMessages, HandleMessage, Run), the main form, hints,
+// the application's events and its exception handler. Headless: nothing
+// here draws or talks to a display; a backend sits behind the widgetset.
+
+#include "vcl/Component.h"
+#include "vcl/EventTypes.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,15 +14,6 @@
 #include <thread>
 
 namespace vcl {
-
-/// One message: its number, two parameters, and the result the receiver
-/// leaves for `SendMessage`.
-struct TMessage {
-    unsigned Msg = 0;          ///< message number (`WM_USER` and above for a program's own)
-    std::uintptr_t WParam = 0; ///< first parameter
-    std::intptr_t LParam = 0;  ///< second parameter
-    std::intptr_t Result = 0;  ///< the receiver's answer to a sent message
-};
 
 /// First message number free for a program's own messages.
 constexpr unsigned WM_USER = 0x0400;
@@ -40,6 +34,10 @@ public:
     /// Not copyable.
     TMessageTarget& operator=(const TMessageTarget&) = delete;
 
+    /// The peer handle the application's `OnMessage` sees for this target
+    /// (0: none).
+    virtual std::uintptr_t MessageHandle() const noexcept { return 0; }
+
 protected:
     /// Handles one message; set `msg.Result` for a sent message.
     virtual void WndProc(TMessage& msg) = 0;
@@ -53,10 +51,21 @@ private:
     bool released_ = false;
 };
 
-/// The process-wide application object (see `Application()`): the posted
-/// message queue, timers and the message loop. Posting, sending, timers and
-/// `Terminate` work from any thread; the loop runs on the main thread.
-class TApplication {
+class TForm;
+class TControl;
+class THintWindow;
+
+/// Tells whether an exception asks the application to end (a script's
+/// `SystemExit`, say) and with which exit code.
+using TExitRequestFilter = std::function<bool(const Exception& e, int& exitCode)>;
+
+/// The process-wide application object (see `Application()`), a component
+/// of unit "Forms": the posted message queue, timers and the message loop,
+/// the main form, hints and the application's events. Posting, sending,
+/// timers and `Terminate` work from any thread; the loop and everything
+/// else run on the main thread.
+class TApplication : public TComponent {
+    VCL_DECLARE_CLASS(TApplication)
 public:
     /// One per process.
     TApplication(const TApplication&) = delete;
@@ -77,17 +86,25 @@ public:
     /// Handles every message queued before the call and every timer due at
     /// the call, then returns without waiting. Messages posted meanwhile wait
     /// for the next call, so a handler that posts again cannot keep it busy.
+    /// An exception from a plain message target or a timer reaches the
+    /// caller (the rest stays queued); controls hand theirs to
+    /// `HandleException` themselves.
     void ProcessMessages();
-    /// Waits for one message, due timer or `Terminate`, and handles it. The
-    /// idle hook is called with true before the blocking wait and with false
-    /// after it; there is no wait (and no hook call) when something is ready.
+    /// Waits for one message, due timer or `Terminate`, and handles it.
+    /// Before waiting it calls `OnIdle` (which may ask not to wait); the idle
+    /// hook is called with true before the blocking wait and with false after
+    /// it; there is no wait (and no hook call) when something is ready.
     void HandleMessage();
-    /// Handles messages until `Terminate` is called.
+    /// Shows the main form (unless ShowMainForm is off) and handles messages
+    /// until `Terminate` (closing or freeing the main form terminates). An
+    /// exception leaving a handler goes to `HandleException` and the loop goes on.
     void Run();
     /// Asks the loop to end; wakes a waiting `HandleMessage`. Any thread.
     void Terminate();
     /// True once `Terminate` has been called.
     bool Terminated() const noexcept;
+    /// The exit code an exit request handed to `HandleException` left (0 otherwise).
+    int ExitCode() const noexcept { return exitCode_; }
 
     /// Called around the blocking wait of `HandleMessage`: true before, false after.
     using TIdleHook = std::function<void(bool beforeWait)>;
@@ -106,13 +123,146 @@ public:
     /// object is created while static objects are initialised).
     std::thread::id MainThreadId() const noexcept;
 
+    // ---- Forms and exceptions -----------------------------------------------------------
+    /// Makes a form (or data module) of `cls` owned by the application and
+    /// fires its OnCreate; the first form made becomes the main form.
+    /// EInvalidOperation when the class cannot be made by reference.
+    TComponent* CreateForm(TClass cls);
+    /// The same for a C++ class: `Application().CreateForm<TMyForm>()`.
+    template <class T> T* CreateForm() {
+        T* form = new T(this);
+        FormCreated(form);
+        return form;
+    }
+    /// The main form (null when none or once it is freed).
+    TForm* MainForm() const noexcept { return mainForm_; }
+    /// Handles the exception being handled now (call inside a catch block):
+    /// an exit request ends the loop with its code, EAbort is dropped,
+    /// `OnException` gets the rest, or without it the message box shows the
+    /// message under the title. Never raises.
+    void HandleException(TObject* sender) noexcept;
+    /// Shows `e`'s message through the message box, under the title.
+    void ShowException(const Exception& e);
+    /// Installs the test for exit requests (empty: none); returns the previous.
+    TExitRequestFilter SetExitRequestFilter(TExitRequestFilter filter);
+    /// Shows a message through the message-box seam; an empty caption is the title.
+    int MessageBox(const std::string& text, const std::string& caption = {}, unsigned flags = 0);
+
+    // ---- Properties ------------------------------------------------------------------------
+    /// The title (default: the executable's name without its folder).
+    const std::string& Title() const noexcept { return title_; }
+    /// Sets the title.
+    void SetTitle(const std::string& value) { title_ = value; }
+    /// The full path of the running executable.
+    const std::string& ExeName() const noexcept { return exeName_; }
+    /// The hint shown now.
+    const std::string& Hint() const noexcept { return hint_; }
+    /// Sets the hint and fires OnHint.
+    void SetHint(const std::string& value);
+    /// True when controls show their hints.
+    bool ShowHint() const noexcept { return showHint_; }
+    /// Sets ShowHint.
+    void SetShowHint(bool value) noexcept { showHint_ = value; }
+    /// The hint window's colour.
+    std::int32_t HintColor() const noexcept { return hintColor_; }
+    /// Sets the hint colour.
+    void SetHintColor(std::int32_t value) noexcept { hintColor_ = value; }
+    /// True while the application is active.
+    bool Active() const noexcept { return active_; }
+    /// The application's window handle: an opaque number, never dereferenced.
+    std::uintptr_t Handle() const noexcept { return handle_; }
+    /// Sets the window handle number.
+    void SetHandle(std::uintptr_t value) noexcept { handle_ = value; }
+    /// The handle of the modeless dialog keys go to: an opaque number.
+    std::uintptr_t DialogHandle() const noexcept { return dialogHandle_; }
+    /// Sets the dialog handle number.
+    void SetDialogHandle(std::uintptr_t value) noexcept { dialogHandle_ = value; }
+    /// The help file of the application (the active form's when it has one).
+    std::string CurrentHelpFile() const { return HelpFile; }
+
+    /// Milliseconds before a hint shows.
+    std::int32_t HintPause = 500;
+    /// Milliseconds before the next hint shows when one was just shown.
+    std::int32_t HintShortPause = 50;
+    /// Milliseconds a hint stays.
+    std::int32_t HintHidePause = 2500;
+    /// The application's help file.
+    std::string HelpFile;
+    /// Whether `Run` shows the main form.
+    bool ShowMainForm = true;
+    /// Kept for the framework's testing hooks; no effect here.
+    bool AllowTesting = true;
+    /// Whether format settings follow system changes; no effect here.
+    bool UpdateFormatSettings = true;
+    /// Whether metrics follow system changes; no effect here.
+    bool UpdateMetricSettings = true;
+
+    // ---- What a backend (or a test) reports ----------------------------------------------
+    /// The application became active: OnActivate.
+    void Activate();
+    /// The application lost the activation: OnDeactivate.
+    void Deactivate();
+    /// The application was minimised: OnMinimize.
+    void Minimize();
+    /// The application was restored: OnRestore.
+    void Restore();
+    /// Asks for help: OnHelp decides; true when it was dealt with.
+    bool HelpCommand(std::uint16_t command, std::intptr_t data);
+    /// Shows the hint of `control` at `cursorPos` (screen): OnShowHint may
+    /// change or refuse it. True when the hint window shows.
+    bool ActivateHint(TControl* control, TPoint cursorPos);
+    /// Hides the hint window.
+    void CancelHint();
+    /// The hint window (made on first use; owned by the application).
+    THintWindow* HintWindow();
+
+    /// The application became active.
+    TNotifyEvent OnActivate;
+    /// The application lost the activation.
+    TNotifyEvent OnDeactivate;
+    /// An exception reached `HandleException`.
+    TExceptionEvent OnException;
+    /// The loop has nothing to do; `Done` false asks not to wait.
+    TIdleEvent OnIdle;
+    /// Help was asked for.
+    THelpEvent OnHelp;
+    /// The hint changed.
+    TNotifyEvent OnHint;
+    /// A posted message is about to be handled; `Handled` true drops it.
+    TMessageEvent OnMessage;
+    /// The application was minimised.
+    TNotifyEvent OnMinimize;
+    /// The application was restored.
+    TNotifyEvent OnRestore;
+    /// A hint is about to show.
+    TShowHintEvent OnShowHint;
+
+protected:
+    /// Forgets the main form (and terminates) or the hint window when freed.
+    void Notification(TComponent* c, TOperation op) override;
+
 private:
     friend TApplication& Application();
     friend class TMessageTarget;
+    friend class TCustomForm;
     TApplication();
-    ~TApplication();
+    ~TApplication() override;
+    void FormCreated(TComponent* form);
+    bool Idle();
     struct TState;
     TState* state_;
+    TForm* mainForm_ = nullptr;
+    THintWindow* hintWindow_ = nullptr;
+    std::string title_;
+    std::string exeName_;
+    std::string hint_;
+    bool showHint_ = true;
+    std::int32_t hintColor_ = static_cast<std::int32_t>(0x80000018);
+    bool active_ = false;
+    std::uintptr_t handle_ = 0;
+    std::uintptr_t dialogHandle_ = 0;
+    int exitCode_ = 0;
+    TExitRequestFilter exitFilter_;
 };
 
 /// The process-wide application object.
