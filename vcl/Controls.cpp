@@ -469,10 +469,13 @@ void TWinControl::RemoveControl(TControl* c) {
         detail::Input().Capture = nullptr;
     detail::ScreenControlGone(c);
     controls_.erase(std::find(controls_.begin(), controls_.end(), c));
-    if (auto* w = dynamic_cast<TWinControl*>(c)) {
-        tabList_.erase(std::find(tabList_.begin(), tabList_.end(), w));
-        if (w->handle_)
-            Widgetset().SetPeerParent(w->handle_, 0);
+    // Compared as controls: a windowed child being destroyed is no longer a
+    // TWinControl by its dynamic type (its peer is already gone then).
+    auto tab = std::find_if(tabList_.begin(), tabList_.end(), [c](TWinControl* w) { return w == c; });
+    if (tab != tabList_.end()) {
+        if ((*tab)->handle_)
+            Widgetset().SetPeerParent((*tab)->handle_, 0);
+        tabList_.erase(tab);
     }
     c->parent_ = nullptr;
     if (!state_.Contains(TComponentStateFlag::csDestroying)) {

@@ -154,18 +154,17 @@ void TControl::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, s
     if (button == TMouseButton::mbLeft && in.DragControl) {
         TControl* dragged = in.DragControl;
         if (in.DragActive) {
+            // The drag ends here: a drop, never a click.
             std::int32_t cx = x, cy = y;
             TControl* over = ControlAtPoint(cx, cy);
             DragMoveTo(in, over, screen);
             if (in.DragControl == dragged)
                 dragged->EndDrag(true);
-        } else {
-            ResetDrag(in); // never moved: a plain click
-        }
-        if (in.Capture == dragged)
-            in.Capture = nullptr;
-        if (in.DragActive || in.DragControl)
+            if (in.Capture == dragged)
+                in.Capture = nullptr;
             return;
+        }
+        ResetDrag(in); // it never moved: a plain click follows
     }
     TControl* target = nullptr;
     TPoint p{x, y};
@@ -210,6 +209,7 @@ void TControl::EndDrag(bool drop) {
     if (in.DragControl != this)
         return;
     TObjectGuard guard(this);
+    controlState_.Exclude(TControlStateFlag::csClicked);
     TControl* target = in.DragActive ? in.DragTarget : nullptr;
     const bool accepted = in.DragAccepted;
     const TPoint screen = in.DragPos;
