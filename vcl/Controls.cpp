@@ -1,6 +1,7 @@
 #include "vcl/Controls.h"
 
 #include "vcl/Forms.h"
+#include "vcl/internal/ControlSurface.h"
 #include "vcl/internal/ControlsState.h"
 #include "vcl/SysUtils.h"
 
@@ -31,6 +32,7 @@ constexpr TPropInfo kControlProps[] = {
 };
 
 constexpr TPropInfo kWinControlProps[] = {
+    Prop<&TWinControl::Brush>("Brush", tkClass, "TBrush").WithClass(TBrush::StaticClass()),
     Prop<&TWinControl::ControlCount>("ControlCount", tkInteger, "Integer"),
     Prop<&TWinControl::Handle>("Handle", tkInteger, "HWnd"),
     Prop<&TWinControl::ParentWindow, &TWinControl::SetParentWindow>("ParentWindow", tkInteger, "HWnd"),
@@ -44,14 +46,22 @@ constexpr TPropInfo kWinControlProps[] = {
 std::string CaptionOf(const THintWindow* w) { return w->Caption(); }
 void SetCaptionOf(THintWindow* w, const std::string& v) { w->SetCaption(v); }
 std::int32_t ColorOf(const THintWindow* w) { return w->Color(); }
+TCanvas* CanvasOf(const THintWindow* w) { return w->Canvas(); }
 void SetColorOf(THintWindow* w, std::int32_t v) { w->SetColor(v); }
 
 constexpr TPropInfo kHintWindowProps[] = {
     Prop<&CaptionOf, &SetCaptionOf>("Caption", tkLString, "TCaption"),
     Prop<&ColorOf, &SetColorOf>("Color", tkInteger, "TColor"),
+    Prop<&CanvasOf>("Canvas", tkClass, "TCanvas").WithClass(TCanvas::StaticClass()),
 };
 
 TObject* CreateDragObject(TComponent*) { return new TDragObject; }
+TObject* CreateControlCanvas(TComponent*) { return new TControlCanvas; }
+
+constexpr TPropInfo kControlCanvasProps[] = {
+    Prop<&TControlCanvas::Control, &TControlCanvas::SetControl>("Control", tkClass, "TControl")
+        .WithClass(TControl::StaticClass()),
+};
 TObject* CreateDragControlObject(TComponent*) { return new TDragControlObject(nullptr); }
 
 } // namespace
@@ -60,6 +70,7 @@ VCL_DEFINE_CLASS(TDragObject, TObject, "Controls", {}, false, CreateDragObject)
 VCL_DEFINE_CLASS(TDragControlObject, TDragObject, "Controls", {}, false, CreateDragControlObject)
 VCL_DEFINE_CLASS(TControl, TComponent, "Controls", kControlProps, true, ComponentCreator<TControl>)
 VCL_DEFINE_CLASS(TWinControl, TControl, "Controls", kWinControlProps, true, ComponentCreator<TWinControl>)
+VCL_DEFINE_CLASS(TControlCanvas, TCanvas, "Controls", kControlCanvasProps, true, CreateControlCanvas)
 VCL_DEFINE_CLASS(TGraphicControl, TControl, "Controls", {}, true, ComponentCreator<TGraphicControl>)
 VCL_DEFINE_CLASS(TCustomControl, TWinControl, "Controls", {}, true, ComponentCreator<TCustomControl>)
 VCL_DEFINE_CLASS(THintWindow, TCustomControl, "Controls", kHintWindowProps, true, ComponentCreator<THintWindow>)
@@ -94,6 +105,9 @@ void ControlGone(TControl* control) noexcept {
     for (TDragControlObject* d : in.DragControlObjects)
         if (d->Control() == control)
             d->control_ = nullptr;
+    for (TControlCanvas* c : in.ControlCanvases)
+        if (c->Control() == control)
+            c->control_ = nullptr;
     ScreenControlGone(control);
 }
 
@@ -116,7 +130,36 @@ TDragControlObject::~TDragControlObject() {
 
 // ---- TControl: tree and geometry ------------------------------------------------------------
 
-TControl::TControl(TComponent* owner) : TComponent(owner) {}
+TControl::TControl(TComponent* owner) : TComponent(owner), font_(std::make_unique<TFont>()) {
+    font_->OnChange.Bind(this, &TControl::FontChanged);
+}
+
+void TControl::FontChanged(TObject*) {
+    if (!takingParentFont_)
+        parentFont_ = false;
+    Invalidate();
+    if (auto* w = dynamic_cast<TWinControl*>(this))
+        for (TControl* c : w->controls_)
+            if (c->parentFont_)
+                c->TakeParentFont();
+}
+
+void TControl::TakeParentFont() {
+    if (!parent_)
+        return;
+    struct Taking {
+        bool& Flag;
+        explicit Taking(bool& f) : Flag(f) { Flag = true; }
+        ~Taking() { Flag = false; }
+    } taking(takingParentFont_);
+    font_->Assign(parent_->font_.get());
+}
+
+void TControl::SetParentFont(bool value) {
+    parentFont_ = value;
+    if (value)
+        TakeParentFont();
+}
 
 TControl::~TControl() {
     state_.Include(TComponentStateFlag::csDestroying);
@@ -163,8 +206,10 @@ void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width
     }
     if (align_ != TAlign::alNone)
         RequestAlign();
-    if (guard.Alive() && sized)
+    if (guard.Alive() && sized) {
+        SizeChanged();
         Resize();
+    }
 }
 
 TPoint TControl::ClientOrigin() const {
@@ -262,23 +307,23 @@ bool TControl::ShowHint() const noexcept {
     return showHint_;
 }
 
-TColorValue TControl::Color() const noexcept {
+TColor TControl::Color() const noexcept {
     return parentColor_ && parent_ ? parent_->Color() : color_;
 }
 
-void TControl::SetColor(TColorValue value) {
+void TControl::SetColor(TColor value) {
     parentColor_ = false;
     if (value == color_)
         return;
     color_ = value;
-    Invalidate();
+    ColorChanged();
 }
 
 void TControl::SetParentColor(bool value) {
     if (value == parentColor_)
         return;
     parentColor_ = value;
-    Invalidate();
+    ColorChanged();
 }
 
 void TControl::BringToFront() {
@@ -416,7 +461,17 @@ struct TWinControl::TQueue : TMessageTarget {
     TWinControl* Control;
 };
 
-TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+TWinControl::TWinControl(TComponent* owner) : TControl(owner), brush_(std::make_unique<TBrush>()) {
+    brush_->SetColor(Color());
+}
+
+void TWinControl::ColorChanged() {
+    brush_->SetColor(Color());
+    TControl::ColorChanged();
+    for (TControl* c : controls_)
+        if (c->parentColor_)
+            c->ColorChanged();
+}
 
 TWinControl* TWinControl::CreateParented(THandle parentWindow) {
     auto* control = new TWinControl(nullptr);
@@ -449,6 +504,8 @@ void TWinControl::InsertControl(TControl* c) {
         c->parent_->RemoveControl(c);
     c->parent_ = this;
     controls_.push_back(c);
+    if (c->parentFont_)
+        c->TakeParentFont();
     if (auto* w = dynamic_cast<TWinControl*>(c)) {
         tabList_.push_back(w);
         if (handle_ && w->handle_)
@@ -595,7 +652,12 @@ void TWinControl::Update() {
     if (!paintPending_)
         return;
     paintPending_ = false;
+    TObjectGuard guard(this);
     PaintWindow();
+    // Graphic children have no peer: they paint as part of their parent.
+    for (std::size_t i = 0; guard.Alive() && i < controls_.size(); ++i)
+        if (auto* g = dynamic_cast<TGraphicControl*>(controls_[i]); g && g->Visible())
+            g->Paint();
 }
 
 void TWinControl::PaintWindow() {}
@@ -796,6 +858,54 @@ void TWinControl::WndProc(TMessage& message) {
 
 // ---- TCustomControl, THintWindow ------------------------------------------------------------
 
+// ---- Canvases -------------------------------------------------------------------------------
+
+TControlCanvas::TControlCanvas() { detail::Input().ControlCanvases.push_back(this); }
+
+TControlCanvas::~TControlCanvas() {
+    auto& list = detail::Input().ControlCanvases;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    FreeContext();
+    detail::DeleteControlSurface(surface_);
+}
+
+void TControlCanvas::SetControl(TControl* value) {
+    if (value == control_)
+        return;
+    control_ = value;
+    FreeHandle();
+}
+
+void TControlCanvas::FreeHandle() {
+    if (HandleAllocated())
+        SetHandle(0);
+}
+
+void TControlCanvas::CreateHandle() {
+    if (!control_)
+        return;
+    if (!surface_)
+        surface_ = detail::NewControlSurface();
+    const TRect client = control_->ClientRect();
+    SetHandle(detail::ControlSurfaceHandle(surface_, std::max(client.Width(), 1), std::max(client.Height(), 1)));
+}
+
+TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner), canvas_(std::make_unique<TControlCanvas>()) {
+    canvas_->SetControl(this);
+}
+
+TGraphicControl::~TGraphicControl() = default;
+
+void TGraphicControl::SizeChanged() { canvas_->FreeHandle(); }
+
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner), canvas_(std::make_unique<TControlCanvas>()) {
+    canvas_->SetControl(this);
+}
+
+TCustomControl::~TCustomControl() = default;
+
+void TCustomControl::SizeChanged() { canvas_->FreeHandle(); }
+
 void TCustomControl::PaintWindow() {
     ++paints_;
     Paint();
@@ -803,7 +913,7 @@ void TCustomControl::PaintWindow() {
 
 THintWindow::THintWindow(TComponent* owner) : TCustomControl(owner) {
     visible_ = false;
-    SetColor(clInfoBkValue);
+    SetColor(clInfoBk);
 }
 
 void THintWindow::ActivateHint(const TRect& rect, const std::string& hint) {

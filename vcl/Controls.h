@@ -8,6 +8,7 @@
 #include "vcl/Application.h"
 #include "vcl/Component.h"
 #include "vcl/EventTypes.h"
+#include "vcl/GraphicsCanvas.h"
 #include "vcl/Types.h"
 #include "vcl/widgetset/Widgetset.h"
 
@@ -23,6 +24,7 @@ class TWinControl;
 class TCustomForm;
 
 namespace detail {
+struct TControlSurface;
 // The model's own bookkeeping across its units (not for hosts).
 void ChangeFocus(TWinControl* control);
 void ScreenControlGone(TControl* control) noexcept;
@@ -58,12 +60,6 @@ inline constexpr TModalResult mrYes = 6;    ///< Yes
 inline constexpr TModalResult mrNo = 7;     ///< No
 inline constexpr TModalResult mrAll = 8;    ///< All
 
-/// A colour as the framework codes it (0x00BBGGRR, or a system colour with
-/// the top bit set).
-using TColorValue = std::int32_t;
-inline constexpr TColorValue clBtnFaceValue = static_cast<TColorValue>(0x8000000F); ///< face of buttons and forms
-inline constexpr TColorValue clWindowValue = static_cast<TColorValue>(0x80000005);  ///< background of edits
-inline constexpr TColorValue clInfoBkValue = static_cast<TColorValue>(0x80000018);  ///< background of hints
 
 /// Members of a control's run-time state.
 enum class TControlStateFlag : std::uint8_t {
@@ -285,17 +281,21 @@ public:
     /// Makes ShowHint follow the parent (or not).
     void SetParentShowHint(bool value) noexcept { parentShowHint_ = value; }
     /// The background colour (the parent's while ParentColor).
-    TColorValue Color() const noexcept;
+    TColor Color() const noexcept;
     /// Sets the colour (and clears ParentColor).
-    void SetColor(TColorValue value);
+    void SetColor(TColor value);
     /// True while the colour follows the parent.
     bool ParentColor() const noexcept { return parentColor_; }
     /// Makes the colour follow the parent (or not).
     void SetParentColor(bool value);
+    /// The font (owned by the control; the parent's copy while ParentFont).
+    TFont* Font() const noexcept { return font_.get(); }
+    /// Copies `value` into the font (and clears ParentFont).
+    void SetFont(TFont* value) { font_->Assign(value); }
     /// True while the font follows the parent.
     bool ParentFont() const noexcept { return parentFont_; }
-    /// Makes the font follow the parent (or not).
-    void SetParentFont(bool value) noexcept { parentFont_ = value; }
+    /// Makes the font follow the parent (or not); on, it copies the parent's now.
+    void SetParentFont(bool value);
     /// The run-time state.
     TControlState ControlState() const noexcept { return controlState_; }
     /// Replaces the run-time state.
@@ -416,6 +416,10 @@ protected:
     virtual void DoMouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y);
     /// Visibility changed (the control is already updated).
     virtual void VisibleChanged();
+    /// The colour changed.
+    virtual void ColorChanged() { Invalidate(); }
+    /// The size changed (before OnResize).
+    virtual void SizeChanged() {}
     /// Forgets a menu or other referenced component that goes away.
     void Notification(TComponent* c, TOperation op) override;
     /// Calls the parent's layout when this control takes part in it.
@@ -432,13 +436,17 @@ protected:
 private:
     friend class TWinControl;
     friend class TDragObject;
+    void FontChanged(TObject*);
+    void TakeParentFont();
+    std::unique_ptr<TFont> font_;
+    bool takingParentFont_ = false;
     TAlign align_ = TAlign::alNone;
     bool enabled_ = true;
     TCursor cursor_ = crDefault;
     std::string hint_;
     bool showHint_ = false;
     bool parentShowHint_ = true;
-    TColorValue color_ = clWindowValue;
+    TColor color_ = clWindow;
     bool parentColor_ = false;
     bool parentFont_ = true;
     TControlState controlState_;
@@ -528,6 +536,8 @@ public:
     bool ParentCtl3D() const noexcept { return parentCtl3D_; }
     /// Makes Ctl3D follow the parent (or not).
     void SetParentCtl3D(bool value) noexcept { parentCtl3D_ = value; }
+    /// The brush the background is filled with (owned; its colour is `Color`).
+    TBrush* Brush() const noexcept { return brush_.get(); }
 
     // Focus
     /// True when it and its parents are visible and enabled and its form is shown.
@@ -600,6 +610,8 @@ protected:
     void DestroyHandle() noexcept;
     /// The form this control lies in that sees keys first (null when none).
     virtual TWinControl* KeyPreviewForm() const;
+    /// Keeps the brush in the control's colour.
+    void ColorChanged() override;
 
 private:
     friend class TControl;
@@ -617,7 +629,36 @@ private:
     bool parentCtl3D_ = true;
     bool paintPending_ = false;
     std::int32_t helpContext_ = 0;
+    std::unique_ptr<TBrush> brush_;
     std::unique_ptr<TQueue> queue_;
+};
+
+/// A canvas that draws on a control. Headless, its surface is an image of
+/// the control's client size (readable pixels), made when first drawn on
+/// and made again after the control is resized. `Control` reads nil once
+/// the control is freed; a canvas of no control has nothing to draw on.
+class TControlCanvas : public TCanvas {
+    VCL_DECLARE_CLASS(TControlCanvas)
+public:
+    /// A canvas of no control.
+    TControlCanvas();
+    /// Forgets its control.
+    ~TControlCanvas() override;
+    /// The control drawn on (null when none or once freed).
+    TControl* Control() const noexcept { return control_; }
+    /// Draws on `value` from now on (null: nothing).
+    void SetControl(TControl* value);
+    /// Drops the surface (the control's size changed).
+    void FreeHandle();
+
+protected:
+    /// Gives the canvas an image of the control's client size.
+    void CreateHandle() override;
+
+private:
+    friend void detail::ControlGone(TControl* control) noexcept;
+    TControl* control_ = nullptr;
+    detail::TControlSurface* surface_ = nullptr;
 };
 
 /// A control without a peer of its own, painted by its parent.
@@ -625,9 +666,21 @@ class TGraphicControl : public TControl {
     VCL_DECLARE_CLASS(TGraphicControl)
 public:
     /// A graphic control owned by `owner`.
-    explicit TGraphicControl(TComponent* owner) : TControl(owner) {}
-    /// Paints it (OnPaint where a descendant publishes it).
+    explicit TGraphicControl(TComponent* owner);
+    /// Frees the canvas.
+    ~TGraphicControl() override;
+    /// The canvas it paints on (owned).
+    TCanvas* Canvas() const noexcept { return canvas_.get(); }
+    /// Paints it (OnPaint where a descendant publishes it); the parent calls
+    /// it when it paints.
     virtual void Paint() {}
+
+protected:
+    /// Drops the canvas's surface: it is made again at the new size.
+    void SizeChanged() override;
+
+private:
+    std::unique_ptr<TControlCanvas> canvas_;
 };
 
 /// A windowed control that paints itself.
@@ -635,7 +688,11 @@ class TCustomControl : public TWinControl {
     VCL_DECLARE_CLASS(TCustomControl)
 public:
     /// A custom control owned by `owner`.
-    explicit TCustomControl(TComponent* owner) : TWinControl(owner) {}
+    explicit TCustomControl(TComponent* owner);
+    /// Frees the canvas.
+    ~TCustomControl() override;
+    /// The canvas it paints on (owned).
+    TCanvas* Canvas() const noexcept { return canvas_.get(); }
     /// Paints it (the base does nothing).
     virtual void Paint() {}
     /// Number of times it painted.
@@ -644,8 +701,11 @@ public:
 protected:
     /// Paints through `Paint`.
     void PaintWindow() override;
+    /// Drops the canvas's surface: it is made again at the new size.
+    void SizeChanged() override;
 
 private:
+    std::unique_ptr<TControlCanvas> canvas_;
     int paints_ = 0;
 };
 

@@ -68,6 +68,7 @@ constexpr TPropInfo kScrollBoxProps[] = {
     Prop<&TScrollBox::Ctl3D, &TScrollBox::SetCtl3D>("Ctl3D", tkEnumeration, "Boolean"),
     Prop<&TScrollBox::ParentColor, &TScrollBox::SetParentColor>("ParentColor", tkEnumeration, "Boolean"),
     Prop<&TScrollBox::ParentCtl3D, &TScrollBox::SetParentCtl3D>("ParentCtl3D", tkEnumeration, "Boolean"),
+    Prop<&TScrollBox::Font, &TScrollBox::SetFont>("Font", tkClass, "TFont").WithClass(TFont::StaticClass()),
     Prop<&TScrollBox::ParentFont, &TScrollBox::SetParentFont>("ParentFont", tkEnumeration, "Boolean"),
     Prop<&TScrollBox::ParentShowHint, &TScrollBox::SetParentShowHint>("ParentShowHint", tkEnumeration, "Boolean"),
     Prop<&TScrollBox::ShowHint, &TScrollBox::SetShowHint>("ShowHint", tkEnumeration, "Boolean"),
@@ -89,11 +90,13 @@ constexpr TPropInfo kCustomFormProps[] = {
     Prop<&TCustomForm::ActiveOleControl, &TCustomForm::ActiveOleControl>("ActiveOleControl", tkClass,
                                                                          "TWinControl")
         .WithClass(TWinControl::StaticClass()),
+    Prop<&TCustomForm::Canvas>("Canvas", tkClass, "TCanvas").WithClass(TCanvas::StaticClass()),
     Prop<&FormCaption, &SetFormCaption>("Caption", tkLString, "TCaption"),
     Prop<&TCustomForm::Color, &TCustomForm::SetColor>("Color", tkInteger, "TColor"),
     Prop<&TCustomForm::Designer, &TCustomForm::SetDesigner>("Designer", tkClass, "TDesigner")
         .WithClass(TDesigner::StaticClass()),
     Prop<&TCustomForm::DropTarget, &TCustomForm::DropTarget>("DropTarget", tkEnumeration, "Boolean"),
+    Prop<&TCustomForm::Font, &TCustomForm::SetFont>("Font", tkClass, "TFont").WithClass(TFont::StaticClass()),
     Prop<&TCustomForm::HelpFile, &TCustomForm::HelpFile>("HelpFile", tkLString, "string"),
     Prop<&TCustomForm::KeyPreview, &TCustomForm::KeyPreview>("KeyPreview", tkEnumeration, "Boolean"),
     Prop<&TCustomForm::ModalResult, &TCustomForm::ModalResult>("ModalResult", tkInteger, "TModalResult"),
@@ -121,6 +124,7 @@ constexpr TPropInfo kFormProps[] = {
     Prop<&TForm::Color, &TForm::SetColor>("Color", tkInteger, "TColor"),
     Prop<&TForm::Enabled, &TForm::SetEnabled>("Enabled", tkEnumeration, "Boolean"),
     Prop<&TForm::ParentFont, &TForm::SetParentFont>("ParentFont", tkEnumeration, "Boolean"),
+    Prop<&TForm::Font, &TForm::SetFont>("Font", tkClass, "TFont").WithClass(TFont::StaticClass()),
     Prop<&TForm::FormStyle, &TForm::SetFormStyle>("FormStyle", tkEnumeration, "TFormStyle")
         .WithNames(kFormStyleNames),
     Prop<&TForm::Height, &TForm::SetHeight>("Height", tkInteger, "Integer"),
@@ -175,6 +179,7 @@ constexpr TPropInfo kScreenProps[] = {
     Prop<&TScreen::ActiveForm>("ActiveForm", tkClass, "TForm").WithClass(TForm::StaticClass()),
     Prop<&TScreen::CustomFormCount>("CustomFormCount", tkInteger, "Integer"),
     Prop<&TScreen::Cursor, &TScreen::SetCursor>("Cursor", tkInteger, "TCursor"),
+    Prop<&TScreen::IconFont, &TScreen::SetIconFont>("IconFont", tkClass, "TFont").WithClass(TFont::StaticClass()),
     Prop<&TScreen::DataModuleCount>("DataModuleCount", tkInteger, "Integer"),
     Prop<&TScreen::Fonts>("Fonts", tkClass, "TStrings").WithClass(TStrings::StaticClass()),
     Prop<&TScreen::FormCount>("FormCount", tkInteger, "Integer"),
@@ -283,8 +288,10 @@ TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner) { Init
 TCustomForm::TCustomForm(TComponent* owner, int) : TScrollingWinControl(owner) { Init(); }
 
 void TCustomForm::Init() {
+    canvas_ = std::make_unique<TControlCanvas>();
+    canvas_->SetControl(this);
     visible_ = false;
-    SetColor(clBtnFaceValue);
+    SetColor(clBtnFace);
     SetBounds(0, 0, 320, 240);
     Screen().forms_.push_back(this);
 }
@@ -472,6 +479,11 @@ void TCustomForm::WndProc(TMessage& message) {
 
 void TCustomForm::PaintWindow() { OnPaint(this); }
 
+void TCustomForm::SizeChanged() {
+    if (canvas_)
+        canvas_->FreeHandle();
+}
+
 TWinControl* TCustomForm::KeyPreviewForm() const {
     return KeyPreview ? const_cast<TCustomForm*>(this) : nullptr;
 }
@@ -513,7 +525,7 @@ TScreen& Screen() {
     return *screen;
 }
 
-TScreen::TScreen() : TComponent(nullptr) {}
+TScreen::TScreen() : TComponent(nullptr), iconFont_(std::make_unique<TFont>()) {}
 TScreen::~TScreen() = default;
 
 int TScreen::FormCount() const noexcept {

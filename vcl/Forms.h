@@ -150,6 +150,8 @@ public:
 
     /// Fires OnCreate, once.
     void DoCreate();
+    /// The canvas of the form's client area (owned).
+    TCanvas* Canvas() const noexcept { return canvas_.get(); }
 
     /// Shows the form, brings it to the front and activates it (its active
     /// control, else the first in the tab order, gets the focus).
@@ -275,6 +277,8 @@ private:
     friend class TDesigner;
     void Init();
     void CloseModal();
+    void SizeChanged() override;
+    std::unique_ptr<TControlCanvas> canvas_;
     TWinControl* activeControl_ = nullptr;
     TDesigner* designer_ = nullptr;
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
@@ -379,6 +383,10 @@ public:
     TCursor Cursor() const noexcept { return cursor_; }
     /// Sets the application-wide cursor.
     void SetCursor(TCursor value) noexcept { cursor_ = value; }
+    /// The font of icon titles (owned by the screen).
+    TFont* IconFont() const noexcept { return iconFont_.get(); }
+    /// Copies `value` into the icon font; the screen never adopts it.
+    void SetIconFont(TFont* value) { iconFont_->Assign(value); }
     /// The font families (fontconfig's, else a fixed list), read once.
     TStrings* Fonts() const;
     /// The input methods (none here).
@@ -410,6 +418,7 @@ private:
     std::vector<TDataModule*> dataModules_;
     TCustomForm* activeForm_ = nullptr;
     TCursor cursor_ = crDefault;
+    std::unique_ptr<TFont> iconFont_;
     mutable std::unique_ptr<TStringList> fonts_;
     mutable std::unique_ptr<TStringList> imes_;
 };

@@ -406,3 +406,56 @@ TEST(Controls, ImageListDrawsWithItsMaskClipped) {
     EXPECT_EQ(buffer[6], 4u);
     EXPECT_THROW(list->Draw(buffer.data(), 3, 3, 0, 0, 1), EListError);
 }
+
+TEST(Controls, CustomControlsPaintOnTheirCanvasWhenTheLoopRunsTheDeferredPaint) {
+    struct TSwatch : TCustomControl {
+        using TCustomControl::TCustomControl;
+        void Paint() override {
+            Canvas()->Brush()->SetColor(RGB(255, 0, 0));
+            Canvas()->FillRect(Rect(0, 0, Width(), Height()));
+        }
+    };
+    TForm form(nullptr);
+    form.Show();
+    auto* swatch = new TSwatch(&form);
+    swatch->SetParent(&form);
+    swatch->SetBounds(0, 0, 4, 3);
+    Application().ProcessMessages(); // the paint waits for the loop, once
+    EXPECT_EQ(swatch->PaintCount(), 1);
+    EXPECT_EQ(swatch->Canvas()->Pixels(3, 2), RGB(255, 0, 0));
+    EXPECT_EQ(swatch->Canvas()->Pixels(4, 2), CLR_INVALID);
+    swatch->SetWidth(8); // a new surface of the new size
+    swatch->Invalidate();
+    swatch->Invalidate();
+    Application().ProcessMessages();
+    EXPECT_EQ(swatch->PaintCount(), 2);
+    EXPECT_EQ(swatch->Canvas()->Pixels(7, 2), RGB(255, 0, 0));
+
+    TControlCanvas canvas;
+    canvas.SetControl(swatch);
+    delete swatch;
+    EXPECT_EQ(canvas.Control(), nullptr);
+    EXPECT_THROW(canvas.FillRect(Rect(0, 0, 1, 1)), EInvalidOperation);
+}
+
+TEST(Controls, FontsAndColoursFollowTheParentUntilSetOwn) {
+    TForm form(nullptr);
+    auto* panel = Make<TWinControl>(&form, "panel", Bounds(0, 0, 10, 10));
+    auto* label = Make<TControl>(panel, "label", Bounds(0, 0, 10, 10));
+    form.Font()->SetSize(20);
+    EXPECT_EQ(label->Font()->Size(), 20);
+    EXPECT_TRUE(label->ParentFont());
+    label->Font()->SetSize(9); // its own now
+    EXPECT_FALSE(label->ParentFont());
+    form.Font()->SetSize(12);
+    EXPECT_EQ(panel->Font()->Size(), 12);
+    EXPECT_EQ(label->Font()->Size(), 9);
+
+    panel->SetParentColor(true);
+    form.SetColor(RGB(1, 2, 3));
+    EXPECT_EQ(panel->Color(), RGB(1, 2, 3));
+    EXPECT_EQ(panel->Brush()->Color(), RGB(1, 2, 3));
+    panel->SetColor(RGB(9, 9, 9));
+    EXPECT_FALSE(panel->ParentColor());
+    EXPECT_EQ(panel->Brush()->Color(), RGB(9, 9, 9));
+}

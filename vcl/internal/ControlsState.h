@@ -21,6 +21,7 @@ struct TInputState {
     bool DragAccepted = false;
     TPoint DragPos;                   // last mouse position of the drag (screen)
     std::vector<TDragControlObject*> DragControlObjects; // live ones
+    std::vector<TControlCanvas*> ControlCanvases;        // live ones
     std::unordered_map<THandle, TWinControl*> Handles;    // live peers
 };
 
