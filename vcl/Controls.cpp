@@ -138,7 +138,7 @@ void TControl::FontChanged(TObject*) {
     if (!takingParentFont_)
         parentFont_ = false;
     Invalidate();
-    if (auto* w = dynamic_cast<TWinControl*>(this))
+    if (auto* w = AsWinControl())
         for (TControl* c : w->controls_)
             if (c->parentFont_)
                 c->TakeParentFont();
@@ -197,7 +197,7 @@ void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width
     width_ = width;
     height_ = height;
     TObjectGuard guard(this);
-    if (auto* w = dynamic_cast<TWinControl*>(this)) {
+    if (auto* w = AsWinControl()) {
         w->PeerBounds();
         if (sized)
             w->Realign();
@@ -425,7 +425,7 @@ void TControl::Click() { OnClick(this); }
 void TControl::DblClick() { OnDblClick(this); }
 
 TControl* TControl::ControlAtPoint(std::int32_t& x, std::int32_t& y, bool allowDisabled) {
-    auto* w = dynamic_cast<TWinControl*>(this);
+    auto* w = AsWinControl();
     if (!w)
         return this;
     const auto& list = w->controls_;
@@ -462,6 +462,7 @@ struct TWinControl::TQueue : TMessageTarget {
 };
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner), brush_(std::make_unique<TBrush>()) {
+    windowed_ = true;
     brush_->SetColor(Color());
 }
 
@@ -485,6 +486,7 @@ TWinControl::~TWinControl() {
         delete controls_.back();
     DestroyHandle();
     queue_.reset();
+    windowed_ = false; // what is left of it is a plain control
 }
 
 TControl* TWinControl::Controls(int index) const {
@@ -506,7 +508,7 @@ void TWinControl::InsertControl(TControl* c) {
     controls_.push_back(c);
     if (c->parentFont_)
         c->TakeParentFont();
-    if (auto* w = dynamic_cast<TWinControl*>(c)) {
+    if (auto* w = c->AsWinControl()) {
         tabList_.push_back(w);
         if (handle_ && w->handle_)
             Widgetset().SetPeerParent(w->handle_, handle_);

@@ -193,6 +193,9 @@ public:
     virtual void SetParent(TWinControl* parent);
     /// True when this control is `ancestor` or lies (deeply) inside it.
     bool IsInside(const TControl* ancestor) const noexcept;
+    /// The control as a windowed control (null when it is not one), without
+    /// the cost of a cast on the input and layout paths.
+    TWinControl* AsWinControl() noexcept;
 
     // Geometry (relative to the parent's client area)
     /// Left edge.
@@ -439,6 +442,7 @@ private:
     void FontChanged(TObject*);
     void TakeParentFont();
     std::unique_ptr<TFont> font_;
+    bool windowed_ = false;
     bool takingParentFont_ = false;
     TAlign align_ = TAlign::alNone;
     bool enabled_ = true;
@@ -632,6 +636,10 @@ private:
     std::unique_ptr<TBrush> brush_;
     std::unique_ptr<TQueue> queue_;
 };
+
+inline TWinControl* TControl::AsWinControl() noexcept {
+    return windowed_ ? static_cast<TWinControl*>(this) : nullptr;
+}
 
 /// A canvas that draws on a control. Headless, its surface is an image of
 /// the control's client size (readable pixels), made when first drawn on

@@ -93,7 +93,7 @@ void TControl::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
     TObjectGuard guard(target);
     if (button == TMouseButton::mbLeft) {
         // A windowed control that stops Tab takes the focus from the click.
-        if (auto* w = dynamic_cast<TWinControl*>(target); w && w->TabStop() && w->CanFocus() && !w->Focused()) {
+        if (auto* w = target->AsWinControl(); w && w->TabStop() && w->CanFocus() && !w->Focused()) {
             w->SetFocus();
             if (!guard.Alive())
                 return;
@@ -281,7 +281,7 @@ void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
     TControl* top = target;
     while (top->Parent())
         top = top->Parent();
-    if (auto* window = dynamic_cast<TWinControl*>(top))
+    if (auto* window = top->AsWinControl())
         window->SelectNext(target, !shift.Contains(TShiftStateFlag::ssShift), true);
 }
 
