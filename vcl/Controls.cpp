@@ -84,7 +84,7 @@ TInputState& Input() {
 
 void ControlGone(TControl* control) noexcept {
     TInputState& in = Input();
-    if (in.Focused == control)
+    if (SameObject(in.Focused, control))
         in.Focused = nullptr;
     if (in.Capture == control)
         in.Capture = nullptr;
@@ -522,19 +522,20 @@ void TWinControl::RemoveControl(TControl* c) {
     if (!c || c->parent_ != this)
         return;
     // The focus and the mouse cannot stay in a control that leaves the tree.
-    if (auto* f = detail::Input().Focused; f && f->IsInside(c))
+    if (detail::InsideOrSame(detail::Input().Focused, c))
         detail::Input().Focused = nullptr;
     if (auto* cap = detail::Input().Capture; cap && cap->IsInside(c))
         detail::Input().Capture = nullptr;
     detail::ScreenControlGone(c);
     controls_.erase(std::find(controls_.begin(), controls_.end(), c));
-    // Compared as controls: a windowed child being destroyed is no longer a
-    // TWinControl by its dynamic type (its peer is already gone then).
-    auto tab = std::find_if(tabList_.begin(), tabList_.end(), [c](TWinControl* w) { return w == c; });
+    // Compared by address: a windowed child being destroyed is no longer a
+    // TWinControl by its dynamic type (and its peer is already gone then).
+    auto tab = std::find_if(tabList_.begin(), tabList_.end(),
+                            [c](const TWinControl* w) { return detail::SameObject(w, c); });
     if (tab != tabList_.end()) {
-        if ((*tab)->handle_)
-            Widgetset().SetPeerParent((*tab)->handle_, 0);
         tabList_.erase(tab);
+        if (TWinControl* w = c->AsWinControl(); w && w->handle_)
+            Widgetset().SetPeerParent(w->handle_, 0);
     }
     c->parent_ = nullptr;
     if (!state_.Contains(TComponentStateFlag::csDestroying)) {

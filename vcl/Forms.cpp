@@ -318,7 +318,7 @@ TCustomForm::~TCustomForm() {
     TScreen& screen = Screen();
     if (screen.activeForm_ == this) {
         screen.activeForm_ = nullptr;
-        if (auto* f = detail::Input().Focused; f && f->IsInside(this))
+        if (detail::InsideOrSame(detail::Input().Focused, this))
             detail::Input().Focused = nullptr;
     }
     EraseFrom(screen.forms_, this);
@@ -605,9 +605,9 @@ void ActiveControlChanged() { Screen().OnActiveControlChange(&Screen()); }
 
 void ScreenControlGone(TControl* control) noexcept {
     for (TCustomForm* f : Screen().forms_) {
-        if (f->activeControl_ && f->activeControl_->IsInside(control))
+        if (detail::InsideOrSame(f->activeControl_, control))
             f->activeControl_ = nullptr;
-        if (f->ActiveOleControl && f->ActiveOleControl->IsInside(control))
+        if (detail::InsideOrSame(f->ActiveOleControl, control))
             f->ActiveOleControl = nullptr;
     }
 }

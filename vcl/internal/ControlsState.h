@@ -42,6 +42,17 @@ void ControlGone(TControl* control) noexcept;
 // The focus moved: the screen's OnActiveControlChange.
 void ActiveControlChanged();
 
+// True when a windowed-control pointer and a control pointer name the same
+// object. Compared as addresses: while a windowed control is being
+// destroyed its dynamic type is no longer TWinControl, so no conversion
+// between the two pointer types may be applied to it.
+inline bool SameObject(const void* a, const void* b) noexcept { return a == b; }
+
+// True when `w` is `c` or lies inside it, safe while `c` is being destroyed.
+inline bool InsideOrSame(const TWinControl* w, const TControl* c) noexcept {
+    return w && (SameObject(w, c) || w->IsInside(c));
+}
+
 // Packs and unpacks the client point of a mouse message.
 inline std::intptr_t PackPoint(std::int32_t x, std::int32_t y) noexcept {
     return static_cast<std::intptr_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) << 32) |
