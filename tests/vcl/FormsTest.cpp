@@ -303,3 +303,46 @@ TEST(Forms, FormPropertiesThroughTheirRows) {
     TWinControl outside(nullptr);
     EXPECT_THROW(form.SetActiveControl(&outside), EInvalidOperation);
 }
+
+TEST(Forms, AnExceptionFromAPostedControlMessageGoesToTheApplication) {
+    struct TFaulty : TWinControl {
+        using TWinControl::TWinControl;
+        void WndProc(TMessage& m) override {
+            if (m.Msg == WM_USER) throw EConvertError("posted");
+            TWinControl::WndProc(m);
+        }
+    } faulty(nullptr);
+    Handlers h;
+    Application().OnException.Bind(&h, &Handlers::Exception);
+    faulty.PostMessage(WM_USER);
+    faulty.PostMessage(WM_USER + 1); // still delivered after the failure
+    EXPECT_NO_THROW(Application().ProcessMessages());
+    EXPECT_EQ(h.Lines, std::vector<std::string>{"OnException:EConvertError:posted"});
+}
+
+TEST(Forms, HintsGoThroughOnShowHintIntoTheApplicationsHintWindow) {
+    struct Hints {
+        void Show(std::string& text, bool& canShow, THintInfo& info) {
+            text += "!";
+            canShow = info.HintControl != nullptr;
+            info.HintPos = TPoint{5, 6};
+        }
+    } hints;
+    TForm form(nullptr);
+    auto* c = new TControl(&form);
+    c->SetParent(&form);
+    c->SetHint("Save");
+    c->SetShowHint(true);
+    Application().OnShowHint.Bind(&hints, &Hints::Show);
+    ASSERT_TRUE(Application().ActivateHint(c, TPoint{1, 1}));
+    EXPECT_EQ(Application().Hint(), "Save");
+    THintWindow* window = Application().HintWindow();
+    EXPECT_EQ(window->Caption(), "Save!");
+    EXPECT_EQ(window->Left(), 5);
+    EXPECT_TRUE(window->Visible());
+    Application().CancelHint();
+    EXPECT_FALSE(window->Visible());
+    c->SetShowHint(false);
+    EXPECT_FALSE(Application().ActivateHint(c, TPoint{1, 1}));
+    Application().OnShowHint.Clear();
+}
