@@ -123,10 +123,10 @@ void CheckHostLayout(const void* object, const TPyObject* asPyObject, const char
 
 // ---- TPyObject -------------------------------------------------------------------
 
-TPyObject::TPyObject(TPythonType* APythonType) noexcept : PythonType(APythonType) {}
+TPyObject::TPyObject(TPythonType* pythonType) noexcept : PythonType(pythonType) {}
 
-TPyObject::TPyObject(TPythonType* APythonType, py::PPyObject args) noexcept
-    : TPyObject(APythonType) {
+TPyObject::TPyObject(TPythonType* pythonType, py::PPyObject args) noexcept
+    : TPyObject(pythonType) {
     UnusedParams(args);
 }
 
@@ -192,7 +192,7 @@ py::Py_hash_t TPyObject::Hash() {
 
 py::PPyObject TPyObject::Str() { return Repr(); }
 
-void TPyObject::RegisterMethods(TPythonType* APythonType) { UnusedParams(APythonType); }
+void TPyObject::RegisterMethods(TPythonType* pythonType) { UnusedParams(pythonType); }
 
 void TPyObject::Adjust(void* var) noexcept {
     auto slot = static_cast<void**>(var);
@@ -338,7 +338,7 @@ py::PPyObject TPythonType::FwdSubscript(TPythonType* self, py::PPyObject obj, py
     return RunAtBoundary([&]() -> py::PPyObject {
         auto& api = Api();
         TPyObject* host = PythonToHost(obj);
-        const TTypeServices& s = self->fBuilt;
+        const TTypeServices& s = self->built_;
         if (s.Sequence.Contains(ssSlice) && key->ob_type == api.PySlice_Type) {
             py::Py_ssize_t i1, i2, step;
             if (api.PySlice_Unpack(key, &i1, &i2, &step) < 0)
@@ -369,7 +369,7 @@ int TPythonType::FwdAssSubscript(TPythonType* self, py::PPyObject obj, py::PPyOb
     return RunAtBoundary([&]() -> int {
         auto& api = Api();
         TPyObject* host = PythonToHost(obj);
-        const TTypeServices& s = self->fBuilt;
+        const TTypeServices& s = self->built_;
         if (s.Sequence.Contains(ssAssSlice) && key->ob_type == api.PySlice_Type) {
             py::Py_ssize_t i1, i2, step;
             if (api.PySlice_Unpack(key, &i1, &i2, &step) < 0)
@@ -400,7 +400,7 @@ int TPythonType::FwdAssSubscript(TPythonType* self, py::PPyObject obj, py::PPyOb
 VCL_DEFINE_CLASS(TPythonType, TMethodsContainer, "PythonEngine", kPythonTypeProps, true,
                  &vcl::ComponentCreator<TPythonType>)
 
-TPythonType::TPythonType(vcl::TComponent* AOwner) : TMethodsContainer(AOwner) {}
+TPythonType::TPythonType(vcl::TComponent* owner) : TMethodsContainer(owner) {}
 
 TPythonType::~TPythonType() {
     // Finalises (and so releases the type) while our Finalize still exists;
@@ -443,19 +443,19 @@ void TPythonType::Orphan() noexcept {
         return;
     // Instances the interpreter still holds keep their type object (it is
     // the interpreter's), but nothing of theirs may reach this component.
-    for (TPyObject* instance : fInstances)
+    for (TPyObject* instance : instances_)
         instance->PythonType = nullptr;
-    fInstances.clear();
+    instances_.clear();
     void* name;
     try {
         name = const_cast<char*>(KeepTypeName(PythonName()));
     } catch (...) {
         name = const_cast<char*>("?");
     }
-    for (const TSlotThunk& t : fThunks)
+    for (const TSlotThunk& t : thunks_)
         RedirectCallBack(t.Thunk, name,
                          t.ReturnsObject ? CodeAddress(&TypeGoneObject) : CodeAddress(&TypeGoneInteger));
-    for (void* thunk : fCreateThunks)
+    for (void* thunk : createThunks_)
         RedirectCallBack(thunk, name, CodeAddress(&TypeGoneObject));
 }
 
@@ -463,34 +463,34 @@ void TPythonType::Dealloc(py::PPyObject obj) noexcept {
     py::PPyTypeObject type = obj->ob_type;
     TPyObject* host = PythonToHost(obj);
     if (host->PythonType)
-        host->PythonType->fInstances.erase(host);
+        host->PythonType->instances_.erase(host);
     delete host;
     if (TPythonEngine* engine = PythonEngineOrNull()) // always set while instances exist
         engine->Py_DECREF(&type->ob_base);
 }
 
 void TPythonType::SetTypeName(const std::string& value) {
-    if (!value.empty() && value != fTypeName)
-        fTypeName = value;
+    if (!value.empty() && value != typeName_)
+        typeName_ = value;
 }
 
 void TPythonType::SetModule(TPythonModule* value) {
-    if (value == fModule)
+    if (value == module_)
         return;
-    if (fModule)
-        fModule->RemoveFreeNotification(this);
-    fModule = value;
-    if (!fModule)
+    if (module_)
+        module_->RemoveFreeNotification(this);
+    module_ = value;
+    if (!module_)
         return;
-    fModule->FreeNotification(this);
-    fCreateFuncName = fPrefix + fTypeName;
-    fCreateThunks.reserve(fCreateThunks.size() + 1);
+    module_->FreeNotification(this);
+    createFuncName_ = prefix_ + typeName_;
+    createThunks_.reserve(createThunks_.size() + 1);
     py::PyMethodDef* def =
-        fModule->AddHostMethod(fCreateFuncName, HostMethod<&TPythonType::CreateMethod>(this), "");
-    fCreateThunks.push_back(reinterpret_cast<void*>(def->ml_meth));
+        module_->AddHostMethod(createFuncName_, HostMethod<&TPythonType::CreateMethod>(this), "");
+    createThunks_.push_back(reinterpret_cast<void*>(def->ml_meth));
     // A module already made took its functions from the table then: add the
     // new one to the live module too, so "published at once" holds.
-    if (py::PPyObject module = fModule->Module()) {
+    if (py::PPyObject module = module_->Module()) {
         auto& api = Api();
         py::PPyObject function = api.PyCFunction_NewEx(def, module, nullptr);
         int stored = function ? api.PyDict_SetItemString(api.PyModule_GetDict(module), def->ml_name, function) : -1;
@@ -501,29 +501,29 @@ void TPythonType::SetModule(TPythonModule* value) {
 }
 
 void TPythonType::SetPyObjectClass(TPyObjectClass value) {
-    if (value == fPyObjectClass)
+    if (value == pyObjectClass_)
         return;
-    fPyObjectClass = value;
-    if (fPyObjectClass)
-        fPyObjectClass->RegisterMethods(this);
+    pyObjectClass_ = value;
+    if (pyObjectClass_)
+        pyObjectClass_->RegisterMethods(this);
 }
 
 void TPythonType::SetServices(const TTypeServices& value) {
-    TTypeServices::CopySets(value, fServices);
+    TTypeServices::CopySets(value, services_);
 }
 
 void TPythonType::Initialize() {
     CheckEngine();
-    if (!fType) {
+    if (!type_) {
         InitServices();
-        std::size_t size = fPyObjectClass ? fPyObjectClass->InstanceSize : sizeof(TPyObject);
-        BuildType(fSlots, static_cast<int>(size - sizeof(void*)));
+        std::size_t size = pyObjectClass_ ? pyObjectClass_->InstanceSize : sizeof(TPyObject);
+        BuildType(slots_, static_cast<int>(size - sizeof(void*)));
     }
-    if (fModule) {
-        if (fModule->Initialized())
+    if (module_) {
+        if (module_->Initialized())
             AddTypeVar();
         else
-            fModule->AddClient(this);
+            module_->AddClient(this);
     }
     TMethodsContainer::Initialize();
 }
@@ -540,10 +540,10 @@ void TPythonType::Finalize() {
 }
 
 void TPythonType::ReleaseType() noexcept {
-    if (!fType)
+    if (!type_)
         return;
-    py::PPyTypeObject type = fType;
-    fType = nullptr;
+    py::PPyTypeObject type = type_;
+    type_ = nullptr;
     // Asked of the process's engine: a client leaving its engine is already
     // detached from it when it finalises.
     TPythonEngine* engine = PythonEngineOrNull();
@@ -552,7 +552,7 @@ void TPythonType::ReleaseType() noexcept {
 }
 
 void TPythonType::InitServices() {
-    TTypeServices::CopySets(fServices, fBuilt);
+    TTypeServices::CopySets(services_, built_);
 
     struct Row {
         int Set;
@@ -577,30 +577,30 @@ void TPythonType::InitServices() {
     static const Row rows[] = {PYHOST_TYPE_SERVICES(PYHOST_SERVICE_ROW)};
 #undef PYHOST_SERVICE_ROW
 
-    const std::uint32_t chosen[] = {fBuilt.Basic.Bits(), fBuilt.Number.Bits(),
-                                    fBuilt.Sequence.Bits(), fBuilt.Mapping.Bits()};
-    fSlots.clear();
-    fSlots.push_back({py::slot::tp_dealloc, reinterpret_cast<void*>(&TPythonType::Dealloc)});
-    fSlots.push_back({py::slot::tp_new, reinterpret_cast<void*>(&RefuseNew)});
+    const std::uint32_t chosen[] = {built_.Basic.Bits(), built_.Number.Bits(),
+                                    built_.Sequence.Bits(), built_.Mapping.Bits()};
+    slots_.clear();
+    slots_.push_back({py::slot::tp_dealloc, reinterpret_cast<void*>(&TPythonType::Dealloc)});
+    slots_.push_back({py::slot::tp_new, reinterpret_cast<void*>(&RefuseNew)});
     for (const Row& row : rows) {
         if (row.Slot == service_slot::None || !(chosen[row.Set] & (1u << row.Member)))
             continue;
         // Two services may share a slot (nsInt and nsLong, the subscript
         // adapters): the first one chosen fills it.
         bool taken = false;
-        for (const auto& s : fSlots)
+        for (const auto& s : slots_)
             taken = taken || s.slot == row.Slot;
         if (taken)
             continue;
-        fThunks.reserve(fThunks.size() + 1);
+        thunks_.reserve(thunks_.size() + 1);
         void* thunk = GetCallBack(static_cast<void*>(this), row.Forwarder, row.ArgCount, TCallType::cdecl);
-        fThunks.push_back({thunk, row.ReturnsObject});
-        fSlots.push_back({row.Slot, thunk});
+        thunks_.push_back({thunk, row.ReturnsObject});
+        slots_.push_back({row.Slot, thunk});
     }
 }
 
 void TPythonType::BuildType(std::span<const py::PyType_Slot> slots, int basicSize) {
-    if (fType)
+    if (type_)
         return;
     CheckEngine();
     auto& api = *Engine();
@@ -611,43 +611,43 @@ void TPythonType::BuildType(std::span<const py::PyType_Slot> slots, int basicSiz
     py::PPyObject type = api.PyType_FromSpec(&typeSpec);
     if (!type)
         api.RaiseError();
-    fType = reinterpret_cast<py::PPyTypeObject>(type);
+    type_ = reinterpret_cast<py::PPyTypeObject>(type);
 }
 
 void TPythonType::AddTypeVar() {
     CheckEngine();
     CheckBuilt();
     auto& api = *Engine();
-    if (!fModule || !fModule->Module())
+    if (!module_ || !module_->Module())
         return;
-    py::PPyObject dict = api.PyModule_GetDict(fModule->Module());
-    if (!dict || api.PyDict_SetItemString(dict, fTypeName.c_str(), &fType->ob_base) < 0)
+    py::PPyObject dict = api.PyModule_GetDict(module_->Module());
+    if (!dict || api.PyDict_SetItemString(dict, typeName_.c_str(), &type_->ob_base) < 0)
         api.RaiseError();
 }
 
 void TPythonType::CheckBuilt() const {
-    if (!fType)
-        throw vcl::Exception(vcl::Format("Type \"%s\" is not initialized", {fTypeName}));
+    if (!type_)
+        throw vcl::Exception(vcl::Format("Type \"%s\" is not initialized", {typeName_}));
 }
 
 void TPythonType::CheckCreatable() const {
     CheckBuilt();
-    if (!fPyObjectClass)
-        throw vcl::Exception(vcl::Format("Type \"%s\" has no PyObjectClass", {fTypeName}));
+    if (!pyObjectClass_)
+        throw vcl::Exception(vcl::Format("Type \"%s\" has no PyObjectClass", {typeName_}));
 }
 
 const std::string& TPythonType::PythonName() const noexcept {
-    return fTypeName.empty() ? Name() : fTypeName;
+    return typeName_.empty() ? Name() : typeName_;
 }
 
 py::PPyObject TPythonType::Finish(TPyObject* object) {
     auto& api = GetPythonEngine();
-    object->ob_type = fType;
-    api.Py_INCREF(&fType->ob_base);
+    object->ob_type = type_;
+    api.Py_INCREF(&type_->ob_base);
     py::PPyObject result = object->GetSelf();
     try {
         if (object->PythonType == this)
-            fInstances.insert(object);
+            instances_.insert(object);
     } catch (...) {
         api.Py_DECREF(result);
         throw;
@@ -661,12 +661,12 @@ py::PPyObject TPythonType::Finish(TPyObject* object) {
 
 py::PPyObject TPythonType::CreateInstance() {
     CheckCreatable();
-    return Finish(fPyObjectClass->Create(this));
+    return Finish(pyObjectClass_->Create(this));
 }
 
 py::PPyObject TPythonType::CreateInstanceWith(py::PPyObject args) {
     CheckCreatable();
-    return Finish(fPyObjectClass->CreateWith(this, args));
+    return Finish(pyObjectClass_->CreateWith(this, args));
 }
 
 py::PPyObject TPythonType::CreateMethod(py::PPyObject self, py::PPyObject args) {
@@ -674,10 +674,10 @@ py::PPyObject TPythonType::CreateMethod(py::PPyObject self, py::PPyObject args) 
     return CreateInstanceWith(args);
 }
 
-void TPythonType::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
-    TMethodsContainer::Notification(AComponent, Operation);
-    if (Operation == vcl::opRemove && AComponent == fModule)
-        fModule = nullptr;
+void TPythonType::Notification(vcl::TComponent* component, vcl::TOperation operation) {
+    TMethodsContainer::Notification(component, operation);
+    if (operation == vcl::opRemove && component == module_)
+        module_ = nullptr;
 }
 
 } // namespace pyhost

@@ -46,12 +46,12 @@ template <class... T> constexpr void UnusedParams(const T&...) noexcept {}
 class TPyObject {
 public:
     /// The constructor every type uses (`Create`): one reference, made by
-    /// `APythonType`.
-    explicit TPyObject(TPythonType* APythonType) noexcept;
+    /// `pythonType`.
+    explicit TPyObject(TPythonType* pythonType) noexcept;
     /// The constructor behind the creation function (`CreateWith`): `args`
     /// is the script's argument tuple; the base ignores it. A subclass that
     /// declares a constructor (TPythonType*, PPyObject) gets it called.
-    TPyObject(TPythonType* APythonType, py::PPyObject args) noexcept;
+    TPyObject(TPythonType* pythonType, py::PPyObject args) noexcept;
     /// Subclasses release what they hold here.
     virtual ~TPyObject();
     TPyObject(const TPyObject&) = delete;
@@ -96,10 +96,10 @@ public:
 #undef PYHOST_OP_BODY_Zero
 #undef PYHOST_OP_BODY_Custom
 
-    /// Class method: adds the class's methods to `APythonType` (`AddMethod`).
+    /// Class method: adds the class's methods to `pythonType` (`AddMethod`).
     /// A subclass declares its own static `RegisterMethods`; the base
     /// registers nothing.
-    static void RegisterMethods(TPythonType* APythonType);
+    static void RegisterMethods(TPythonType* pythonType);
 
     /// The Python object this host object is.
     py::PPyObject GetSelf() noexcept {
@@ -134,9 +134,9 @@ inline TPyObject* PythonToHost(py::PPyObject obj) noexcept {
 struct TPyObjectClassInfo {
     const char* Name;          ///< mangled C++ name, for messages
     std::size_t InstanceSize;  ///< sizeof the class
-    TPyObject* (*Create)(TPythonType* APythonType);                        ///< `new T(type)`
-    TPyObject* (*CreateWith)(TPythonType* APythonType, py::PPyObject args); ///< `new T(type, args)`
-    void (*RegisterMethods)(TPythonType* APythonType);                    ///< `T::RegisterMethods`
+    TPyObject* (*Create)(TPythonType* pythonType);                        ///< `new T(type)`
+    TPyObject* (*CreateWith)(TPythonType* pythonType, py::PPyObject args); ///< `new T(type, args)`
+    void (*RegisterMethods)(TPythonType* pythonType);                    ///< `T::RegisterMethods`
 };
 /// Class reference type of `TPythonType::PyObjectClass`.
 using TPyObjectClass = const TPyObjectClassInfo*;
@@ -187,7 +187,7 @@ class TPythonType : public TMethodsContainer, public TModuleTypeClient {
     VCL_DECLARE_CLASS(TPythonType)
 public:
     /// A type with the default services and `Prefix` "Create".
-    explicit TPythonType(vcl::TComponent* AOwner);
+    explicit TPythonType(vcl::TComponent* owner);
     /// Gives up the component's reference to its type object. While the
     /// interpreter runs, instances that live on lose their `PythonType` and
     /// every slot of theirs (and the creation function) refuses with
@@ -195,31 +195,31 @@ public:
     ~TPythonType() override;
 
     /// The type's name in Python.
-    const std::string& TypeName() const noexcept { return fTypeName; }
+    const std::string& TypeName() const noexcept { return typeName_; }
     /// Renames the type (empty and unchanged values are ignored). Does not
     /// rename a creation function already published.
     void SetTypeName(const std::string& value);
     /// The module that publishes the type and its creation function.
-    TPythonModule* Module() const noexcept { return fModule; }
+    TPythonModule* Module() const noexcept { return module_; }
     /// Sets the module and, for a module, publishes there the creation
     /// function `Prefix` + `TypeName` (so set those first).
     void SetModule(TPythonModule* value);
     /// The class of the instances.
-    TPyObjectClass PyObjectClass() const noexcept { return fPyObjectClass; }
+    TPyObjectClass PyObjectClass() const noexcept { return pyObjectClass_; }
     /// Sets the class of the instances and lets it register its methods.
     void SetPyObjectClass(TPyObjectClass value);
     /// `SetPyObjectClass(PyObjectClassOf<T>())`.
     template <class T> void SetPyObjectClass() { SetPyObjectClass(PyObjectClassOf<T>()); }
     /// Start of the creation function's name ("Create").
-    const std::string& Prefix() const noexcept { return fPrefix; }
+    const std::string& Prefix() const noexcept { return prefix_; }
     /// Sets the start of the creation function's name.
-    void SetPrefix(const std::string& value) { fPrefix = value; }
+    void SetPrefix(const std::string& value) { prefix_ = value; }
     /// The creation function's name, fixed when `Module` was assigned.
-    const std::string& CreateFuncName() const noexcept { return fCreateFuncName; }
+    const std::string& CreateFuncName() const noexcept { return createFuncName_; }
     /// The chosen services (read when the type is built).
-    TTypeServices& Services() noexcept { return fServices; }
+    TTypeServices& Services() noexcept { return services_; }
     /// The chosen services, read-only.
-    const TTypeServices& Services() const noexcept { return fServices; }
+    const TTypeServices& Services() const noexcept { return services_; }
     /// Copies the four sets of `value`.
     void SetServices(const TTypeServices& value);
 
@@ -241,7 +241,7 @@ public:
     /// Stores the type object in `Module`'s module under `TypeName`.
     void AddTypeVar() override;
     /// The type object; null until built.
-    py::PPyTypeObject GetTypePtr() const noexcept { return fType; }
+    py::PPyTypeObject GetTypePtr() const noexcept { return type_; }
     /// A new instance of `PyObjectClass` (a new reference), or null when
     /// the interpreter's error indicator is set after construction.
     py::PPyObject CreateInstance();
@@ -251,23 +251,23 @@ public:
     py::PPyObject CreateMethod(py::PPyObject self, py::PPyObject args);
 
     /// The engine's view of a type client: its name.
-    const std::string* ClientTypeName() const noexcept override { return &fTypeName; }
+    const std::string* ClientTypeName() const noexcept override { return &typeName_; }
     /// The engine's view of a type client: its type object (null until built).
-    py::PPyTypeObject ClientTypeObject() const noexcept override { return fType; }
+    py::PPyTypeObject ClientTypeObject() const noexcept override { return type_; }
 
     /// The slot array the type was built from (without its end marker).
-    const std::vector<py::PyType_Slot>& BuiltSlots() const noexcept { return fSlots; }
+    const std::vector<py::PyType_Slot>& BuiltSlots() const noexcept { return slots_; }
     /// The services the type was built with (empty before `InitServices`).
-    const TTypeServices& BuiltServices() const noexcept { return fBuilt; }
+    const TTypeServices& BuiltServices() const noexcept { return built_; }
     /// tp_dealloc of every host-implemented type: destroys the host object
     /// and gives back the reference each instance holds on its type.
     static void Dealloc(py::PPyObject obj) noexcept;
     /// Instances made by this component that are still alive.
-    std::size_t InstanceCount() const noexcept { return fInstances.size(); }
+    std::size_t InstanceCount() const noexcept { return instances_.size(); }
 
 protected:
     /// Forgets the module when it goes away.
-    void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+    void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
 private:
     // The slot forwarders: each receives the component (through its thunk),
@@ -328,18 +328,18 @@ private:
         bool ReturnsObject;
     };
 
-    py::PPyTypeObject fType = nullptr;
-    std::string fTypeName;
-    TPythonModule* fModule = nullptr;
-    TPyObjectClass fPyObjectClass = nullptr;
-    std::string fPrefix = "Create";
-    std::string fCreateFuncName;
-    TTypeServices fServices;
-    TTypeServices fBuilt;
-    std::vector<py::PyType_Slot> fSlots;
-    std::vector<TSlotThunk> fThunks; // of every build
-    std::vector<void*> fCreateThunks; // the creation functions' thunks
-    std::unordered_set<TPyObject*> fInstances;
+    py::PPyTypeObject type_ = nullptr;
+    std::string typeName_;
+    TPythonModule* module_ = nullptr;
+    TPyObjectClass pyObjectClass_ = nullptr;
+    std::string prefix_ = "Create";
+    std::string createFuncName_;
+    TTypeServices services_;
+    TTypeServices built_;
+    std::vector<py::PyType_Slot> slots_;
+    std::vector<TSlotThunk> thunks_; // of every build
+    std::vector<void*> createThunks_; // the creation functions' thunks
+    std::unordered_set<TPyObject*> instances_;
 };
 
 } // namespace pyhost
