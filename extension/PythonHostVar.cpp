@@ -18,8 +18,6 @@ static_assert(offsetof(THostVarObject, ob_base) == 0, "the object header must co
 
 namespace {
 
-TPythonEngine& Api() { return GetPythonEngine(); }
-
 THostVarObject* AsVar(py::PPyObject obj) noexcept { return reinterpret_cast<THostVarObject*>(obj); }
 
 bool IsValueKey(const char* key) { return vcl::UpperCase(key) == "VALUE"; }
@@ -45,13 +43,13 @@ py::PPyObject PyVar_getattr(py::PPyObject obj, char* key) noexcept {
             SetUnknownAttributeError(key);
             return nullptr;
         }
-        return Api().VariantAsPyObject(ReadValue(AsVar(obj)));
+        return GetPythonEngine().VariantAsPyObject(ReadValue(AsVar(obj)));
     });
 }
 
 int PyVar_setattrfunc(py::PPyObject obj, char* key, py::PPyObject value) noexcept {
     return RunAtBoundary([&]() -> int {
-        auto& api = Api();
+        auto& api = GetPythonEngine();
         if (!IsValueKey(key)) {
             SetUnknownAttributeError(key);
             return -1;
@@ -85,7 +83,7 @@ int PyVar_setattrfunc(py::PPyObject obj, char* key, py::PPyObject value) noexcep
 
 py::PPyObject PyVar_repr(py::PPyObject obj) noexcept {
     return RunAtBoundary([&]() -> py::PPyObject {
-        auto& api = Api();
+        auto& api = GetPythonEngine();
         vcl::Variant value = ReadValue(AsVar(obj));
         if (value.IsEmpty() || value.IsNull())
             return api.PyObject_Repr(api.Py_None());
@@ -96,7 +94,7 @@ py::PPyObject PyVar_repr(py::PPyObject obj) noexcept {
 /// Scripts cannot make host variables; only the component does.
 py::PPyObject PyVar_new(py::PPyTypeObject, py::PPyObject, py::PPyObject) noexcept {
     return RunAtBoundary([]() -> py::PPyObject {
-        auto& api = Api();
+        auto& api = GetPythonEngine();
         api.PyErr_SetString(*api.PyExc_TypeError, "cannot create 'PythonHostVar' instances");
         return nullptr;
     });

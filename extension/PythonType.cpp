@@ -30,11 +30,9 @@ static_assert(offsetof(TPyObject, PythonType) == offsetof(TPyObject, ob_refcnt) 
 
 namespace {
 
-TPythonEngine& Api() { return GetPythonEngine(); }
-
 /// A new reference to NotImplemented.
 py::PPyObject NotImplemented() noexcept {
-    auto& api = Api();
+    auto& api = GetPythonEngine();
     api.Py_INCREF(api._Py_NotImplementedStruct);
     return api._Py_NotImplementedStruct;
 }
@@ -44,7 +42,7 @@ py::PPyObject NotImplemented() noexcept {
 /// scripts get a TypeError; they use the creation function instead.
 py::PPyObject RefuseNew(py::PPyTypeObject type, py::PPyObject, py::PPyObject) noexcept {
     return RunAtBoundary([&]() -> py::PPyObject {
-        auto& api = Api();
+        auto& api = GetPythonEngine();
         std::string name = "?";
         if (py::PPyObject n = api.PyObject_GetAttrString(&type->ob_base, "__name__")) {
             if (const char* s = api.PyUnicode_AsUTF8(n))
@@ -64,7 +62,7 @@ bool MadeBy(const TPythonType* self, py::PPyObject obj) noexcept {
         return true;
     // Any other host object of ours (an older build of the type) is known by
     // its deallocator; only heap types can be asked for slots on every version.
-    auto& api = Api();
+    auto& api = GetPythonEngine();
     if (!(api.PyType_GetFlags(obj->ob_type) & py::tpflags::HeapType))
         return false;
     auto dealloc = reinterpret_cast<void*>(&TPythonType::Dealloc);
@@ -83,7 +81,7 @@ const char* KeepTypeName(const std::string& name) {
 
 /// Sets TypeError for a subscript key the type's services cannot take.
 void IndicesError(const TPythonType* self) {
-    auto& api = Api();
+    auto& api = GetPythonEngine();
     api.PyErr_SetString(*api.PyExc_TypeError,
                         vcl::Format("%s indices must be integers or slices of step 1",
                                     {self->TypeName()})
@@ -96,7 +94,7 @@ bool AddLength(TPythonType* self, TPyObject* host, py::Py_ssize_t& i1, py::Py_ss
     if (!self->BuiltServices().Sequence.Contains(ssLength) || (i1 >= 0 && (!i2 || *i2 >= 0)))
         return true;
     py::Py_ssize_t length = host->SqLength();
-    if (length < 0 && Api().PyErr_Occurred())
+    if (length < 0 && GetPythonEngine().PyErr_Occurred())
         return false;
     if (i1 < 0)
         i1 += length;
@@ -108,7 +106,7 @@ bool AddLength(TPythonType* self, TPyObject* host, py::Py_ssize_t& i1, py::Py_ss
 } // namespace
 
 void SetUnknownAttributeError(const char* key) {
-    auto& api = Api();
+    auto& api = GetPythonEngine();
     api.PyErr_SetString(*api.PyExc_AttributeError,
                         vcl::Format("Unknown attribute \"%s\"", {key}).c_str());
 }
@@ -154,7 +152,7 @@ std::string TPyObject::ClassName() const {
 }
 
 py::PPyObject TPyObject::GetAttr(const char* key) {
-    auto& api = Api();
+    auto& api = GetPythonEngine();
     py::PPyObject self = GetSelf();
     if (PythonType && PythonType->MethodCount() > 0) {
         if (py::PPyObject method = api.Py_FindMethod(PythonType->MethodsData(), self, key))
@@ -183,7 +181,7 @@ int TPyObject::SetAttr(const char* key, py::PPyObject value) {
 py::PPyObject TPyObject::Repr() {
     char address[2 * sizeof(void*) + 1];
     std::snprintf(address, sizeof address, "%" PRIXPTR, reinterpret_cast<std::uintptr_t>(this));
-    return Api().MakePyString("<" + ClassName() + " at " + address + ">");
+    return GetPythonEngine().MakePyString("<" + ClassName() + " at " + address + ">");
 }
 
 py::Py_hash_t TPyObject::Hash() {
@@ -297,7 +295,7 @@ void TTypeServices::AssignTo(vcl::TPersistent* dest) {
         UnusedParams(self);                                                                       \
         return RunAtBoundary([&]() -> Ret {                                                       \
             Ret hash = PythonToHost(obj)->Op Args;                                                \
-            return hash == -1 && !Api().PyErr_Occurred() ? -2 : hash;                             \
+            return hash == -1 && !GetPythonEngine().PyErr_Occurred() ? -2 : hash;                             \
         });                                                                                       \
     }
 #define PYHOST_FORWARDER_DEF_Compare(Op, Ret, Params, Args)
@@ -316,7 +314,7 @@ py::PPyObject TPythonType::FwdRichCompare(TPythonType* self, py::PPyObject obj, 
         // The classic comparison only ever saw two objects of one type.
         if (other->ob_type != obj->ob_type)
             return NotImplemented();
-        auto& api = Api();
+        auto& api = GetPythonEngine();
         int c = PythonToHost(obj)->Compare(other);
         if (api.PyErr_Occurred())
             return nullptr;
@@ -336,7 +334,7 @@ py::PPyObject TPythonType::FwdRichCompare(TPythonType* self, py::PPyObject obj, 
 
 py::PPyObject TPythonType::FwdSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key) noexcept {
     return RunAtBoundary([&]() -> py::PPyObject {
-        auto& api = Api();
+        auto& api = GetPythonEngine();
         TPyObject* host = PythonToHost(obj);
         const TTypeServices& s = self->built_;
         if (s.Sequence.Contains(ssSlice) && key->ob_type == api.PySlice_Type) {
@@ -367,7 +365,7 @@ py::PPyObject TPythonType::FwdSubscript(TPythonType* self, py::PPyObject obj, py
 int TPythonType::FwdAssSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key,
                                  py::PPyObject value) noexcept {
     return RunAtBoundary([&]() -> int {
-        auto& api = Api();
+        auto& api = GetPythonEngine();
         TPyObject* host = PythonToHost(obj);
         const TTypeServices& s = self->built_;
         if (s.Sequence.Contains(ssAssSlice) && key->ob_type == api.PySlice_Type) {
@@ -491,7 +489,7 @@ void TPythonType::SetModule(TPythonModule* value) {
     // A module already made took its functions from the table then: add the
     // new one to the live module too, so "published at once" holds.
     if (py::PPyObject module = module_->Module()) {
-        auto& api = Api();
+        auto& api = GetPythonEngine();
         py::PPyObject function = api.PyCFunction_NewEx(def, module, nullptr);
         int stored = function ? api.PyDict_SetItemString(api.PyModule_GetDict(module), def->ml_name, function) : -1;
         api.Py_XDECREF(function);
