@@ -29,6 +29,7 @@
 
 #include "engine/PythonTypes.h"
 #include "vcl/Component.h"
+#include "vcl/Set.h"
 
 #include <cstdint>
 #include <cstdio>
