@@ -84,6 +84,10 @@ TModuleTypeClient* TPythonModule::GetClients(int index) const {
 
 void TPythonModule::AddClient(TModuleTypeClient* type) { clients_.push_back(type); }
 
+void TPythonModule::RemoveClient(TModuleTypeClient* type) noexcept {
+    std::erase(clients_, type);
+}
+
 void TPythonModule::MakeModule() {
     CheckEngine();
     if (module_) return;
@@ -110,7 +114,9 @@ void TPythonModule::MakeModule() {
 void TPythonModule::Initialize() {
     TMethodsContainer::Initialize();
     MakeModule();
-    for (TModuleTypeClient* type : clients_) type->AddTypeVar();
+    // By index: a type's publication may run host code that adds or
+    // removes waiting types.
+    for (std::size_t i = 0; i < clients_.size(); ++i) clients_[i]->AddTypeVar();
     BuildErrors();
 }
 

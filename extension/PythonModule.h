@@ -61,6 +61,10 @@ public:
     TModuleTypeClient* GetClients(int index) const;
     /// Adds a type to publish when the module is initialised (no duplicate test).
     void AddClient(TModuleTypeClient* type);
+    /// Takes `type` off the waiting list (every entry of it); a type that is
+    /// destroyed or moves to another module must, so the module never
+    /// reaches it again.
+    void RemoveClient(TModuleTypeClient* type) noexcept;
 
     /// Makes the module once (needs an engine).
     virtual void MakeModule();

@@ -407,6 +407,8 @@ TPythonType::~TPythonType() {
         SetEngine(nullptr);
     } catch (...) {
     }
+    if (module_)
+        module_->RemoveClient(this);
     Orphan();
 }
 
@@ -475,8 +477,10 @@ void TPythonType::SetTypeName(const std::string& value) {
 void TPythonType::SetModule(TPythonModule* value) {
     if (value == module_)
         return;
-    if (module_)
+    if (module_) {
+        module_->RemoveClient(this);
         module_->RemoveFreeNotification(this);
+    }
     module_ = value;
     if (!module_)
         return;
@@ -527,6 +531,9 @@ void TPythonType::Initialize() {
 }
 
 void TPythonType::Finalize() {
+    // A module made later must not publish a type that no longer has its object.
+    if (module_)
+        module_->RemoveClient(this);
     // A failing OnFinalization still releases the type object.
     try {
         TMethodsContainer::Finalize();

@@ -319,6 +319,31 @@ TEST_F(PythonTypeTest, TypeInitialisedBeforeItsModuleIsPublishedByTheModule) {
     EXPECT_EQ(Eval("type(__import__('spam').CreateEarly()).__name__"), "Early");
 }
 
+// A type that leaves while it waits for its module must be off the module's
+// list by the time the module publishes its types (freed memory otherwise).
+TEST_F(PythonTypeTest, TypeThatLeavesWhileWaitingIsNotPublished) {
+    struct Leavers {
+        TPythonType* Gone;
+        TPythonType* Moved;
+        void Leave(vcl::TObject*) {
+            delete Gone;
+            Moved->SetModule(nullptr);
+        }
+    };
+    Leavers leavers{NewType("Gone"), NewType("Moved")};
+    leavers.Gone->SetPyObjectClass<TFoo>();
+    leavers.Moved->SetPyObjectClass<TFoo>();
+    NewType("Stays")->SetPyObjectClass<TFoo>();
+    Module->SetEngine(nullptr); // register the module again, after the types
+    Module->SetEngine(Engine);
+    Module->OnInitialization = vcl::TNotifyEvent(&leavers, &Leavers::Leave);
+    Start();
+    Module->OnInitialization = nullptr;
+    EXPECT_EQ(Module->ClientCount(), 1);
+    EXPECT_EQ(Eval("[n for n in ('Gone', 'Moved', 'Stays') if hasattr(__import__('spam'), n)]"),
+              "['Stays']");
+}
+
 TEST_F(PythonTypeTest, TypeAddedToAMadeModuleIsPublishedAtOnce) {
     Start();
     TPythonType* type = NewType("Later", false);
