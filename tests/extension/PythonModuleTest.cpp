@@ -95,11 +95,19 @@ TEST_F(ModuleTest, ScriptCallsPlainFunctionAndHostMethod) {
     EXPECT_EQ(Eval("ok"), "1");
 }
 
+// A plain function that may throw: the exception must stop at the boundary
+// instead of unwinding through the interpreter's frames.
+py::PPyObject ThrowPlain(py::PPyObject, py::PPyObject) { throw std::runtime_error("plain failure"); }
+
 TEST_F(ModuleTest, HostExceptionBecomesPythonErrorAndProcessGoesOn) {
     Module->AddHostMethod("fail", HostMethod<&TCalculator::Throw>(&calc), nullptr);
+    Module->AddMethod("plain_fail", &ThrowPlain, nullptr);
+    Module->AddMethod(std::string("plain_fail2"), &ThrowPlain, std::string("throws"));
     Start();
-    Exec("import spam\ntry:\n  spam.fail()\nexcept Exception as e:\n  msg = str(e)\n");
-    EXPECT_NE(Eval("msg").find("host failure"), std::string::npos);
+    Exec("import spam\nmsgs = []\nfor f in (spam.fail, spam.plain_fail, spam.plain_fail2):\n"
+         "  try:\n    f()\n  except RuntimeError as e:\n    msgs.append(str(e))\n");
+    EXPECT_EQ(Eval("msgs"), "['host failure', 'plain failure', 'plain failure']");
+    EXPECT_EQ(Eval("spam.plain_fail2.__doc__"), "throws");
     EXPECT_EQ(Eval("1 + 1"), "2");
 }
 
