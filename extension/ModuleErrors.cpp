@@ -135,6 +135,11 @@ void TError::BuildError(const std::string& moduleName) {
     if (!module) throw vcl::Exception(vcl::Format("Could not create error \"%s\"", {name_}));
     module->CheckEngine();
     TPythonEngine& engine = *module->Engine();
+    // Built before from the same settings: keep the class scripts already hold.
+    std::string builtAs = vcl::Format("%d\n%s\n%s\n%s\n%s\n%s",
+                                      {static_cast<int>(errorType_), moduleName, name_, text_,
+                                       parentClass_->Name, parentClass_->Module});
+    if (error_ && builtAs == builtAs_) return;
 
     // Python 3 can raise only exception classes, so a string error is a class
     // of its own too (derived from Exception), with its text as documentation;
@@ -193,6 +198,7 @@ void TError::BuildError(const std::string& moduleName) {
     }
     ReleaseError();
     error_ = error;
+    builtAs_ = std::move(builtAs);
 }
 
 void TError::RaiseError(const std::string& message) {

@@ -92,6 +92,16 @@ void TPythonModule::MakeModule() {
     CheckEngine();
     if (module_) return;
     TPythonEngine& engine = *Engine();
+    if (held_ && def_ && def_->Name == moduleName_) {
+        py::PPyObject modules = engine.PyImport_GetModuleDict();
+        if (!modules || engine.PyDict_SetItemString(modules, moduleName_.c_str(), held_) != 0) {
+            engine.PyErr_Clear();
+            throw vcl::Exception(vcl::Format("Could not create module \"%s\"", {moduleName_}));
+        }
+        module_ = held_;
+        return;
+    }
+    ReleaseHeldModule();
     // The definition and the table it points at must not move while the
     // interpreter knows them: both belong to this component, and the table
     // keeps its entries in place (see TMethodsContainer).
@@ -109,6 +119,21 @@ void TPythonModule::MakeModule() {
         engine.PyErr_Clear();
         throw vcl::Exception(vcl::Format("Could not create module \"%s\"", {moduleName_}));
     }
+    engine.Py_INCREF(module_);
+    held_ = module_;
+}
+
+void TPythonModule::ReleaseHeldModule() noexcept {
+    if (!held_) return;
+    py::PPyObject held = held_;
+    held_ = nullptr;
+    if (Engine() && Engine()->Initialized()) Engine()->Py_DECREF(held);
+}
+
+void TPythonModule::ReleaseInterpreterObjects() noexcept {
+    for (int i = 0; i < errors_->Count(); ++i) errors_->GetError(i)->ReleaseError();
+    ReleaseHeldModule();
+    TMethodsContainer::ReleaseInterpreterObjects();
 }
 
 void TPythonModule::Initialize() {
@@ -121,7 +146,6 @@ void TPythonModule::Initialize() {
 }
 
 void TPythonModule::Finalize() {
-    for (int i = 0; i < errors_->Count(); ++i) errors_->GetError(i)->ReleaseError();
     module_ = nullptr;
     TMethodsContainer::Finalize();
 }

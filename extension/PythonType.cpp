@@ -549,8 +549,8 @@ void TPythonType::ReleaseType() noexcept {
         return;
     py::PPyTypeObject type = type_;
     type_ = nullptr;
-    // Asked of the process's engine: a client leaving its engine is already
-    // detached from it when it finalises.
+    // Asked of the process's engine: the type object is its interpreter's
+    // whatever engine the component is attached to at this point.
     TPythonEngine* engine = PythonEngineOrNull();
     if (engine && engine->Initialized())
         engine->Py_DECREF(&type->ob_base);

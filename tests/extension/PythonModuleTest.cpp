@@ -276,3 +276,55 @@ TEST_F(ModuleTest, ClientRegistersOnceAndIsFinalizedBeforeDestroy) {
     EXPECT_EQ(Engine->GetClientCount(), 0);
     EXPECT_EQ(log.Seen, (std::vector<std::string>{"init", "final", "destroy"}));
 }
+
+// What the module holds of the interpreter (its module object and error
+// classes) is given back when it leaves the engine, whichever way it leaves.
+TEST_F(ModuleTest, LeavingTheEngineGivesBackTheModuleAndItsErrorClasses) {
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "detached");
+        if (!Module) {
+            Module = new TPythonModule(Form.get());
+            Module->SetModuleName("spam");
+            Module->SetEngine(Engine);
+        }
+        AddError("MyError", etClass);
+        if (!Engine->Initialized())
+            Start();
+        else
+            Module->Initialize();
+        Exec("import spam, sys\nM, E = spam, spam.MyError\n"
+             "before = sys.getrefcount(M), sys.getrefcount(E)");
+        if (destroy) {
+            delete Module;
+            Module = nullptr;
+        } else {
+            Module->SetEngine(nullptr);
+        }
+        Exec("after = sys.getrefcount(M), sys.getrefcount(E)\nspam = M = E = None");
+        EXPECT_EQ(Eval("before[0] - after[0], before[1] - after[1]"), destroy ? "(2, 1)" : "(1, 1)");
+        if (Module) {
+            Exec("sys.modules.pop('spam')");
+            delete Module;
+            Module = nullptr;
+        }
+    }
+}
+
+TEST_F(ModuleTest, ReinitialisingKeepsTheModuleAndItsErrorClasses) {
+    AddError("MyError", etClass);
+    AddError("Plain", etString);
+    Module->AddHostMethod("raise_it", HostMethod<&TCalculator::RaiseMine>(&calc), nullptr);
+    Start();
+    Exec("import spam, sys\nM, E, P = spam, spam.MyError, spam.Plain");
+    Module->Finalize();
+    EXPECT_EQ(Module->Module(), nullptr);
+    Module->Initialize();
+    EXPECT_EQ(Eval("sys.modules['spam'] is M and M.MyError is E and M.Plain is P"), "True");
+    Exec("try:\n  M.raise_it()\nexcept E as e:\n  caught = str(e)\n"); // raised by the host
+    EXPECT_EQ(Eval("caught"), "bad value 7");
+    // A changed error is a new class; the others stay.
+    Module->Finalize();
+    Module->ErrorByName("Plain")->SetText("changed");
+    Module->Initialize();
+    EXPECT_EQ(Eval("M.MyError is E, M.Plain is P, M.Plain.__doc__"), "(True, False, 'changed')");
+}
