@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 namespace pyhost {
 
@@ -268,48 +269,66 @@ void TTypeServices::AssignTo(vcl::TPersistent* dest) {
 
 // ---- TPythonType: slot forwarders -------------------------------------------------
 
-#define PYHOST_FORWARDER_PARAMS(...) (TPythonType * self, py::PPyObject obj __VA_OPT__(, ) __VA_ARGS__)
+#define PYHOST_DEFINE_REFLECTED(Op, Reflected, Params, Args)                                       \
+    py::PPyObject TPyObject::Reflected Params {                                                   \
+        UnusedParams Args;                                                                        \
+        return NotImplemented();                                                                  \
+    }
+PYHOST_REFLECTED_NUMBER_SERVICES(PYHOST_DEFINE_REFLECTED)
+#undef PYHOST_DEFINE_REFLECTED
 
-// Plain: the slot's object is always one of ours.
-#define PYHOST_FORWARDER_DEF_Plain(Op, Ret, Params, Args)                                          \
-    Ret TPythonType::Fwd##Op PYHOST_FORWARDER_PARAMS Params noexcept {                             \
-        UnusedParams(self);                                                                       \
-        return RunAtBoundary([&]() -> Ret { return PythonToHost(obj)->Op Args; });                \
-    }
-// Binary and ternary number operators: Python 3 calls the right operand's
-// slot too, with the operands in their places; only the left one can be
-// asked, so a foreign left operand gets NotImplemented.
-#define PYHOST_FORWARDER_DEF_Binary(Op, Ret, Params, Args)                                         \
-    Ret TPythonType::Fwd##Op PYHOST_FORWARDER_PARAMS Params noexcept {                             \
-        return RunAtBoundary([&]() -> Ret {                                                       \
-            if (!MadeBy(self, obj))                                                               \
-                return NotImplemented();                                                          \
-            return PythonToHost(obj)->Op Args;                                                    \
-        });                                                                                       \
-    }
-#define PYHOST_FORWARDER_DEF_Ternary PYHOST_FORWARDER_DEF_Binary
-// Hash: -1 is the interpreter's error result, so a hash that happens to be
-// -1 without an error pending becomes -2 (as Python does for __hash__).
-#define PYHOST_FORWARDER_DEF_Hash(Op, Ret, Params, Args)                                           \
-    Ret TPythonType::Fwd##Op PYHOST_FORWARDER_PARAMS Params noexcept {                             \
-        UnusedParams(self);                                                                       \
-        return RunAtBoundary([&]() -> Ret {                                                       \
-            Ret hash = PythonToHost(obj)->Op Args;                                                \
-            return hash == -1 && !GetPythonEngine().PyErr_Occurred() ? -2 : hash;                             \
-        });                                                                                       \
-    }
-#define PYHOST_FORWARDER_DEF_Compare(Op, Ret, Params, Args)
-#define PYHOST_FORWARDER_DEF_Subscript(Op, Ret, Params, Args)
-#define PYHOST_FORWARDER_DEF_AssSubscript(Op, Ret, Params, Args)
-#define PYHOST_FORWARDER_DEF_None(Op, Ret, Params, Args)
-#define PYHOST_DEFINE_FORWARDER(Set, Member, Op, Ret, Params, Args, Default, Slot, Forward, N)    \
-    PYHOST_FORWARDER_DEF_##Forward(Op, Ret, Params, Args)
-PYHOST_TYPE_SERVICES(PYHOST_DEFINE_FORWARDER)
-#undef PYHOST_DEFINE_FORWARDER
+namespace {
 
-py::PPyObject TPythonType::FwdRichCompare(TPythonType* self, py::PPyObject obj, py::PPyObject other,
-                                          int op) noexcept {
-    UnusedParams(self);
+/// The reflected operation of a binary number operation.
+template <auto Op> struct TReflected;
+#define PYHOST_REFLECTED_TRAIT(Op, Reflected, Params, Args)                                        \
+    template <> struct TReflected<&TPyObject::Op> {                                               \
+        static constexpr auto Value = &TPyObject::Reflected;                                      \
+    };
+PYHOST_REFLECTED_NUMBER_SERVICES(PYHOST_REFLECTED_TRAIT)
+#undef PYHOST_REFLECTED_TRAIT
+
+/// The forwarder of a slot of form `Form` to the host operation `Op`: it
+/// receives the type component (through its thunk), then the slot's
+/// arguments, and runs the operation behind the boundary.
+template <TForward Form, auto Op, class = decltype(Op)> struct TForwarder;
+
+template <TForward Form, auto Op, class R, class... A>
+struct TForwarder<Form, Op, R (TPyObject::*)(A...)> {
+    static R Call(TPythonType* self, py::PPyObject obj, A... args) noexcept {
+        return RunAtBoundary([&]() -> R {
+            if constexpr (Form == TForward::Binary || Form == TForward::Ternary) {
+                // Python 3 calls the slot of either operand with both in
+                // their places: the left one of ours does the operation, the
+                // right one of ours its reflected form.
+                if (MadeBy(self, obj))
+                    return (PythonToHost(obj)->*Op)(args...);
+                constexpr auto reflected = TReflected<Op>::Value;
+                if constexpr (Form == TForward::Binary) {
+                    auto [other] = std::tuple(args...);
+                    if (MadeBy(self, other))
+                        return (PythonToHost(other)->*reflected)(obj);
+                } else {
+                    auto [other, modulo] = std::tuple(args...);
+                    if (MadeBy(self, other))
+                        return (PythonToHost(other)->*reflected)(obj, modulo);
+                }
+                return NotImplemented();
+            } else if constexpr (Form == TForward::Hash) {
+                // -1 is the interpreter's error result, so a hash that
+                // happens to be -1 without an error pending becomes -2 (as
+                // Python does for __hash__).
+                R hash = (PythonToHost(obj)->*Op)(args...);
+                return hash == -1 && !GetPythonEngine().PyErr_Occurred() ? -2 : hash;
+            } else {
+                return (PythonToHost(obj)->*Op)(args...);
+            }
+        });
+    }
+};
+
+/// tp_richcompare around `Compare`.
+py::PPyObject ForwardRichCompare(TPythonType*, py::PPyObject obj, py::PPyObject other, int op) noexcept {
     return RunAtBoundary([&]() -> py::PPyObject {
         // The classic comparison only ever saw two objects of one type.
         if (other->ob_type != obj->ob_type)
@@ -332,66 +351,92 @@ py::PPyObject TPythonType::FwdRichCompare(TPythonType* self, py::PPyObject obj, 
     });
 }
 
-py::PPyObject TPythonType::FwdSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key) noexcept {
+/// What a subscript key asks for, as the chosen services allow.
+struct TSubscript {
+    enum TKind { Failed, Slice, Key, Index, Refused } Kind = Refused;
+    py::Py_ssize_t I1 = 0, I2 = 0; ///< the slice's bounds, or the index in I1
+};
+
+/// Classifies `key` for reading (`ssSlice`, `msSubscript`, `ssItem`) or
+/// writing (`ssAssSlice`, `msAssSubscript`, `ssAssItem`): a step-1 slice
+/// goes to the slice service, anything else to the key service when there
+/// is one, then integers to the item service; negative indexes count from
+/// the end. `Failed` leaves the Python error set; `Refused` sets none.
+TSubscript ClassifySubscript(TPythonType* self, TPyObject* host, py::PPyObject key, bool assign) {
+    auto& api = GetPythonEngine();
+    const TTypeServices& s = self->BuiltServices();
+    const bool isSlice = key->ob_type == api.PySlice_Type;
+    TSubscript r;
+    if (isSlice && s.Sequence.Contains(assign ? ssAssSlice : ssSlice)) {
+        py::Py_ssize_t step;
+        if (api.PySlice_Unpack(key, &r.I1, &r.I2, &step) < 0)
+            return {TSubscript::Failed};
+        if (step == 1) {
+            r.Kind = AddLength(self, host, r.I1, &r.I2) ? TSubscript::Slice : TSubscript::Failed;
+            return r;
+        }
+    }
+    if (s.Mapping.Contains(assign ? msAssSubscript : msSubscript))
+        return {TSubscript::Key};
+    if (!isSlice && s.Sequence.Contains(assign ? ssAssItem : ssItem)) {
+        r.I1 = api.PyNumber_AsSsize_t(key, *api.PyExc_IndexError);
+        if (r.I1 == -1 && api.PyErr_Occurred())
+            return {TSubscript::Failed};
+        r.Kind = AddLength(self, host, r.I1, nullptr) ? TSubscript::Index : TSubscript::Failed;
+        return r;
+    }
+    return r;
+}
+
+/// mp_subscript: step-1 slices to `SqSlice`, keys to `MpSubscript`,
+/// indexes to `SqItem`, as the chosen services allow.
+py::PPyObject ForwardSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key) noexcept {
     return RunAtBoundary([&]() -> py::PPyObject {
-        auto& api = GetPythonEngine();
         TPyObject* host = PythonToHost(obj);
-        const TTypeServices& s = self->built_;
-        if (s.Sequence.Contains(ssSlice) && key->ob_type == api.PySlice_Type) {
-            py::Py_ssize_t i1, i2, step;
-            if (api.PySlice_Unpack(key, &i1, &i2, &step) < 0)
-                return nullptr;
-            if (step == 1) {
-                if (!AddLength(self, host, i1, &i2))
-                    return nullptr;
-                return host->SqSlice(i1, i2);
-            }
+        TSubscript sub = ClassifySubscript(self, host, key, false);
+        switch (sub.Kind) {
+        case TSubscript::Slice: return host->SqSlice(sub.I1, sub.I2);
+        case TSubscript::Key: return host->MpSubscript(key);
+        case TSubscript::Index: return host->SqItem(sub.I1);
+        case TSubscript::Refused: IndicesError(self); break;
+        case TSubscript::Failed: break;
         }
-        if (s.Mapping.Contains(msSubscript))
-            return host->MpSubscript(key);
-        if (s.Sequence.Contains(ssItem) && key->ob_type != api.PySlice_Type) {
-            py::Py_ssize_t i = api.PyNumber_AsSsize_t(key, *api.PyExc_IndexError);
-            if (i == -1 && api.PyErr_Occurred())
-                return nullptr;
-            if (!AddLength(self, host, i, nullptr))
-                return nullptr;
-            return host->SqItem(i);
-        }
-        IndicesError(self);
         return nullptr;
     });
 }
 
-int TPythonType::FwdAssSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key,
-                                 py::PPyObject value) noexcept {
+/// mp_ass_subscript: the same for `SqAssSlice`, `MpAssSubscript`, `SqAssItem`.
+int ForwardAssSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key, py::PPyObject value) noexcept {
     return RunAtBoundary([&]() -> int {
-        auto& api = GetPythonEngine();
         TPyObject* host = PythonToHost(obj);
-        const TTypeServices& s = self->built_;
-        if (s.Sequence.Contains(ssAssSlice) && key->ob_type == api.PySlice_Type) {
-            py::Py_ssize_t i1, i2, step;
-            if (api.PySlice_Unpack(key, &i1, &i2, &step) < 0)
-                return -1;
-            if (step == 1) {
-                if (!AddLength(self, host, i1, &i2))
-                    return -1;
-                return host->SqAssSlice(i1, i2, value);
-            }
+        TSubscript sub = ClassifySubscript(self, host, key, true);
+        switch (sub.Kind) {
+        case TSubscript::Slice: return host->SqAssSlice(sub.I1, sub.I2, value);
+        case TSubscript::Key: return host->MpAssSubscript(key, value);
+        case TSubscript::Index: return host->SqAssItem(sub.I1, value);
+        case TSubscript::Refused: IndicesError(self); break;
+        case TSubscript::Failed: break;
         }
-        if (s.Mapping.Contains(msAssSubscript))
-            return host->MpAssSubscript(key, value);
-        if (s.Sequence.Contains(ssAssItem) && key->ob_type != api.PySlice_Type) {
-            py::Py_ssize_t i = api.PyNumber_AsSsize_t(key, *api.PyExc_IndexError);
-            if (i == -1 && api.PyErr_Occurred())
-                return -1;
-            if (!AddLength(self, host, i, nullptr))
-                return -1;
-            return host->SqAssItem(i, value);
-        }
-        IndicesError(self);
         return -1;
     });
 }
+
+/// The code address of the forwarder a service row installs; null for a
+/// service without a slot.
+template <TForward Form, auto Op> void* ForwarderFor() noexcept {
+    if constexpr (Form == TForward::None)
+        return nullptr;
+    else if constexpr (Form == TForward::Compare)
+        return CodeAddress(&ForwardRichCompare);
+    else if constexpr (Form == TForward::Subscript)
+        return CodeAddress(&ForwardSubscript);
+    else if constexpr (Form == TForward::AssSubscript)
+        return CodeAddress(&ForwardAssSubscript);
+    else
+        return CodeAddress(&TForwarder<Form, Op>::Call);
+}
+
+} // namespace
 
 // ---- TPythonType ---------------------------------------------------------------------
 
@@ -568,16 +613,8 @@ void TPythonType::InitServices() {
         bool ReturnsObject;
     };
     enum { Basic, Number, Sequence, Mapping };
-#define PYHOST_FORWARDER_ADDR_Plain(Op) CodeAddress(&TPythonType::Fwd##Op)
-#define PYHOST_FORWARDER_ADDR_Hash PYHOST_FORWARDER_ADDR_Plain
-#define PYHOST_FORWARDER_ADDR_Binary PYHOST_FORWARDER_ADDR_Plain
-#define PYHOST_FORWARDER_ADDR_Ternary PYHOST_FORWARDER_ADDR_Plain
-#define PYHOST_FORWARDER_ADDR_Compare(Op) CodeAddress(&TPythonType::FwdRichCompare)
-#define PYHOST_FORWARDER_ADDR_Subscript(Op) CodeAddress(&TPythonType::FwdSubscript)
-#define PYHOST_FORWARDER_ADDR_AssSubscript(Op) CodeAddress(&TPythonType::FwdAssSubscript)
-#define PYHOST_FORWARDER_ADDR_None(Op) nullptr
 #define PYHOST_SERVICE_ROW(Set, Member, Op, Ret, Params, Args, Default, Slot, Forward, N)         \
-    Row{Set, Member, service_slot::Slot, PYHOST_FORWARDER_ADDR_##Forward(Op), N,                  \
+    Row{Set, Member, service_slot::Slot, ForwarderFor<TForward::Forward, &TPyObject::Op>(), N,    \
         std::is_pointer_v<Ret> || service_slot::Slot == py::slot::tp_richcompare},
     static const Row rows[] = {PYHOST_TYPE_SERVICES(PYHOST_SERVICE_ROW)};
 #undef PYHOST_SERVICE_ROW

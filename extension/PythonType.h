@@ -90,6 +90,16 @@ public:
     /// address.
     PYHOST_TYPE_SERVICES(PYHOST_DECLARE_OPERATION)
 
+#define PYHOST_DECLARE_REFLECTED(Op, Reflected, Params, Args) virtual py::PPyObject Reflected Params;
+    /// The reflected number operations: `NbRSubstract(other)` is `other - self`
+    /// (the host object on the right), called through the service of the plain
+    /// form (`nsSubstract`) when Python asks the right operand: the left one is
+    /// of another type and did not handle the operation. Each default returns
+    /// NotImplemented, so Python goes on as it would without it (usually a
+    /// TypeError).
+    PYHOST_REFLECTED_NUMBER_SERVICES(PYHOST_DECLARE_REFLECTED)
+#undef PYHOST_DECLARE_REFLECTED
+
 #undef PYHOST_DECLARE_OPERATION
 #undef PYHOST_OP_BODY_Null
 #undef PYHOST_OP_BODY_MinusOne
@@ -268,42 +278,6 @@ public:
 protected:
     /// Forgets the module when it goes away.
     void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
-
-private:
-    // The slot forwarders: each receives the component (through its thunk),
-    // then the slot's arguments, and calls the host object's operation.
-#define PYHOST_FORWARDER_PARAMS(...) (TPythonType * self, py::PPyObject obj __VA_OPT__(, ) __VA_ARGS__)
-#define PYHOST_FORWARDER_DECL_Plain(Op, Ret, Params) static Ret Fwd##Op PYHOST_FORWARDER_PARAMS Params noexcept;
-#define PYHOST_FORWARDER_DECL_Hash PYHOST_FORWARDER_DECL_Plain
-#define PYHOST_FORWARDER_DECL_Binary PYHOST_FORWARDER_DECL_Plain
-#define PYHOST_FORWARDER_DECL_Ternary PYHOST_FORWARDER_DECL_Plain
-#define PYHOST_FORWARDER_DECL_Compare(Op, Ret, Params)
-#define PYHOST_FORWARDER_DECL_Subscript(Op, Ret, Params)
-#define PYHOST_FORWARDER_DECL_AssSubscript(Op, Ret, Params)
-#define PYHOST_FORWARDER_DECL_None(Op, Ret, Params)
-#define PYHOST_DECLARE_FORWARDER(Set, Member, Op, Ret, Params, Args, Default, Slot, Forward, N)   \
-    PYHOST_FORWARDER_DECL_##Forward(Op, Ret, Params)
-    PYHOST_TYPE_SERVICES(PYHOST_DECLARE_FORWARDER)
-#undef PYHOST_DECLARE_FORWARDER
-#undef PYHOST_FORWARDER_DECL_Plain
-#undef PYHOST_FORWARDER_DECL_Hash
-#undef PYHOST_FORWARDER_DECL_Binary
-#undef PYHOST_FORWARDER_DECL_Ternary
-#undef PYHOST_FORWARDER_DECL_Compare
-#undef PYHOST_FORWARDER_DECL_Subscript
-#undef PYHOST_FORWARDER_DECL_AssSubscript
-#undef PYHOST_FORWARDER_DECL_None
-#undef PYHOST_FORWARDER_PARAMS
-
-    /// tp_richcompare around `Compare`.
-    static py::PPyObject FwdRichCompare(TPythonType* self, py::PPyObject obj, py::PPyObject other,
-                                        int op) noexcept;
-    /// mp_subscript: step-1 slices to `SqSlice`, keys to `MpSubscript`,
-    /// indexes to `SqItem`, as the chosen services allow.
-    static py::PPyObject FwdSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key) noexcept;
-    /// mp_ass_subscript: the same for `SqAssSlice`, `MpAssSubscript`, `SqAssItem`.
-    static int FwdAssSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key,
-                               py::PPyObject value) noexcept;
 
 public:
     /// Gives the type object back now (the interpreter keeps it while
