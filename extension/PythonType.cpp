@@ -648,11 +648,25 @@ void TPythonType::BuildType(std::span<const py::PyType_Slot> slots, int basicSiz
     auto& api = *Engine();
     std::vector<py::PyType_Slot> all(slots.begin(), slots.end());
     all.push_back({0, nullptr});
-    py::PyType_Spec typeSpec{KeepTypeName(PythonName()), basicSize, 0,
+    // Named "module.Type", so the type's __module__ is its module; a type in
+    // no module says "builtins", as the interpreter's own types do, instead
+    // of having no __module__ at all.
+    const bool inModule = module_ && !module_->ModuleName().empty();
+    const std::string name = inModule ? module_->ModuleName() + "." + PythonName() : PythonName();
+    py::PyType_Spec typeSpec{KeepTypeName(name), basicSize, 0,
                              static_cast<unsigned>(py::tpflags::Default), all.data()};
     py::PPyObject type = api.PyType_FromSpec(&typeSpec);
     if (!type)
         api.RaiseError();
+    if (!inModule) {
+        py::PPyObject builtins = api.PyUnicode_FromString("builtins");
+        const int stored = builtins ? api.PyObject_SetAttrString(type, "__module__", builtins) : -1;
+        api.Py_XDECREF(builtins);
+        if (stored < 0) {
+            api.Py_DECREF(type);
+            api.RaiseError();
+        }
+    }
     type_ = reinterpret_cast<py::PPyTypeObject>(type);
 }
 

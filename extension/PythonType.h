@@ -247,6 +247,8 @@ public:
     /// Builds the type object from `slots` (ending with a zero entry is not
     /// required) and instances of `basicSize` bytes; used by types whose
     /// slots are plain functions. Replaces nothing when the type is built.
+    /// The type is named "module.TypeName" after the `Module` it has then
+    /// (its `__module__`), or "builtins" is its `__module__` without one.
     void BuildType(std::span<const py::PyType_Slot> slots, int basicSize);
     /// Stores the type object in `Module`'s module under `TypeName`.
     void AddTypeVar() override;

@@ -368,6 +368,18 @@ TEST_F(PythonTypeTest, TypeThatLeavesWhileWaitingIsNotPublished) {
               "['Stays']");
 }
 
+TEST_F(PythonTypeTest, TypesAreNamedAfterTheirModule) {
+    NewType("Foo")->SetPyObjectClass<TFoo>();
+    TPythonType* loose = NewType("Loose", false);
+    loose->SetPyObjectClass<TFoo>();
+    Start();
+    Engine->PyDict_SetItemString(MainDict(), "Loose", &loose->GetTypePtr()->ob_base);
+    Exec("import spam\nFoo = type(spam.CreateFoo())");
+    EXPECT_EQ(Eval("Foo.__module__, Foo.__name__, Foo.__qualname__, repr(Foo)"),
+              "('spam', 'Foo', 'Foo', \"<class 'spam.Foo'>\")");
+    EXPECT_EQ(Eval("Loose.__module__, Loose.__name__"), "('builtins', 'Loose')");
+}
+
 TEST_F(PythonTypeTest, TypeAddedToAMadeModuleIsPublishedAtOnce) {
     Start();
     TPythonType* type = NewType("Later", false);
@@ -501,7 +513,7 @@ TEST_F(PythonTypeTest, ReflectedOperatorsSeeTheHostObjectOnTheRight) {
     for (const auto& [expr, expected] : cases)
         EXPECT_EQ(Eval(expr), expected) << expr;
     // Without a reflected operation of its own the type declines, as documented.
-    EXPECT_EQ(ErrorOf("1 + a"), "TypeError: unsupported operand type(s) for +: 'int' and 'RightNum'");
+    EXPECT_EQ(ErrorOf("1 + a"), "TypeError: unsupported operand type(s) for +: 'int' and 'spam.RightNum'");
     EXPECT_EQ(ErrorOf("pow(2, a, 5)"), "TypeError: no modulo");
 }
 
