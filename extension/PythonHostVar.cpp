@@ -103,12 +103,10 @@ py::PPyObject PyVar_new(py::PPyTypeObject, py::PPyObject, py::PPyObject) noexcep
 } // namespace
 
 namespace {
-std::string GetModuleProp(const TPythonHostVar* v) { return v->Module(); }
-std::string GetVarNameProp(const TPythonHostVar* v) { return v->VarName(); }
 
 const vcl::TPropInfo kHostVarProps[] = {
-    vcl::Prop<&GetModuleProp, &TPythonHostVar::SetModule>("Module", vcl::tkLString, "string"),
-    vcl::Prop<&GetVarNameProp, &TPythonHostVar::SetVarName>("VarName", vcl::tkLString, "string"),
+    vcl::Prop<&TPythonHostVar::Module, &TPythonHostVar::SetModule>("Module", vcl::tkLString, "string"),
+    vcl::Prop<&TPythonHostVar::VarName, &TPythonHostVar::SetVarName>("VarName", vcl::tkLString, "string"),
     vcl::Prop<&TPythonHostVar::OnGetData, &TPythonHostVar::OnGetData>("OnGetData", vcl::tkMethod,
                                                                       "TGetDataEvent"),
     vcl::Prop<&TPythonHostVar::OnSetData, &TPythonHostVar::OnSetData>("OnSetData", vcl::tkMethod,

@@ -6,16 +6,11 @@ namespace pyhost {
 
 namespace {
 
-std::string GetModuleNameProp(const TPythonModule* m) { return m->ModuleName(); }
-std::int64_t GetClientCount(const TPythonModule* m) { return m->ClientCount(); }
-TErrors* GetErrorsProp(const TPythonModule* m) { return m->Errors(); }
-void SetErrorsProp(TPythonModule* m, TErrors* value) { m->SetErrors(value); }
-
 const vcl::TPropInfo kModuleProps[] = {
-    vcl::Prop<&GetModuleNameProp, &TPythonModule::SetModuleName>("ModuleName", vcl::tkLString,
+    vcl::Prop<&TPythonModule::ModuleName, &TPythonModule::SetModuleName>("ModuleName", vcl::tkLString,
                                                                   "string"),
-    vcl::Prop<&GetClientCount>("ClientCount", vcl::tkInteger, "Integer"),
-    vcl::Prop<&GetErrorsProp, &SetErrorsProp>("Errors", vcl::tkClass, "TErrors")
+    vcl::Prop<&TPythonModule::ClientCount>("ClientCount", vcl::tkInteger, "Integer"),
+    vcl::Prop<&TPythonModule::Errors, &TPythonModule::SetErrors>("Errors", vcl::tkClass, "TErrors")
         .WithClass(TErrors::StaticClass()),
 };
 

@@ -230,9 +230,8 @@ const vcl::TPropInfo kTypeServicesProps[] = {
         .WithDefault(0),
 };
 
-std::string GetTypeNameProp(const TPythonType* t) { return t->TypeName(); }
-std::string GetPrefixProp(const TPythonType* t) { return t->Prefix(); }
-TPythonModule* GetModuleProp(const TPythonType* t) { return t->Module(); }
+// Services is an object property over a reference member (and overloaded on
+// const), so it needs the two accessors of a pointer property.
 TTypeServices* GetServicesProp(const TPythonType* t) {
     return const_cast<TTypeServices*>(&t->Services());
 }
@@ -242,9 +241,9 @@ void SetServicesProp(TPythonType* t, TTypeServices* value) {
 }
 
 const vcl::TPropInfo kPythonTypeProps[] = {
-    vcl::Prop<&GetTypeNameProp, &TPythonType::SetTypeName>("TypeName", vcl::tkLString, "string"),
-    vcl::Prop<&GetPrefixProp, &TPythonType::SetPrefix>("Prefix", vcl::tkLString, "string"),
-    vcl::Prop<&GetModuleProp, &TPythonType::SetModule>("Module", vcl::tkClass, "TPythonModule")
+    vcl::Prop<&TPythonType::TypeName, &TPythonType::SetTypeName>("TypeName", vcl::tkLString, "string"),
+    vcl::Prop<&TPythonType::Prefix, &TPythonType::SetPrefix>("Prefix", vcl::tkLString, "string"),
+    vcl::Prop<&TPythonType::Module, &TPythonType::SetModule>("Module", vcl::tkClass, "TPythonModule")
         .WithClass(TPythonModule::StaticClass()),
     vcl::Prop<&GetServicesProp, &SetServicesProp>("Services", vcl::tkClass, "TTypeServices")
         .WithClass(TTypeServices::StaticClass()),
