@@ -87,7 +87,8 @@ public:
     /// AttributeError "Unknown attribute \"%s\""; `SetAttr` raises that
     /// AttributeError; `Repr` gives "<ClassName at HEX>" (the host address
     /// in upper-case hexadecimal); `Str` is `Repr`; `Hash` is the host
-    /// address.
+    /// address. `Print`, `NbCoerce`, `NbOct` and `NbHex` are kept for
+    /// compatibility only: Python 3 has no slot for them and never calls them.
     PYHOST_TYPE_SERVICES(PYHOST_DECLARE_OPERATION)
 
 #define PYHOST_DECLARE_REFLECTED(Op, Reflected, Params, Args) virtual py::PPyObject Reflected Params;
