@@ -3,7 +3,7 @@
 // forwarding to it in place of sys.stdout, sys.stderr and sys.stdin.
 
 #include "engine/Boundary.h"
-#include "engine/EngineClient.h"
+#include "engine/IEngineClient.h"
 #include "engine/PythonEngine.h"
 #include "engine/PythonInputOutput.h"
 

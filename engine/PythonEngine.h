@@ -9,7 +9,7 @@
 // conversion), PythonErrors.cpp (error translation) and PyioModule.cpp
 // (stream redirection).
 
-#include "engine/EngineClient.h"
+#include "engine/IEngineClient.h"
 #include "engine/PythonInterface.h"
 
 #include "vcl/Classes.h"
