@@ -1,7 +1,7 @@
 #include "bridge/LiveObjects.h"
 
 #include "bridge/PyHostAssoc.h"
-#include "bridge/Py_Misc.h"
+#include "bridge/InstanceLink.h"
 #include "bridge/WrappedSubclass.h"
 #include "vcl/Classes.h"
 

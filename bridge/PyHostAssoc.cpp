@@ -1,12 +1,11 @@
 #include "bridge/PyHostAssoc.h"
 
-#include "bridge/BridgeSupport.h"
+#include "bridge/internal/BridgeSupport.h"
 #include "bridge/LiveObjects.h"
 #include "vcl/Classes.h"
 
 namespace pyhost {
 
-using bridge_detail::Engine;
 using bridge_detail::SetError;
 using bridge_detail::TPyRef;
 using py::PPyObject;
@@ -131,7 +130,7 @@ std::string Quoted(const char* format, const char* key) { return vcl::Format(for
 } // namespace
 
 PPyObject THostAssoc::GetAttr(const char* key) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     if (vcl::SameText(key, kHostObject))
         return e.PyLong_FromLongLong(static_cast<long long>(reinterpret_cast<std::intptr_t>(HostObj())));
     if (vcl::SameText(key, kPythonInst)) {
@@ -146,7 +145,7 @@ PPyObject THostAssoc::GetAttr(const char* key) {
 }
 
 int THostAssoc::SetAttr(const char* key, PPyObject value) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     if (!vcl::SameText(key, kHostObject)) {
         SetUnknownAttributeError(key);
         return -1;
@@ -184,7 +183,7 @@ int THostAssoc::SetAttr(const char* key, PPyObject value) {
 }
 
 PPyObject THostAssoc::Repr() {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     vcl::TObject* host = HostObj();
     PPyObject inst = PythonInst();
     std::string text;
@@ -223,9 +222,9 @@ THostAssoc* CreateHostAssocWith(vcl::TObject* host, PPyObject inst, bool owns) {
         // No weak reference to it can be made: link nothing, free nothing.
         assoc->ClearHostObj();
         PPyObject error[3];
-        Engine().PyErr_Fetch(&error[0], &error[1], &error[2]);
-        Engine().Py_DECREF(assoc->GetSelf());
-        Engine().PyErr_Restore(error[0], error[1], error[2]);
+        GetPythonEngine().PyErr_Fetch(&error[0], &error[1], &error[2]);
+        GetPythonEngine().Py_DECREF(assoc->GetSelf());
+        GetPythonEngine().PyErr_Restore(error[0], error[1], error[2]);
         return nullptr;
     }
     return assoc;

@@ -1,15 +1,14 @@
 // Published properties by name, host sets as lists of ordinals, and the
 // error reports of the wrapper modules (the rest of Py_Misc).
 
-#include "bridge/BridgeSupport.h"
-#include "bridge/Py_Misc.h"
+#include "bridge/internal/BridgeSupport.h"
+#include "bridge/PyProps.h"
 #include "vcl/Classes.h"
 
 #include <cstring>
 
 namespace pyhost {
 
-using bridge_detail::Engine;
 using bridge_detail::SetError;
 using bridge_detail::TPyRef;
 using py::PPyObject;
@@ -80,11 +79,11 @@ void GetProps(vcl::TObject* obj, vcl::TStrings* strings) {
 PPyObject GetPropList(vcl::TObject* obj) {
     vcl::TStringList names;
     GetProps(obj, &names);
-    return Engine().StringsToPyList(names);
+    return GetPythonEngine().StringsToPyList(names);
 }
 
 PPyObject GetPropertyAsPyObject(vcl::TObject* obj, const std::string& name) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     const vcl::TPropInfo* info = FindProp(obj, name);
     if (!info)
         return nullptr;
@@ -108,7 +107,7 @@ bool SetPropertyFromPyObject(vcl::TObject* obj, const std::string& name, PPyObje
     bool isString = IsStringKind(info->Kind);
     if (!ordinal && !isFloat && !isString)
         return false;
-    vcl::Variant v = Engine().PyObjectAsVariant(value);
+    vcl::Variant v = GetPythonEngine().PyObjectAsVariant(value);
     try {
         if (ordinal)
             vcl::SetOrdProp(obj, info, v.AsInt64());
@@ -127,7 +126,7 @@ bool SetPropertyFromPyObject(vcl::TObject* obj, const std::string& name, PPyObje
 // ---- Sets ---------------------------------------------------------------------------------
 
 PPyObject SetToList(const void* data, int size) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     TPyRef list(e.PyList_New(0));
     if (!list)
         return nullptr;
@@ -147,7 +146,7 @@ void ListToSet(PPyObject list, void* data, int size) {
         return;
     auto* bytes = static_cast<unsigned char*>(data);
     std::memset(bytes, 0, static_cast<std::size_t>(size));
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     if (!e.PyList_Check(list))
         return;
     for (py::Py_ssize_t i = 0; i < e.PyList_Size(list); ++i) {
@@ -165,7 +164,7 @@ void ListToSet(PPyObject list, void* data, int size) {
 // ---- Representation and error reports ----------------------------------------------------
 
 std::string ObjectRepr(PPyObject obj) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     if (e.PyInstance_Check(obj)) {
         TPyRef name(e.PyObject_GetAttrString(reinterpret_cast<PPyObject>(obj->ob_type), "__name__"));
         std::string cls = name ? e.PyObjectAsString(name.get()) : std::string("?");
@@ -178,18 +177,18 @@ std::string ObjectRepr(PPyObject obj) {
 
 void UnknownProperty(PPyObject inst, const std::string& name) {
     std::string text = vcl::Format("unknown attribute \"%s\" of object %s", {name, ObjectRepr(inst)});
-    SetError(Engine().PyExc_AttributeError, text);
+    SetError(GetPythonEngine().PyExc_AttributeError, text);
 }
 
 void ErrorNoObject(PPyObject inst) {
     std::string text = vcl::Format("object %s does not contain a host object", {ObjectRepr(inst)});
-    SetError(Engine().PyExc_Exception, text);
+    SetError(GetPythonEngine().PyExc_Exception, text);
 }
 
 void ErrorWrongExpectedType(PPyObject inst, const std::string& className) {
     std::string text = vcl::Format("object %s must contain a Host object of class %s",
                                    {ObjectRepr(inst), className});
-    SetError(Engine().PyExc_TypeError, text);
+    SetError(GetPythonEngine().PyExc_TypeError, text);
 }
 
 void ErrorWrongPropertyType(PPyObject inst, vcl::TObject* received, const std::string& propName,
@@ -198,7 +197,7 @@ void ErrorWrongPropertyType(PPyObject inst, vcl::TObject* received, const std::s
     std::string text =
         vcl::Format("in object %s, the property %s of type %s received an object of type %s",
                     {ObjectRepr(inst), propName, propType, receivedClass});
-    SetError(Engine().PyExc_TypeError, text);
+    SetError(GetPythonEngine().PyExc_TypeError, text);
 }
 
 void ErrorWrongSetPropertyType(PPyObject inst, const std::string& propName,
@@ -206,25 +205,25 @@ void ErrorWrongSetPropertyType(PPyObject inst, const std::string& propName,
     std::string text = vcl::Format(
         "in object %s, the property %s of type %s is a set and must receive a Python list",
         {ObjectRepr(inst), propName, typeName});
-    SetError(Engine().PyExc_TypeError, text);
+    SetError(GetPythonEngine().PyExc_TypeError, text);
 }
 
 void ErrorTypeNotHandled(PPyObject inst, const std::string& propName, const std::string& typeName) {
     std::string text = vcl::Format("in object %s, type %s of the property %s is not yet handled",
                                    {ObjectRepr(inst), typeName, propName});
-    SetError(Engine().PyExc_TypeError, text);
+    SetError(GetPythonEngine().PyExc_TypeError, text);
 }
 
 void ErrorPropReadOnly(PPyObject inst, const std::string& propName) {
     std::string text = vcl::Format("the property %s of the object %s is ReadOnly",
                                    {propName, ObjectRepr(inst)});
-    SetError(Engine().PyExc_TypeError, text);
+    SetError(GetPythonEngine().PyExc_TypeError, text);
 }
 
 void ErrorBadEventType(PPyObject inst, const std::string& propName) {
     std::string text = vcl::Format("in object %s, the property %s must receive an object's method.",
                                    {ObjectRepr(inst), propName});
-    SetError(Engine().PyExc_TypeError, text);
+    SetError(GetPythonEngine().PyExc_TypeError, text);
 }
 
 } // namespace pyhost

@@ -1,11 +1,10 @@
 #include "bridge/PyVarArg.h"
 
-#include "bridge/BridgeSupport.h"
+#include "bridge/internal/BridgeSupport.h"
 #include "vcl/Classes.h"
 
 namespace pyhost {
 
-using bridge_detail::Engine;
 using py::PPyObject;
 
 TPyVarArgType* gPyVarArgType = nullptr;
@@ -27,7 +26,7 @@ void TPyVarArg::SetValue(PPyObject value) noexcept {
 }
 
 PPyObject TPyVarArg::GetAttr(const char* key) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     if (vcl::SameText(key, "Value")) {
         PPyObject v = fValue ? fValue : e.Py_None();
         e.Py_INCREF(v);
@@ -47,7 +46,7 @@ int TPyVarArg::SetAttr(const char* key, PPyObject value) {
 }
 
 PPyObject TPyVarArg::Repr() {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     std::string text =
         vcl::Format("<PyVarArg: %s>", {e.PyObjectAsString(fValue ? fValue : e.Py_None())});
     return e.MakePyString(text);
@@ -68,7 +67,7 @@ PPyObject ExtractValueOfVarArg(PPyObject obj) noexcept {
     if (!PyVarArg_Check(obj))
         return obj;
     PPyObject v = static_cast<TPyVarArg*>(PythonToHost(obj))->Value();
-    return v ? v : Engine().Py_None();
+    return v ? v : GetPythonEngine().Py_None();
 }
 
 void PyVarArg::Init(vcl::TComponent* owner, TPythonEngine* engine) {

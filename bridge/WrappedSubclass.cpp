@@ -2,7 +2,7 @@
 
 #include "bridge/LiveObjects.h"
 #include "bridge/PyHostAssoc.h"
-#include "bridge/Py_Misc.h"
+#include "bridge/InstanceLink.h"
 #include "vcl/System.h"
 
 namespace pyhost {

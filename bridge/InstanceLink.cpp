@@ -1,11 +1,12 @@
 // Instance access, the instance link and event calls. Published properties,
 // sets and error reports are in PyProps.cpp.
 
-#include "bridge/Py_Misc.h"
+#include "bridge/InstanceLink.h"
 
-#include "bridge/BridgeSupport.h"
+#include "bridge/internal/BridgeSupport.h"
 #include "bridge/LiveObjects.h"
 #include "bridge/PyHostAssoc.h"
+#include "bridge/PyProps.h"
 #include "bridge/WrappedSubclass.h"
 #include "vcl/Classes.h"
 
@@ -14,7 +15,6 @@
 
 namespace pyhost {
 
-using bridge_detail::Engine;
 using bridge_detail::SetError;
 using bridge_detail::TPyRef;
 using py::PPyObject;
@@ -33,7 +33,7 @@ void TPyRef::reset(PPyObject p) noexcept {
 }
 
 void SetError(PPyObject* exc, const std::string& text) {
-    Engine().PyErr_SetString(exc ? *exc : nullptr, text.c_str());
+    GetPythonEngine().PyErr_SetString(exc ? *exc : nullptr, text.c_str());
 }
 
 } // namespace bridge_detail
@@ -44,12 +44,12 @@ namespace {
 const char* const kAssocKey = "__assoc__";
 
 void InstanceExpected() {
-    SetError(Engine().PyExc_TypeError, "instance object expected");
+    SetError(GetPythonEngine().PyExc_TypeError, "instance object expected");
 }
 } // namespace
 
 PPyObject GetInstanceDict(PPyObject inst) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     if (!e.PyInstance_Check(inst)) {
         InstanceExpected();
         return nullptr;
@@ -66,18 +66,18 @@ PPyObject GetInstanceSymbol(PPyObject inst, const std::string& name) {
     PPyObject dict = GetInstanceDict(inst);
     if (!dict)
         return nullptr;
-    return Engine().PyDict_GetItemString(dict, name.c_str());
+    return GetPythonEngine().PyDict_GetItemString(dict, name.c_str());
 }
 
 int SetAttrString(PPyObject inst, const std::string& name, PPyObject value) {
     PPyObject dict = GetInstanceDict(inst);
     if (!dict)
         return -1;
-    return Engine().PyDict_SetItemString(dict, name.c_str(), value);
+    return GetPythonEngine().PyDict_SetItemString(dict, name.c_str(), value);
 }
 
 PPyObject AddNewMember(PPyObject inst, const std::string& name, PPyObject value) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     e.PyErr_Clear();
     // A result beside a pending error would be refused by the interpreter.
     if (SetAttrString(inst, name, value) != 0)
@@ -86,12 +86,12 @@ PPyObject AddNewMember(PPyObject inst, const std::string& name, PPyObject value)
 }
 
 PPyObject FindEventInInstance(PPyObject inst, const std::string& name) {
-    if (!Engine().PyInstance_Check(inst))
+    if (!GetPythonEngine().PyInstance_Check(inst))
         return nullptr;
     return GetInstanceSymbol(inst, name);
 }
 
-bool CheckMethod(PPyObject obj) { return Engine().PyMethod_Check(obj); }
+bool CheckMethod(PPyObject obj) { return GetPythonEngine().PyMethod_Check(obj); }
 
 // ---- Link -------------------------------------------------------------------------------------
 
@@ -124,7 +124,7 @@ THostAssoc* GetBackLink(vcl::TObject* host) noexcept {
 }
 
 THostAssoc* DefInterfaceObject(vcl::TObject* host, PPyObject inst, bool owns) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     THostAssoc* assoc = nullptr;
     if (e.PyInstance_Check(inst)) {
         assoc = CreateHostAssocWith(host, inst, owns);
@@ -157,7 +157,7 @@ THostAssoc* DefInterfaceObject(vcl::TObject* host, PPyObject inst, bool owns) {
 }
 
 vcl::TObject* GetObjectOf(PPyObject inst) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     if (inst == e.Py_None())
         return nullptr;
     PPyObject value = e.PyInstance_Check(inst) ? GetInstanceSymbol(inst, kAssocKey) : nullptr;
@@ -178,7 +178,7 @@ namespace {
 /// linked to host without ownership; null (and no error) when it fails.
 PPyObject MakeBareInstance(vcl::TObject* host, const std::string& module,
                            const std::string& className) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     PPyObject result = nullptr;
     if (!module.empty() && !className.empty()) {
         TPyRef mod(e.PyImport_ImportModule(module.c_str()));
@@ -202,7 +202,7 @@ PPyObject MakeBareInstance(vcl::TObject* host, const std::string& module,
 
 PPyObject GetPythonObject(vcl::TObject* host, const std::string& moduleName,
                           const std::string& className) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     PPyObject result = nullptr;
     if (host) {
         THostAssoc* a = GetBackLink(host);
@@ -246,7 +246,7 @@ namespace {
 /// nested data cannot exhaust the stack.
 class TRefWalk {
 public:
-    explicit TRefWalk(PPyObject obj) : e_(Engine()), obj_(obj) {}
+    explicit TRefWalk(PPyObject obj) : e_(GetPythonEngine()), obj_(obj) {}
 
     void Run(PPyObject container) {
         Push(container);
@@ -342,7 +342,7 @@ void ClearRefs(PPyObject obj, PPyObject container) {
 }
 
 void CheckError() {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     if (e.PyErr_Occurred()) {
         e.PyErr_Print();
         e.RaiseError();
@@ -351,7 +351,7 @@ void CheckError() {
 
 PPyObject ExecuteEvent(const std::string& name, THostAssoc* assoc, vcl::TList* args,
                        PPyObject& tuple) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     tuple = nullptr;
     if (!assoc || !args || !TLiveObjects::FindAssoc(AddressOf(assoc)))
         return nullptr;
