@@ -14,7 +14,7 @@ THostAssocType* gHostAssocType = nullptr;
 
 // ---- THostAssoc ---------------------------------------------------------------
 
-THostAssoc::THostAssoc(TPythonType* APythonType) : TPyObject(APythonType) {
+THostAssoc::THostAssoc(TPythonType* pythonType) : TPyObject(pythonType) {
     TLiveObjects::AssocCreated(this);
 }
 
@@ -25,46 +25,46 @@ THostAssoc::~THostAssoc() {
         // A host destructor that throws cannot be helped here; the link is
         // gone either way.
         UnlinkHost();
-        fHostObj = nullptr;
+        hostObj_ = nullptr;
     }
     SetPythonInst(nullptr);
     TLiveObjects::AssocDestroyed(this);
 }
 
 vcl::TObject* THostAssoc::HostObj() const noexcept {
-    return fHostGuard && fHostGuard->Alive() ? fHostObj : nullptr;
+    return hostGuard_ && hostGuard_->Alive() ? hostObj_ : nullptr;
 }
 
 void THostAssoc::LinkHost(vcl::TObject* value) {
-    fHostObj = value;
-    fHostGuard.reset();
+    hostObj_ = value;
+    hostGuard_.reset();
     if (value) {
-        fHostGuard = std::make_unique<vcl::TObjectGuard>(value);
+        hostGuard_ = std::make_unique<vcl::TObjectGuard>(value);
         TLiveObjects::Link(this, value);
     }
 }
 
 void THostAssoc::UnlinkHost() noexcept {
-    if (fHostObj)
-        TLiveObjects::Unlink(this, fHostObj);
-    fHostGuard.reset();
+    if (hostObj_)
+        TLiveObjects::Unlink(this, hostObj_);
+    hostGuard_.reset();
 }
 
 void THostAssoc::SetHostObj(vcl::TObject* value) {
     vcl::TObject* old = HostObj();
-    if (fHostObj == value && old == value)
+    if (hostObj_ == value && old == value)
         return;
     UnlinkHost();
-    if (fOwns && old && old != value) {
+    if (owns_ && old && old != value) {
         // Every other link to the object is cut before it goes, so that no
         // association is left with a dangling host pointer. While it is being
-        // freed, fHostObj still names it: a wrapped subclass empties us
+        // freed, hostObj_ still names it: a wrapped subclass empties us
         // through ClearInterface from its destructor.
         TLiveObjects::HostDestroyed(old);
-        fHostObj = old;
+        hostObj_ = old;
         delete old;
     }
-    fHostObj = nullptr;
+    hostObj_ = nullptr;
     LinkHost(value);
 }
 
@@ -77,29 +77,29 @@ void ReleaseLive(PPyObject obj) noexcept {
 } // namespace
 
 PPyObject THostAssoc::PythonInst() const noexcept {
-    if (fOwns || !fPythonInst)
-        return fPythonInst;
-    if (!fInstRef || !bridge_detail::PythonRunning())
+    if (owns_ || !pythonInst_)
+        return pythonInst_;
+    if (!instRef_ || !bridge_detail::PythonRunning())
         return nullptr;
     // Calling a weak reference gives its object, or None once it died.
     TPythonEngine* e = PythonEngineOrNull();
-    PPyObject alive = e->PyObject_CallObject(fInstRef, nullptr);
+    PPyObject alive = e->PyObject_CallObject(instRef_, nullptr);
     if (!alive) {
         e->PyErr_Clear();
         return nullptr;
     }
     e->Py_DECREF(alive);
-    return alive == fPythonInst ? fPythonInst : nullptr;
+    return alive == pythonInst_ ? pythonInst_ : nullptr;
 }
 
 void THostAssoc::SetPythonInst(PPyObject value) noexcept {
-    PPyObject previous = std::exchange(fPythonInst, nullptr);
-    ReleaseLive(std::exchange(fInstRef, nullptr));
-    if (fOwns)
+    PPyObject previous = std::exchange(pythonInst_, nullptr);
+    ReleaseLive(std::exchange(instRef_, nullptr));
+    if (owns_)
         ReleaseLive(previous);
     if (!value)
         return;
-    if (fOwns) {
+    if (owns_) {
         TPythonEngine::Py_INCREF(value);
     } else {
         TPythonEngine* e = PythonEngineOrNull();
@@ -107,19 +107,19 @@ void THostAssoc::SetPythonInst(PPyObject value) noexcept {
         PPyObject ref = weak ? e->PyObject_CallMethod(weak.get(), "ref", "(O)", {value}) : nullptr;
         if (!ref)
             return; // the error says why; the instance stays unlinked
-        fInstRef = ref;
+        instRef_ = ref;
     }
-    fPythonInst = value;
+    pythonInst_ = value;
 }
 
 void THostAssoc::ClearHostObj() noexcept {
     UnlinkHost();
-    fHostObj = nullptr;
+    hostObj_ = nullptr;
 }
 
 void THostAssoc::ClearPythonInst() noexcept {
-    fPythonInst = nullptr;
-    ReleaseLive(std::exchange(fInstRef, nullptr));
+    pythonInst_ = nullptr;
+    ReleaseLive(std::exchange(instRef_, nullptr));
 }
 
 namespace {
@@ -170,7 +170,7 @@ int THostAssoc::SetAttr(const char* key, PPyObject value) {
         }
         // An owning association frees what it holds: taking an object that
         // someone else owns or frees would free it twice.
-        if (fOwns && target != HostObj()) {
+        if (owns_ && target != HostObj()) {
             SetError(e.PyExc_AttributeError,
                      Quoted("Attribute \"%s\" of an owning association only takes its own host "
                             "object or 0",

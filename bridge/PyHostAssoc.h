@@ -26,8 +26,8 @@ class TPythonEngine;
 /// The association of one host object with one Python instance.
 class THostAssoc : public TPyObject {
 public:
-    /// An empty, non-owning association made by `APythonType`.
-    explicit THostAssoc(TPythonType* APythonType);
+    /// An empty, non-owning association made by `pythonType`.
+    explicit THostAssoc(TPythonType* pythonType);
     /// Lets the host object go (freeing it when owned), then the instance
     /// (releasing the owned reference).
     ~THostAssoc() override;
@@ -36,12 +36,12 @@ public:
     /// since it was linked.
     vcl::TObject* HostObj() const noexcept;
     /// The stored host pointer, alive or not; only for identity tests.
-    vcl::TObject* HostObjRaw() const noexcept { return fHostObj; }
+    vcl::TObject* HostObjRaw() const noexcept { return hostObj_; }
     /// True: frees `HostObj` when letting it go and holds a reference on
     /// `PythonInst`. Never changes after `CreateHostAssocWith`.
-    bool Owns() const noexcept { return fOwns; }
+    bool Owns() const noexcept { return owns_; }
     /// Sets the ownership flag (only `CreateHostAssocWith`, before linking).
-    void SetOwns(bool value) noexcept { fOwns = value; }
+    void SetOwns(bool value) noexcept { owns_ = value; }
     /// The linked Python instance (borrowed); null when none, and for a
     /// non-owning association also once that instance has died.
     py::PPyObject PythonInst() const noexcept;
@@ -70,16 +70,16 @@ private:
     void LinkHost(vcl::TObject* value);
     void UnlinkHost() noexcept;
 
-    vcl::TObject* fHostObj = nullptr;
-    bool fOwns = false;
-    py::PPyObject fPythonInst = nullptr;
-    // Non-owning only: a weak reference to fPythonInst. Nothing keeps that
+    vcl::TObject* hostObj_ = nullptr;
+    bool owns_ = false;
+    py::PPyObject pythonInst_ = nullptr;
+    // Non-owning only: a weak reference to pythonInst_. Nothing keeps that
     // instance alive, and a script may hold the association after the
     // instance died; the weak reference tells us so.
-    py::PPyObject fInstRef = nullptr;
-    // Tells whether fHostObj still exists: host code may free an object that
+    py::PPyObject instRef_ = nullptr;
+    // Tells whether hostObj_ still exists: host code may free an object that
     // a non-owning association links, and nothing else would tell us.
-    std::unique_ptr<vcl::TObjectGuard> fHostGuard;
+    std::unique_ptr<vcl::TObjectGuard> hostGuard_;
 };
 
 class THostAssocType;

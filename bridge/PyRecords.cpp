@@ -141,8 +141,8 @@ void PyObjectAsRect(PPyObject obj, vcl::TRect& rect) noexcept {
 
 namespace {
 
-/// A record type the wrapper generator can convert, and the host functions
-/// its generated code calls.
+/// A record type with an object form, and the names of the conversions the
+/// compatibility source texts (MakeRecord, PyObjectAsRecord) spell out.
 struct TRecordKind {
     const char* TypeName;
     const char* Create;     ///< host record to Python object

@@ -9,7 +9,7 @@ using py::PPyObject;
 
 TPyVarArgType* gPyVarArgType = nullptr;
 
-TPyVarArg::TPyVarArg(TPythonType* APythonType) : TPyObject(APythonType) {
+TPyVarArg::TPyVarArg(TPythonType* pythonType) : TPyObject(pythonType) {
     if (TPythonEngine* e = PythonEngineOrNull())
         SetValue(e->Py_None());
 }
@@ -19,8 +19,8 @@ TPyVarArg::~TPyVarArg() { SetValue(nullptr); }
 void TPyVarArg::SetValue(PPyObject value) noexcept {
     // Take the new reference first: value may be held only through the old.
     TPythonEngine::Py_XINCREF(value);
-    PPyObject old = fValue;
-    fValue = value;
+    PPyObject old = value_;
+    value_ = value;
     if (old && bridge_detail::PythonRunning())
         PythonEngineOrNull()->Py_DECREF(old);
 }
@@ -28,7 +28,7 @@ void TPyVarArg::SetValue(PPyObject value) noexcept {
 PPyObject TPyVarArg::GetAttr(const char* key) {
     TPythonEngine& e = GetPythonEngine();
     if (vcl::SameText(key, "Value")) {
-        PPyObject v = fValue ? fValue : e.Py_None();
+        PPyObject v = value_ ? value_ : e.Py_None();
         e.Py_INCREF(v);
         return v;
     }
@@ -48,7 +48,7 @@ int TPyVarArg::SetAttr(const char* key, PPyObject value) {
 PPyObject TPyVarArg::Repr() {
     TPythonEngine& e = GetPythonEngine();
     std::string text =
-        vcl::Format("<PyVarArg: %s>", {e.PyObjectAsString(fValue ? fValue : e.Py_None())});
+        vcl::Format("<PyVarArg: %s>", {e.PyObjectAsString(value_ ? value_ : e.Py_None())});
     return e.MakePyString(text);
 }
 

@@ -15,12 +15,12 @@ class TPythonEngine;
 /// A mutable box holding one Python value (None from creation on).
 class TPyVarArg : public TPyObject {
 public:
-    /// A box holding None, made by `APythonType`.
-    explicit TPyVarArg(TPythonType* APythonType);
+    /// A box holding None, made by `pythonType`.
+    explicit TPyVarArg(TPythonType* pythonType);
     /// Releases the boxed value.
     ~TPyVarArg() override;
     /// The boxed value (borrowed); null once a script deleted "Value".
-    py::PPyObject Value() const noexcept { return fValue; }
+    py::PPyObject Value() const noexcept { return value_; }
     /// Releases the current value and holds `value` (null-safe both ways).
     void SetValue(py::PPyObject value) noexcept;
     /// "Value" (any letter case) with a new reference; None when deleted.
@@ -33,7 +33,7 @@ public:
     std::string ClassName() const override { return "VarArg"; }
 
 private:
-    py::PPyObject fValue = nullptr;
+    py::PPyObject value_ = nullptr;
 };
 
 class TPyVarArgType;
