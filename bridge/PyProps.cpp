@@ -3,6 +3,7 @@
 
 #include "bridge/internal/BridgeSupport.h"
 #include "bridge/PyProps.h"
+#include "engine/Boundary.h"
 #include "vcl/Classes.h"
 
 #include <cstring>
@@ -87,37 +88,85 @@ PPyObject GetPropertyAsPyObject(vcl::TObject* obj, const std::string& name) {
     const vcl::TPropInfo* info = FindProp(obj, name);
     if (!info)
         return nullptr;
-    if (IsBoolean(info))
-        return e.PyBool_FromLong(vcl::GetOrdProp(obj, info) != 0);
+    const vcl::TPropAccess& get = info->Access;
+    // A property without a reader has no value to give: like a missing one.
     if (IsOrdinalKind(info->Kind))
-        return e.PyLong_FromLongLong(vcl::GetOrdProp(obj, info));
+        return !get.GetOrd               ? nullptr
+               : IsBoolean(info)         ? e.PyBool_FromLong(vcl::GetOrdProp(obj, info) != 0)
+                                         : e.PyLong_FromLongLong(vcl::GetOrdProp(obj, info));
     if (info->Kind == vcl::tkFloat)
-        return e.PyFloat_FromDouble(vcl::GetFloatProp(obj, info));
+        return get.GetFloat ? e.PyFloat_FromDouble(vcl::GetFloatProp(obj, info)) : nullptr;
     if (IsStringKind(info->Kind))
-        return e.VariantAsPyObject(vcl::Variant(vcl::GetStrProp(obj, info)));
+        return get.GetStr ? e.VariantAsPyObject(vcl::Variant(vcl::GetStrProp(obj, info))) : nullptr;
     return e.ReturnNone();
 }
 
+namespace {
+
+/// True when `value` is of the built-in type `type` or a subclass of it (an
+/// IntEnum member converts as an int).
+bool IsOf(TPythonEngine& e, PPyObject value, py::PPyTypeObject type) {
+    return value && type && (value->ob_type == type || e.PyType_IsSubtype(value->ob_type, type));
+}
+
+/// The name of the Python type of `value`.
+std::string PyTypeName(TPythonEngine& e, PPyObject value) {
+    if (!value)
+        return "nothing";
+    TPyRef name(e.PyObject_GetAttrString(reinterpret_cast<PPyObject>(value->ob_type), "__name__"));
+    if (!name) {
+        e.PyErr_Clear();
+        return "?";
+    }
+    return e.PyObjectAsString(name.get());
+}
+
+/// TypeError for a value the property cannot take; returns false.
+bool RefuseValue(TPythonEngine& e, const vcl::TPropInfo* info, const char* needs, PPyObject value) {
+    SetError(e.PyExc_TypeError, vcl::Format("property \"%s\" of type %s needs %s, not %s",
+                                            {info->Name, info->TypeName, needs, PyTypeName(e, value)}));
+    return false;
+}
+
+} // namespace
+
 bool SetPropertyFromPyObject(vcl::TObject* obj, const std::string& name, PPyObject value) {
+    TPythonEngine& e = GetPythonEngine();
     const vcl::TPropInfo* info = FindProp(obj, name);
     if (!info)
         return false;
-    bool ordinal = IsOrdinalKind(info->Kind);
-    bool isFloat = info->Kind == vcl::tkFloat;
-    bool isString = IsStringKind(info->Kind);
-    if (!ordinal && !isFloat && !isString)
-        return false;
-    vcl::Variant v = GetPythonEngine().PyObjectAsVariant(value);
+    // Each kind takes only the Python values that stand for one of its
+    // values; anything else (None, a list, a text for a number) is refused
+    // before the property is touched, so it keeps its value.
     try {
-        if (ordinal)
-            vcl::SetOrdProp(obj, info, v.AsInt64());
-        else if (isFloat)
-            vcl::SetFloatProp(obj, info, v.AsDouble());
-        else
-            vcl::SetStrProp(obj, info, v.AsString());
+        if (IsOrdinalKind(info->Kind)) {
+            if (!IsOf(e, value, e.PyLong_Type))
+                return RefuseValue(e, info, "an integer", value);
+            int overflow = 0;
+            long long n = e.PyLong_AsLongLongAndOverflow(value, &overflow);
+            if (overflow)
+                return RefuseValue(e, info, "an integer of 64 bits", value);
+            if (n == -1 && e.PyErr_Occurred())
+                return false;
+            vcl::SetOrdProp(obj, info, n);
+        } else if (info->Kind == vcl::tkFloat) {
+            if (!IsOf(e, value, e.PyFloat_Type) && !IsOf(e, value, e.PyLong_Type))
+                return RefuseValue(e, info, "a number", value);
+            double d = e.PyFloat_AsDouble(value);
+            if (d == -1.0 && e.PyErr_Occurred())
+                return false; // an int too large for a double: OverflowError
+            vcl::SetFloatProp(obj, info, d);
+        } else if (IsStringKind(info->Kind)) {
+            if (!IsOf(e, value, e.PyUnicode_Type))
+                return RefuseValue(e, info, "a string", value);
+            vcl::SetStrProp(obj, info, e.PyObjectAsString(value));
+        } else {
+            return false;
+        }
     } catch (...) {
-        // A value that is no number of the property's kind (a script's
-        // text, a huge integer) or one the setter refuses: not set.
+        // The setter refused the value (or the property has none): the
+        // caller learns why from the Python error.
+        SetPythonErrorFromException(std::current_exception());
         return false;
     }
     return true;
@@ -149,14 +198,20 @@ void ListToSet(PPyObject list, void* data, int size) {
     TPythonEngine& e = GetPythonEngine();
     if (!e.PyList_Check(list))
         return;
+    const long long bits = static_cast<long long>(size) * 8;
     for (py::Py_ssize_t i = 0; i < e.PyList_Size(list); ++i) {
-        std::int64_t n = -1;
-        try {
-            n = e.PyObjectAsVariant(e.PyList_GetItem(list, i)).AsInt64();
-        } catch (...) {
-            continue; // no ordinal at all (text, a huge integer): ignored like one out of range
+        PPyObject item = e.PyList_GetItem(list, i);
+        // Only integers are ordinals; None, texts and other objects are
+        // ignored like ordinals out of range, never turned into a member.
+        if (!IsOf(e, item, e.PyLong_Type))
+            continue;
+        int overflow = 0;
+        long long n = e.PyLong_AsLongLongAndOverflow(item, &overflow);
+        if (overflow || (n == -1 && e.PyErr_Occurred())) {
+            e.PyErr_Clear();
+            continue;
         }
-        if (n >= 0 && n < static_cast<std::int64_t>(size) * 8)
+        if (n >= 0 && n < bits)
             bytes[n / 8] |= static_cast<unsigned char>(1u << (n % 8));
     }
 }

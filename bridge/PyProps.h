@@ -30,11 +30,15 @@ void GetProps(vcl::TObject* obj, vcl::TStrings* strings);
 py::PPyObject GetPropList(vcl::TObject* obj);
 /// A new reference to the property's value by its kind (ordinal kinds as
 /// int, Boolean properties as bool, float, strings as str, others None);
-/// null without error for a null object or a missing property.
+/// null without error for a null object, a missing property or one without
+/// a reader.
 py::PPyObject GetPropertyAsPyObject(vcl::TObject* obj, const std::string& name);
-/// Sets the property from a Python value by its kind; false for a null
-/// object, a missing property, a kind that is not converted, or a value
-/// that does not convert (or that the setter refuses).
+/// Sets the property from a Python value by its kind: ordinal kinds take an
+/// int (or bool, or int subclass), floating point an int or a float, strings
+/// a str. True when set. False without error for a null object, a missing
+/// property or a kind that is not converted; false with a Python error set
+/// (TypeError for a value of the wrong type, the setter's own error when it
+/// refuses) otherwise. A refused value leaves the property as it was.
 bool SetPropertyFromPyObject(vcl::TObject* obj, const std::string& name, py::PPyObject value);
 
 // ---- Sets ------------------------------------------------------------------------------
@@ -43,8 +47,8 @@ bool SetPropertyFromPyObject(vcl::TObject* obj, const std::string& name, py::PPy
 /// `size`-byte set at `data`.
 py::PPyObject SetToList(const void* data, int size);
 /// Fills the `size`-byte set at `data` from a list of ordinals; ordinals out
-/// of range and items that are no ordinals are ignored, and anything but a
-/// list gives the empty set.
+/// of range and items that are no integers (None, texts, floats …) are
+/// ignored, and anything but a list gives the empty set. Never an error.
 void ListToSet(py::PPyObject list, void* data, int size);
 
 // ---- Representation and error reports ------------------------------------------------------
