@@ -8,6 +8,7 @@
 #include "bridge/PyHostAssoc.h"
 #include "bridge/PyProps.h"
 #include "bridge/WrappedSubclass.h"
+#include "bridge/internal/BridgeState.h"
 #include "vcl/Classes.h"
 
 #include <unordered_set>
@@ -16,6 +17,7 @@
 namespace pyhost {
 
 using bridge_detail::SetError;
+using bridge_detail::TBridgeState;
 using bridge_detail::TPyRef;
 using py::PPyObject;
 
@@ -46,27 +48,64 @@ const char* const kAssocKey = "__assoc__";
 void InstanceExpected() {
     SetError(GetPythonEngine().PyExc_TypeError, "instance object expected");
 }
+
+/// An object whose type a class statement made (and that is no class
+/// itself): the first half of the instance test, which asks the
+/// interpreter nothing and so never disturbs a pending error. The second
+/// half, having a dictionary, is asked by taking it.
+bool OfScriptClass(TPythonEngine& e, PPyObject obj) noexcept {
+    if (!obj)
+        return false;
+    unsigned long flags = e.PyType_GetFlags(obj->ob_type);
+    return (flags & py::tpflags::HeapType) && !(flags & py::tpflags::TypeSubclass);
+}
+
+/// The instance's dictionary (borrowed: the instance keeps it), or null
+/// with no error when `inst` is no class instance.
+PPyObject DictOf(TPythonEngine& e, PPyObject inst) noexcept {
+    if (!OfScriptClass(e, inst))
+        return nullptr;
+    PPyObject dict = e.PyObject_GenericGetDict(inst, nullptr);
+    if (!dict) {
+        e.PyErr_Clear();
+        return nullptr;
+    }
+    e.Py_DECREF(dict);
+    return dict;
+}
+
+/// The value under `key` (borrowed), through the interned key where there
+/// is one.
+PPyObject LookUp(TPythonEngine& e, PPyObject dict, PPyObject key, const std::string& name) {
+    return key ? e.PyDict_GetItem(dict, key) : e.PyDict_GetItemString(dict, name.c_str());
+}
+
+/// The interned key for `name`, or null (no error) where none is kept.
+PPyObject KeyFor(const std::string& name) noexcept {
+    TBridgeState* state = TBridgeState::Get();
+    PPyObject key = state ? state->Key(name) : nullptr;
+    if (!key && state)
+        GetPythonEngine().PyErr_Clear();
+    return key;
+}
+
 } // namespace
 
 PPyObject GetInstanceDict(PPyObject inst) {
-    TPythonEngine& e = GetPythonEngine();
-    if (!e.PyInstance_Check(inst)) {
+    PPyObject dict = DictOf(GetPythonEngine(), inst);
+    if (!dict)
         InstanceExpected();
-        return nullptr;
-    }
-    // The instance keeps its dictionary: the reference we were given back
-    // can go at once.
-    PPyObject dict = e.PyObject_GenericGetDict(inst, nullptr);
-    if (dict)
-        e.Py_DECREF(dict);
     return dict;
 }
 
 PPyObject GetInstanceSymbol(PPyObject inst, const std::string& name) {
-    PPyObject dict = GetInstanceDict(inst);
-    if (!dict)
+    TPythonEngine& e = GetPythonEngine();
+    PPyObject dict = DictOf(e, inst);
+    if (!dict) {
+        InstanceExpected();
         return nullptr;
-    return GetPythonEngine().PyDict_GetItemString(dict, name.c_str());
+    }
+    return LookUp(e, dict, KeyFor(name), name);
 }
 
 int SetAttrString(PPyObject inst, const std::string& name, PPyObject value) {
@@ -86,9 +125,20 @@ PPyObject AddNewMember(PPyObject inst, const std::string& name, PPyObject value)
 }
 
 PPyObject FindEventInInstance(PPyObject inst, const std::string& name) {
-    if (!GetPythonEngine().PyInstance_Check(inst))
+    TPythonEngine& e = GetPythonEngine();
+    PPyObject dict = DictOf(e, inst);
+    return dict ? LookUp(e, dict, KeyFor(name), name) : nullptr;
+}
+
+PPyObject TEventName::Key() const {
+    TBridgeState* state = TBridgeState::Get();
+    if (!state)
         return nullptr;
-    return GetInstanceSymbol(inst, name);
+    if (generation_ != TBridgeState::Generation() || !key_) {
+        key_ = state->Key(name_);
+        generation_ = TBridgeState::Generation();
+    }
+    return key_;
 }
 
 bool CheckMethod(PPyObject obj) { return GetPythonEngine().PyMethod_Check(obj); }
@@ -160,7 +210,12 @@ vcl::TObject* GetObjectOf(PPyObject inst) {
     TPythonEngine& e = GetPythonEngine();
     if (inst == e.Py_None())
         return nullptr;
-    PPyObject value = e.PyInstance_Check(inst) ? GetInstanceSymbol(inst, kAssocKey) : nullptr;
+    // One instance test, one look-up with the interned key, and no error
+    // saved or restored on the way: this runs on every attribute access of
+    // the wrapper modules.
+    PPyObject dict = DictOf(e, inst);
+    TBridgeState* state = dict ? TBridgeState::Get() : nullptr;
+    PPyObject value = dict ? LookUp(e, dict, state ? state->AssocKey() : nullptr, kAssocKey) : nullptr;
     if (!value) {
         SetError(e.PyExc_AttributeError, "Could not find attribute \"__assoc__\" in the instance");
         return nullptr;
@@ -223,7 +278,10 @@ PPyObject GetPythonObject(vcl::TObject* host, const std::string& moduleName,
 void ClearInterface(THostAssoc* assoc) noexcept {
     if (!assoc || !TLiveObjects::FindAssoc(AddressOf(assoc)))
         return;
-    bool owns = assoc->Owns();
+    // What the association holds of the instance is dropped here, once: an
+    // owning one holds a reference, except while it lent it to a garbage
+    // collection.
+    bool held = assoc->HoldsInstance();
     assoc->ClearHostObj();
     PPyObject inst = assoc->PythonInst();
     assoc->ClearPythonInst();
@@ -236,7 +294,7 @@ void ClearInterface(THostAssoc* assoc) noexcept {
     } catch (...) {
         // CheckError has printed the failure; a destructor cannot report more.
     }
-    if (owns)
+    if (held)
         PythonEngineOrNull()->Py_DECREF(inst);
 }
 
@@ -349,24 +407,47 @@ void CheckError() {
     }
 }
 
+namespace {
+
+/// The instance an event goes to: the live association's instance, or null.
+PPyObject EventTarget(THostAssoc* assoc) noexcept {
+    if (!assoc || !TLiveObjects::FindAssoc(AddressOf(assoc)))
+        return nullptr;
+    return assoc->PythonInst();
+}
+
+/// The handler stored under `key` (or `name`) in the instance's own
+/// dictionary, as a new reference (it may delete itself from the instance
+/// while it runs); null without error when there is none.
+PPyObject FindHandler(TPythonEngine& e, PPyObject inst, PPyObject key, const std::string& name) {
+    PPyObject dict = DictOf(e, inst);
+    PPyObject handler = dict ? LookUp(e, dict, key, name) : nullptr;
+    e.Py_XINCREF(handler);
+    return handler;
+}
+
+/// Calls the handler and gives it back.
+PPyObject CallHandler(TPythonEngine& e, PPyObject handler, PPyObject args) {
+    PPyObject result = e.PyObject_Call(handler, args, nullptr);
+    e.Py_DECREF(handler);
+    return result;
+}
+
+} // namespace
+
 PPyObject ExecuteEvent(const std::string& name, THostAssoc* assoc, vcl::TList* args,
                        PPyObject& tuple) {
     TPythonEngine& e = GetPythonEngine();
     tuple = nullptr;
-    if (!assoc || !args || !TLiveObjects::FindAssoc(AddressOf(assoc)))
+    PPyObject inst = args ? EventTarget(assoc) : nullptr;
+    PPyObject handler = inst ? FindHandler(e, inst, KeyFor(name), name) : nullptr;
+    if (!handler)
         return nullptr;
-    PPyObject inst = assoc->PythonInst();
-    if (!inst)
-        return nullptr;
-    PPyObject found = FindEventInInstance(inst, name);
-    if (!found)
-        return nullptr;
-    // The handler may delete itself from the instance while it runs.
-    TPyRef handler(found);
-    e.Py_INCREF(found);
     tuple = e.PyTuple_New(args->Count());
-    if (!tuple)
+    if (!tuple) {
+        e.Py_DECREF(handler);
         return nullptr;
+    }
     for (int i = 0; i < args->Count(); ++i) {
         auto item = static_cast<PPyObject>(args->Items(i));
         if (!item) {
@@ -375,16 +456,46 @@ PPyObject ExecuteEvent(const std::string& name, THostAssoc* assoc, vcl::TList* a
         }
         e.PyTuple_SetItem(tuple, i, item); // the tuple takes the reference over
     }
-    PPyObject result = e.PyObject_CallObject(handler.get(), tuple);
-    try {
-        CheckError();
-    } catch (...) {
-        e.Py_XDECREF(result);
-        e.Py_DECREF(tuple);
-        tuple = nullptr;
-        throw;
+    PPyObject result = CallHandler(e, handler, tuple);
+    if (!result) {
+        try {
+            CheckError();
+        } catch (...) {
+            e.Py_DECREF(tuple);
+            tuple = nullptr;
+            throw;
+        }
     }
     return result;
+}
+
+PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc, std::span<const PPyObject> args) {
+    TPythonEngine& e = GetPythonEngine();
+    PPyObject inst = EventTarget(assoc);
+    PPyObject handler = inst ? FindHandler(e, inst, name.Key(), name.Name()) : nullptr;
+    if (!handler)
+        return nullptr;
+    PPyObject tuple = e.PyTuple_New(static_cast<py::Py_ssize_t>(args.size()));
+    if (!tuple) {
+        e.Py_DECREF(handler);
+        CheckError();
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        PPyObject item = args[i] ? args[i] : e.Py_None();
+        e.Py_INCREF(item);
+        e.PyTuple_SetItem(tuple, static_cast<py::Py_ssize_t>(i), item);
+    }
+    PPyObject result = CallHandler(e, handler, tuple);
+    e.Py_DECREF(tuple);
+    if (!result)
+        CheckError();
+    return result;
+}
+
+PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc,
+                       std::initializer_list<PPyObject> args) {
+    return ExecuteEvent(name, assoc, std::span<const PPyObject>(args.begin(), args.size()));
 }
 
 } // namespace pyhost

@@ -14,7 +14,10 @@
 #include "engine/PythonTypes.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
+#include <utility>
 
 namespace vcl {
 class TObject;
@@ -44,6 +47,25 @@ py::PPyObject AddNewMember(py::PPyObject inst, const std::string& name, py::PPyO
 /// The member `name` of a class instance (borrowed); null, without error,
 /// when absent or when `inst` is no instance.
 py::PPyObject FindEventInInstance(py::PPyObject inst, const std::string& name);
+/// An event handler's name (exact letter case) whose Python key is made
+/// once per interpreter. Event code keeps one per event (a static) and
+/// hands it to `ExecuteEvent`, so a call looks nothing up by text.
+class TEventName {
+public:
+    /// The name `name`.
+    explicit TEventName(std::string name) : name_(std::move(name)) {}
+    /// The name as text.
+    const std::string& Name() const noexcept { return name_; }
+    /// The interned key in the running interpreter (borrowed); null when
+    /// none can be made (then look-ups go by text).
+    py::PPyObject Key() const;
+
+private:
+    std::string name_;
+    mutable py::PPyObject key_ = nullptr;
+    mutable unsigned generation_ = 0;
+};
+
 /// True when `obj` is a bound method.
 bool CheckMethod(py::PPyObject obj);
 
@@ -93,5 +115,17 @@ void CheckError();
 /// `EPythonError` family exception propagates.
 py::PPyObject ExecuteEvent(const std::string& name, THostAssoc* assoc, vcl::TList* args,
                            py::PPyObject& tuple);
+/// Calls the instance's member `name` with `args` (borrowed; a null item
+/// stands for None), without an argument list on the heap: the form for
+/// event code on hot paths. Returns the handler's result (new reference),
+/// or null when there is no live association, instance or member. When the
+/// call raises, the error is printed and the `EPythonError` family exception
+/// propagates; the caller only ever releases its own arguments and the
+/// result.
+py::PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc,
+                           std::span<const py::PPyObject> args);
+/// The same with the arguments listed in place.
+py::PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc,
+                           std::initializer_list<py::PPyObject> args);
 
 } // namespace pyhost

@@ -88,6 +88,15 @@ bool TLiveObjects::OwnedByOther(const vcl::TObject* obj, const THostAssoc* excep
     });
 }
 
+std::vector<THostAssoc*> TLiveObjects::Assocs() {
+    const auto& live = S().Assocs;
+    std::vector<THostAssoc*> copy;
+    copy.reserve(live.size());
+    for (const THostAssoc* a : live)
+        copy.push_back(const_cast<THostAssoc*>(a));
+    return copy;
+}
+
 std::size_t TLiveObjects::AssocCount() noexcept { return S().Assocs.size(); }
 
 std::size_t TLiveObjects::HostCount() noexcept { return S().Hosts.size(); }

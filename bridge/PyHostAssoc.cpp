@@ -2,12 +2,15 @@
 
 #include "bridge/internal/BridgeSupport.h"
 #include "bridge/LiveObjects.h"
+#include "bridge/WrappedSubclass.h"
+#include "bridge/internal/BridgeState.h"
 #include "vcl/Classes.h"
 
 namespace pyhost {
 
 using bridge_detail::SetError;
 using bridge_detail::TPyRef;
+using bridge_detail::TBridgeState;
 using py::PPyObject;
 
 THostAssocType* gHostAssocType = nullptr;
@@ -77,38 +80,33 @@ void ReleaseLive(PPyObject obj) noexcept {
 } // namespace
 
 PPyObject THostAssoc::PythonInst() const noexcept {
-    if (owns_ || !pythonInst_)
+    if (!pythonInst_ || HoldsInstance())
         return pythonInst_;
-    if (!instRef_ || !bridge_detail::PythonRunning())
-        return nullptr;
-    // Calling a weak reference gives its object, or None once it died.
-    TPythonEngine* e = PythonEngineOrNull();
-    PPyObject alive = e->PyObject_CallObject(instRef_, nullptr);
-    if (!alive) {
-        e->PyErr_Clear();
-        return nullptr;
-    }
-    e->Py_DECREF(alive);
-    return alive == pythonInst_ ? pythonInst_ : nullptr;
+    TBridgeState* state = instRef_ ? TBridgeState::Get() : nullptr;
+    return state && state->WeakTarget(instRef_) == pythonInst_ ? pythonInst_ : nullptr;
 }
 
 void THostAssoc::SetPythonInst(PPyObject value) noexcept {
+    bool held = HoldsInstance();
     PPyObject previous = std::exchange(pythonInst_, nullptr);
+    lent_ = false;
     ReleaseLive(std::exchange(instRef_, nullptr));
-    if (owns_)
+    if (held)
         ReleaseLive(previous);
     if (!value)
         return;
+    TBridgeState* state = TBridgeState::Get();
+    PPyObject ref = state ? state->NewWeakRef(value) : nullptr;
     if (owns_) {
+        // The owned reference keeps the instance; without a weak reference
+        // as well it is simply never lent to the garbage collector.
+        if (!ref && state)
+            PythonEngineOrNull()->PyErr_Clear();
         TPythonEngine::Py_INCREF(value);
-    } else {
-        TPythonEngine* e = PythonEngineOrNull();
-        TPyRef weak(e ? e->PyImport_ImportModule("_weakref") : nullptr);
-        PPyObject ref = weak ? e->PyObject_CallMethod(weak.get(), "ref", "(O)", {value}) : nullptr;
-        if (!ref)
-            return; // the error says why; the instance stays unlinked
-        instRef_ = ref;
+    } else if (!ref) {
+        return; // the error says why; the instance stays unlinked
     }
+    instRef_ = ref;
     pythonInst_ = value;
 }
 
@@ -119,7 +117,48 @@ void THostAssoc::ClearHostObj() noexcept {
 
 void THostAssoc::ClearPythonInst() noexcept {
     pythonInst_ = nullptr;
+    lent_ = false;
     ReleaseLive(std::exchange(instRef_, nullptr));
+}
+
+bool HostKeepsAlive(vcl::TObject* host) noexcept {
+    if (TWrappedSubclass* w = AsWrappedSubclass(host))
+        return w->HostKeepsAlive();
+    const auto* c = dynamic_cast<const vcl::TComponent*>(host);
+    return c && c->Owner();
+}
+
+void THostAssoc::LendUnkeptInstances() noexcept {
+    // Giving a reference back may free the instance on the spot, and with it
+    // this or other associations and host objects (whose destructors may
+    // make new links): walk a copy and re-check each entry.
+    for (THostAssoc* a : TLiveObjects::Assocs()) {
+        if (!TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a)) || !a->HoldsInstance() ||
+            !a->instRef_)
+            continue;
+        vcl::TObject* host = a->HostObj();
+        if (host && HostKeepsAlive(host))
+            continue;
+        a->lent_ = true;
+        GetPythonEngine().Py_DECREF(a->pythonInst_); // `a` may be gone after this
+    }
+}
+
+void THostAssoc::ReclaimLentInstances() noexcept {
+    TBridgeState* state = TBridgeState::Get();
+    for (THostAssoc* a : TLiveObjects::Assocs()) {
+        if (!TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a)) || !a->lent_)
+            continue;
+        a->lent_ = false;
+        PPyObject alive = state ? state->WeakTarget(a->instRef_) : nullptr;
+        if (alive && alive == a->pythonInst_) {
+            TPythonEngine::Py_INCREF(alive);
+        } else {
+            // The instance died while lent; the association lives on,
+            // held by a script, and links no instance any more.
+            a->ClearPythonInst();
+        }
+    }
 }
 
 namespace {
@@ -182,23 +221,51 @@ int THostAssoc::SetAttr(const char* key, PPyObject value) {
     return 0;
 }
 
+namespace {
+
+/// The str() of `obj` as text; false with the object's own error set when
+/// it has none.
+bool StrOf(TPythonEngine& e, PPyObject obj, std::string& text) {
+    TPyRef str(e.PyObject_Str(obj));
+    if (!str)
+        return false;
+    text = e.PyObjectAsString(str.get());
+    return true;
+}
+
+} // namespace
+
 PPyObject THostAssoc::Repr() {
     TPythonEngine& e = GetPythonEngine();
+    TBridgeState* state = TBridgeState::Get();
+    if (!state) {
+        SetError(e.PyExc_RuntimeError, "the interpreter does not run");
+        return nullptr;
+    }
+    // An instance whose own text shows its association (a __repr__ that
+    // shows vars(self)) would otherwise recurse until the stack ends.
+    bridge_detail::TReprScope scope(*state, GetSelf());
+    if (scope.Failed())
+        return nullptr;
+    if (scope.Recursive())
+        return e.MakePyString("<HostAssoc: ...>");
     vcl::TObject* host = HostObj();
     PPyObject inst = PythonInst();
+    std::string shown;
+    if (inst && !StrOf(e, inst, shown))
+        return nullptr;
     std::string text;
     if (host && inst) {
         std::string cls = host->ClassName();
         text = vcl::Format("<HostAssoc: (Host: %s at %p) / (Python: %s at %p)>",
-                           {cls, static_cast<void*>(host), e.PyObjectAsString(inst),
-                            static_cast<void*>(inst)});
+                           {cls, static_cast<void*>(host), shown, static_cast<void*>(inst)});
     } else if (host) {
         std::string cls = host->ClassName();
         text = vcl::Format("<HostAssoc: (Host: %s at %p) / (Python: None)>",
                            {cls, static_cast<void*>(host)});
     } else if (inst) {
         text = vcl::Format("<HostAssoc: (Host: None) / (Python: %s at %p)>",
-                           {e.PyObjectAsString(inst), static_cast<void*>(inst)});
+                           {shown, static_cast<void*>(inst)});
     } else {
         text = "<HostAssoc: Empty>";
     }

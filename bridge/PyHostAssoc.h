@@ -42,9 +42,13 @@ public:
     bool Owns() const noexcept { return owns_; }
     /// Sets the ownership flag (only `CreateHostAssocWith`, before linking).
     void SetOwns(bool value) noexcept { owns_ = value; }
-    /// The linked Python instance (borrowed); null when none, and for a
-    /// non-owning association also once that instance has died.
+    /// The linked Python instance (borrowed); null when none, and once that
+    /// instance has died (a non-owning association does not keep it).
     py::PPyObject PythonInst() const noexcept;
+    /// True while the association holds its counted reference on
+    /// `PythonInst`: an owning association does, except while the garbage
+    /// collector looks at an instance that nothing on the host side keeps.
+    bool HoldsInstance() const noexcept { return owns_ && !lent_ && pythonInst_; }
 
     /// Links `value`; an owned, different previous host object is freed.
     void SetHostObj(vcl::TObject* value);
@@ -61,10 +65,22 @@ public:
     py::PPyObject GetAttr(const char* key) override;
     /// "HOST_OBJECT" takes the address of a live host object of ours, or 0.
     int SetAttr(const char* key, py::PPyObject value) override;
-    /// One of the four texts, by which halves are present.
+    /// One of the four texts, by which halves are present; "<HostAssoc: ...>"
+    /// inside its own representation (an instance whose text shows its
+    /// association); null with the instance's own error when its str() fails.
     py::PPyObject Repr() override;
     /// "HostAssoc".
     std::string ClassName() const override { return "HostAssoc"; }
+
+    /// Before a full garbage collection: every owning association whose
+    /// host object nothing on the host side keeps (`HostKeepsAlive`) stops
+    /// holding its instance, so that an instance only the association and
+    /// its own dictionary refer to is garbage the collector (or the release
+    /// itself) frees, and with it the association and the host object.
+    static void LendUnkeptInstances() noexcept;
+    /// After the collection: the associations whose instances survived hold
+    /// them again.
+    static void ReclaimLentInstances() noexcept;
 
 private:
     void LinkHost(vcl::TObject* value);
@@ -72,10 +88,14 @@ private:
 
     vcl::TObject* hostObj_ = nullptr;
     bool owns_ = false;
+    // Owning only: the counted reference on pythonInst_ is given back for
+    // the time of a garbage collection (LendUnkeptInstances).
+    bool lent_ = false;
     py::PPyObject pythonInst_ = nullptr;
-    // Non-owning only: a weak reference to pythonInst_. Nothing keeps that
-    // instance alive, and a script may hold the association after the
-    // instance died; the weak reference tells us so.
+    // A weak reference to pythonInst_. Nothing keeps the instance of a
+    // non-owning association alive (nor that of an owning one while lent),
+    // and a script may hold the association after the instance died; the
+    // weak reference tells us so.
     py::PPyObject instRef_ = nullptr;
     // Tells whether hostObj_ still exists: host code may free an object that
     // a non-owning association links, and nothing else would tell us.
@@ -103,6 +123,11 @@ THostAssoc* CreateHostAssocWith(vcl::TObject* host, py::PPyObject inst, bool own
 THostAssoc* CreateHostAssoc(vcl::TObject* host, py::PPyObject inst);
 /// True when `obj` is an association (exact type); never an error.
 bool PyHostAssoc_Check(py::PPyObject obj) noexcept;
+/// True when something on the host side keeps `host` alive, so that its
+/// owning association keeps the instance for as long as `host` lives: a
+/// wrapped subclass answers for itself (`TWrappedSubclass::HostKeepsAlive`),
+/// any other component when it has an owner.
+bool HostKeepsAlive(vcl::TObject* host) noexcept;
 
 namespace PyHostAssoc {
 /// Creates the association type component once (later calls change nothing

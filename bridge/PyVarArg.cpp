@@ -1,10 +1,12 @@
 #include "bridge/PyVarArg.h"
 
+#include "bridge/internal/BridgeState.h"
 #include "bridge/internal/BridgeSupport.h"
 #include "vcl/Classes.h"
 
 namespace pyhost {
 
+using bridge_detail::TBridgeState;
 using py::PPyObject;
 
 TPyVarArgType* gPyVarArgType = nullptr;
@@ -47,9 +49,22 @@ int TPyVarArg::SetAttr(const char* key, PPyObject value) {
 
 PPyObject TPyVarArg::Repr() {
     TPythonEngine& e = GetPythonEngine();
-    std::string text =
-        vcl::Format("<PyVarArg: %s>", {e.PyObjectAsString(value_ ? value_ : e.Py_None())});
-    return e.MakePyString(text);
+    TBridgeState* state = TBridgeState::Get();
+    if (!state) {
+        bridge_detail::SetError(e.PyExc_RuntimeError, "the interpreter does not run");
+        return nullptr;
+    }
+    // A box that holds itself, directly or through a container, is shown
+    // once, as the interpreter's own containers do.
+    bridge_detail::TReprScope scope(*state, GetSelf());
+    if (scope.Failed())
+        return nullptr;
+    if (scope.Recursive())
+        return e.MakePyString("<PyVarArg: ...>");
+    bridge_detail::TPyRef str(e.PyObject_Str(value_ ? value_ : e.Py_None()));
+    if (!str)
+        return nullptr; // the value's own error
+    return e.MakePyString(vcl::Format("<PyVarArg: %s>", {e.PyObjectAsString(str.get())}));
 }
 
 VCL_DEFINE_CLASS(TPyVarArgType, TPythonType, "PyVarArg", {}, true, nullptr)

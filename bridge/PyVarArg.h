@@ -27,7 +27,9 @@ public:
     py::PPyObject GetAttr(const char* key) override;
     /// "Value" (any letter case) takes the new value; deleting it empties the box.
     int SetAttr(const char* key, py::PPyObject value) override;
-    /// "<PyVarArg: %s>" with the string conversion of the value.
+    /// "<PyVarArg: %s>" with the string conversion of the value; "<PyVarArg:
+    /// ...>" inside its own representation; null with the value's own error
+    /// when its str() fails.
     py::PPyObject Repr() override;
     /// "VarArg".
     std::string ClassName() const override { return "VarArg"; }

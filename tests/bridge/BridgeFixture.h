@@ -105,6 +105,8 @@ protected:
     vcl::TComponent* owner = nullptr;
     pyhost::TPythonEngine* engine = nullptr;
     pyhost::TPythonModule* module = nullptr;
+    /// The owner of the components `bridgetest.CreateOwnedThing` makes.
+    vcl::TComponent* hostOwner = nullptr;
     std::filesystem::path dir;
     int baseLive = 0;
 };

@@ -1,0 +1,89 @@
+#pragma once
+// What the bridge keeps per interpreter: the interned names it looks up on
+// every call, the interpreter functions it reaches by symbol, and its hook
+// into the cyclic garbage collector. Made on first use while the
+// interpreter runs and released before it stops, so nothing of one
+// interpreter is ever used in the next. Not part of the public interface.
+
+#include "engine/PythonTypes.h"
+
+#include <string>
+
+namespace pyhost::bridge_detail {
+
+/// The bridge's per-interpreter state. Everything runs on the
+/// interpreter's thread.
+class TBridgeState {
+public:
+    /// The state of the running interpreter, made on first use; null while
+    /// no interpreter runs.
+    static TBridgeState* Get() noexcept;
+    /// Counts the interpreters the state was made for: a key cached with an
+    /// older number belongs to an interpreter that is gone.
+    static unsigned Generation() noexcept;
+
+    /// The interned "__assoc__" (borrowed; held by the state).
+    py::PPyObject AssocKey() const noexcept { return assocKey_; }
+    /// The interned Python string for `name` (borrowed; held by the state
+    /// until the interpreter stops); null when the table is full (no error)
+    /// or with the error set when the string cannot be made.
+    py::PPyObject Key(const std::string& name);
+    /// `Py_ReprEnter`: 0 the first time `obj` is being shown, 1 when its
+    /// representation is already being made further up, -1 on error.
+    int ReprEnter(py::PPyObject obj) noexcept;
+    /// `Py_ReprLeave` after a `ReprEnter` that gave 0.
+    void ReprLeave(py::PPyObject obj) noexcept;
+    /// A new weak reference to `obj` (no callback); null with the error set
+    /// when `obj` cannot be referred to weakly.
+    py::PPyObject NewWeakRef(py::PPyObject obj) noexcept;
+    /// The object a weak reference refers to (borrowed), null once it died.
+    /// Sets no error.
+    py::PPyObject WeakTarget(py::PPyObject ref) noexcept;
+
+    /// Releases everything while the interpreter still runs.
+    void Release() noexcept;
+    /// Forgets everything without touching the interpreter (it is gone).
+    void Forget() noexcept;
+
+private:
+    bool Build() noexcept;
+
+    bool built_ = false;
+    py::PPyObject assocKey_ = nullptr;
+    py::PPyObject gcCallback_ = nullptr;
+    int (*reprEnter_)(py::PPyObject) = nullptr;
+    void (*reprLeave_)(py::PPyObject) = nullptr;
+    py::PPyObject (*weakNewRef_)(py::PPyObject, py::PPyObject) = nullptr;
+    py::PPyObject (*weakGetObject_)(py::PPyObject) = nullptr;       // borrowed, None when dead
+    int (*weakGetRef_)(py::PPyObject, py::PPyObject*) = nullptr;    // new reference (3.13 on)
+    struct TKeys;
+    TKeys* keys_ = nullptr;
+};
+
+/// The representation of one object being made, for the time of a scope:
+/// `Py_ReprEnter` on entry, `Py_ReprLeave` on exit when entered.
+class TReprScope {
+public:
+    /// Enters the representation of `obj`.
+    TReprScope(TBridgeState& state, py::PPyObject obj) noexcept
+        : state_(state), obj_(obj), entered_(state.ReprEnter(obj)) {}
+    /// Leaves it again.
+    ~TReprScope() {
+        if (entered_ == 0)
+            state_.ReprLeave(obj_);
+    }
+    TReprScope(const TReprScope&) = delete;
+    TReprScope& operator=(const TReprScope&) = delete;
+    /// True when the object's representation is already being made further
+    /// up: show a short form instead of recursing.
+    bool Recursive() const noexcept { return entered_ > 0; }
+    /// True when entering failed (the error is set).
+    bool Failed() const noexcept { return entered_ < 0; }
+
+private:
+    TBridgeState& state_;
+    py::PPyObject obj_;
+    int entered_;
+};
+
+} // namespace pyhost::bridge_detail
