@@ -21,9 +21,6 @@ struct TBridgeState::TKeys {
 
 namespace {
 
-TBridgeState gState;
-unsigned gGeneration = 0;
-TPythonEngine* gBuiltFor = nullptr;
 
 /// Tells the state when the engine stops: clients are finalised while the
 /// interpreter still runs, which is when the state gives back what it holds.
@@ -31,11 +28,11 @@ class TStateClient final : public IEngineClient {
 public:
     void Initialize() override {}
     void Finalize() override {
-        gState.Release();
+        TBridgeState::ReleaseCurrent();
         registered_ = false;
     }
     void ClearEngine() override {
-        gState.Forget();
+        TBridgeState::ForgetCurrent();
         registered_ = false;
     }
     bool Initialized() const override { return registered_; }
@@ -97,27 +94,36 @@ template <class F> F Symbol(TPythonEngine& e, const char* name) noexcept {
 
 } // namespace
 
-TBridgeState* TBridgeState::Get() noexcept {
-    TPythonEngine* e = PythonEngineOrNull();
-    if (gState.built_ && e == gBuiltFor)
-        return &gState;
+TBridgeState TBridgeState::instance_;
+
+void TBridgeState::ReleaseCurrent() noexcept { instance_.Release(); }
+
+void TBridgeState::ForgetCurrent() noexcept { instance_.Forget(); }
+
+TBridgeState* TBridgeState::Make() noexcept {
     if (!PythonRunning())
         return nullptr;
-    if (gState.built_)
-        gState.Forget(); // made for an engine that is gone
-    return gState.Build() ? &gState : nullptr;
+    if (instance_.built_)
+        instance_.Forget(); // made for an engine that is gone
+    return instance_.Build() ? &instance_ : nullptr;
 }
-
-unsigned TBridgeState::Generation() noexcept { return gGeneration; }
 
 bool TBridgeState::Build() noexcept {
     TPythonEngine& e = *PythonEngineOrNull();
+    // Reaches an instance's dictionary without a reference to give back;
+    // outside the stable ABI, so only taken when the library has it.
+    getDictPtr_ = Symbol<PPyObject* (*)(PPyObject)>(e, "_PyObject_GetDictPtr");
+    dictGetItemWithError_ = Symbol<PPyObject (*)(PPyObject, PPyObject)>(e, "PyDict_GetItemWithError");
+    vectorcall_ = Symbol<TVectorcall>(e, "PyObject_Vectorcall");
     reprEnter_ = Symbol<int (*)(PPyObject)>(e, "Py_ReprEnter");
     reprLeave_ = Symbol<void (*)(PPyObject)>(e, "Py_ReprLeave");
     weakNewRef_ = Symbol<PPyObject (*)(PPyObject, PPyObject)>(e, "PyWeakref_NewRef");
-    weakGetRef_ = Symbol<int (*)(PPyObject, PPyObject*)>(e, "PyWeakref_GetRef");
-    if (!weakGetRef_)
-        weakGetObject_ = Symbol<PPyObject (*)(PPyObject)>(e, "PyWeakref_GetObject");
+    // PyWeakref_GetObject answers with a borrowed reference and so costs
+    // least; interpreters that dropped it have PyWeakref_GetRef.
+    weakGetObject_ = Symbol<PPyObject (*)(PPyObject)>(e, "PyWeakref_GetObject");
+    if (!weakGetObject_)
+        weakGetRef_ = Symbol<int (*)(PPyObject, PPyObject*)>(e, "PyWeakref_GetRef");
+    none_ = e.Py_None();
     assocKey_ = e.PyUnicode_InternFromString("__assoc__");
     if (!assocKey_ || !reprEnter_ || !reprLeave_ || !weakNewRef_ || !(weakGetRef_ || weakGetObject_)) {
         e.PyErr_Clear();
@@ -136,8 +142,8 @@ bool TBridgeState::Build() noexcept {
         gcCallback_ = nullptr;
     }
     built_ = true;
-    ++gGeneration;
-    gBuiltFor = &e;
+    ++generation_;
+    builtFor_ = &e;
     try {
         gClient.Register(e);
     } catch (...) {
@@ -162,6 +168,19 @@ PPyObject TBridgeState::Key(const std::string& name) {
     return key;
 }
 
+PPyObject TBridgeState::DictItem(PPyObject dict, PPyObject key) noexcept {
+    TPythonEngine& e = *PythonEngineOrNull();
+    // PyDict_GetItem saves and restores the error indicator on every call;
+    // with none pending there is nothing to keep, and only an error of the
+    // look-up itself (a hostile key's __eq__) needs clearing.
+    if (!dictGetItemWithError_ || e.PyErr_Occurred())
+        return e.PyDict_GetItem(dict, key);
+    PPyObject value = dictGetItemWithError_(dict, key);
+    if (!value && e.PyErr_Occurred())
+        e.PyErr_Clear();
+    return value;
+}
+
 int TBridgeState::ReprEnter(PPyObject obj) noexcept { return reprEnter_(obj); }
 
 void TBridgeState::ReprLeave(PPyObject obj) noexcept { reprLeave_(obj); }
@@ -169,25 +188,25 @@ void TBridgeState::ReprLeave(PPyObject obj) noexcept { reprLeave_(obj); }
 PPyObject TBridgeState::NewWeakRef(PPyObject obj) noexcept { return weakNewRef_(obj, nullptr); }
 
 PPyObject TBridgeState::WeakTarget(PPyObject ref) noexcept {
-    TPythonEngine& e = *PythonEngineOrNull();
-    if (weakGetRef_) {
-        PPyObject target = nullptr;
-        if (weakGetRef_(ref, &target) < 0) {
-            e.PyErr_Clear();
-            return nullptr;
-        }
-        // The referent stays alive through the references that made the
-        // weak reference answer; the new one is not needed.
-        if (target)
-            e.Py_DECREF(target);
-        return target;
+    if (weakGetObject_) {
+        PPyObject target = weakGetObject_(ref);
+        if (target && target != none_)
+            return target;
+        if (!target)
+            PythonEngineOrNull()->PyErr_Clear();
+        return nullptr;
     }
-    PPyObject target = weakGetObject_(ref);
-    if (!target) {
+    TPythonEngine& e = *PythonEngineOrNull();
+    PPyObject target = nullptr;
+    if (weakGetRef_(ref, &target) < 0) {
         e.PyErr_Clear();
         return nullptr;
     }
-    return target == e.Py_None() ? nullptr : target;
+    // The referent stays alive through the references that made the weak
+    // reference answer; the new one is not needed.
+    if (target)
+        e.Py_DECREF(target);
+    return target;
 }
 
 void TBridgeState::Release() noexcept {
@@ -211,12 +230,14 @@ void TBridgeState::Release() noexcept {
 }
 
 void TBridgeState::Forget() noexcept {
+    if (built_)
+        ++generation_;
     delete keys_;
     keys_ = nullptr;
     assocKey_ = nullptr;
     gcCallback_ = nullptr;
     built_ = false;
-    gBuiltFor = nullptr;
+    builtFor_ = nullptr;
 }
 
 } // namespace pyhost::bridge_detail

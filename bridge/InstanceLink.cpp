@@ -62,9 +62,11 @@ bool OfScriptClass(TPythonEngine& e, PPyObject obj) noexcept {
 
 /// The instance's dictionary (borrowed: the instance keeps it), or null
 /// with no error when `inst` is no class instance.
-PPyObject DictOf(TPythonEngine& e, PPyObject inst) noexcept {
+PPyObject DictOf(TPythonEngine& e, TBridgeState* state, PPyObject inst) noexcept {
     if (!OfScriptClass(e, inst))
         return nullptr;
+    if (PPyObject dict = state ? state->InstanceDict(inst) : nullptr)
+        return dict;
     PPyObject dict = e.PyObject_GenericGetDict(inst, nullptr);
     if (!dict) {
         e.PyErr_Clear();
@@ -76,23 +78,25 @@ PPyObject DictOf(TPythonEngine& e, PPyObject inst) noexcept {
 
 /// The value under `key` (borrowed), through the interned key where there
 /// is one.
-PPyObject LookUp(TPythonEngine& e, PPyObject dict, PPyObject key, const std::string& name) {
-    return key ? e.PyDict_GetItem(dict, key) : e.PyDict_GetItemString(dict, name.c_str());
+PPyObject LookUp(TPythonEngine& e, TBridgeState* state, PPyObject dict, PPyObject key,
+                 const std::string& name) {
+    if (!key)
+        return e.PyDict_GetItemString(dict, name.c_str());
+    return state ? state->DictItem(dict, key) : e.PyDict_GetItem(dict, key);
 }
 
 /// The interned key for `name`, or null (no error) where none is kept.
-PPyObject KeyFor(const std::string& name) noexcept {
-    TBridgeState* state = TBridgeState::Get();
+PPyObject KeyFor(TPythonEngine& e, TBridgeState* state, const std::string& name) noexcept {
     PPyObject key = state ? state->Key(name) : nullptr;
     if (!key && state)
-        GetPythonEngine().PyErr_Clear();
+        e.PyErr_Clear();
     return key;
 }
 
 } // namespace
 
 PPyObject GetInstanceDict(PPyObject inst) {
-    PPyObject dict = DictOf(GetPythonEngine(), inst);
+    PPyObject dict = DictOf(GetPythonEngine(), TBridgeState::Get(), inst);
     if (!dict)
         InstanceExpected();
     return dict;
@@ -100,12 +104,13 @@ PPyObject GetInstanceDict(PPyObject inst) {
 
 PPyObject GetInstanceSymbol(PPyObject inst, const std::string& name) {
     TPythonEngine& e = GetPythonEngine();
-    PPyObject dict = DictOf(e, inst);
+    TBridgeState* state = TBridgeState::Get();
+    PPyObject dict = DictOf(e, state, inst);
     if (!dict) {
         InstanceExpected();
         return nullptr;
     }
-    return LookUp(e, dict, KeyFor(name), name);
+    return LookUp(e, state, dict, KeyFor(e, state, name), name);
 }
 
 int SetAttrString(PPyObject inst, const std::string& name, PPyObject value) {
@@ -126,20 +131,21 @@ PPyObject AddNewMember(PPyObject inst, const std::string& name, PPyObject value)
 
 PPyObject FindEventInInstance(PPyObject inst, const std::string& name) {
     TPythonEngine& e = GetPythonEngine();
-    PPyObject dict = DictOf(e, inst);
-    return dict ? LookUp(e, dict, KeyFor(name), name) : nullptr;
+    TBridgeState* state = TBridgeState::Get();
+    PPyObject dict = DictOf(e, state, inst);
+    return dict ? LookUp(e, state, dict, KeyFor(e, state, name), name) : nullptr;
 }
 
-PPyObject TEventName::Key() const {
+PPyObject TEventName::MakeKey() const {
     TBridgeState* state = TBridgeState::Get();
     if (!state)
         return nullptr;
-    if (generation_ != TBridgeState::Generation() || !key_) {
-        key_ = state->Key(name_);
-        generation_ = TBridgeState::Generation();
-    }
+    key_ = state->Key(name_);
+    generation_ = TBridgeState::Generation();
     return key_;
 }
+
+unsigned TEventName::CurrentGeneration() noexcept { return TBridgeState::Generation(); }
 
 bool CheckMethod(PPyObject obj) { return GetPythonEngine().PyMethod_Check(obj); }
 
@@ -213,9 +219,9 @@ vcl::TObject* GetObjectOf(PPyObject inst) {
     // One instance test, one look-up with the interned key, and no error
     // saved or restored on the way: this runs on every attribute access of
     // the wrapper modules.
-    PPyObject dict = DictOf(e, inst);
-    TBridgeState* state = dict ? TBridgeState::Get() : nullptr;
-    PPyObject value = dict ? LookUp(e, dict, state ? state->AssocKey() : nullptr, kAssocKey) : nullptr;
+    TBridgeState* state = TBridgeState::Get();
+    PPyObject dict = DictOf(e, state, inst);
+    PPyObject value = dict ? LookUp(e, state, dict, state ? state->AssocKey() : nullptr, kAssocKey) : nullptr;
     if (!value) {
         SetError(e.PyExc_AttributeError, "Could not find attribute \"__assoc__\" in the instance");
         return nullptr;
@@ -419,9 +425,10 @@ PPyObject EventTarget(THostAssoc* assoc) noexcept {
 /// The handler stored under `key` (or `name`) in the instance's own
 /// dictionary, as a new reference (it may delete itself from the instance
 /// while it runs); null without error when there is none.
-PPyObject FindHandler(TPythonEngine& e, PPyObject inst, PPyObject key, const std::string& name) {
-    PPyObject dict = DictOf(e, inst);
-    PPyObject handler = dict ? LookUp(e, dict, key, name) : nullptr;
+PPyObject FindHandler(TPythonEngine& e, TBridgeState* state, PPyObject inst, PPyObject key,
+                      const std::string& name) {
+    PPyObject dict = DictOf(e, state, inst);
+    PPyObject handler = dict ? LookUp(e, state, dict, key, name) : nullptr;
     e.Py_XINCREF(handler);
     return handler;
 }
@@ -440,7 +447,8 @@ PPyObject ExecuteEvent(const std::string& name, THostAssoc* assoc, vcl::TList* a
     TPythonEngine& e = GetPythonEngine();
     tuple = nullptr;
     PPyObject inst = args ? EventTarget(assoc) : nullptr;
-    PPyObject handler = inst ? FindHandler(e, inst, KeyFor(name), name) : nullptr;
+    TBridgeState* state = TBridgeState::Get();
+    PPyObject handler = inst ? FindHandler(e, state, inst, KeyFor(e, state, name), name) : nullptr;
     if (!handler)
         return nullptr;
     tuple = e.PyTuple_New(args->Count());
@@ -472,22 +480,36 @@ PPyObject ExecuteEvent(const std::string& name, THostAssoc* assoc, vcl::TList* a
 PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc, std::span<const PPyObject> args) {
     TPythonEngine& e = GetPythonEngine();
     PPyObject inst = EventTarget(assoc);
-    PPyObject handler = inst ? FindHandler(e, inst, name.Key(), name.Name()) : nullptr;
+    TBridgeState* state = TBridgeState::Get();
+    PPyObject handler = inst ? FindHandler(e, state, inst, name.Key(), name.Name()) : nullptr;
     if (!handler)
         return nullptr;
-    PPyObject tuple = e.PyTuple_New(static_cast<py::Py_ssize_t>(args.size()));
-    if (!tuple) {
+    PPyObject result;
+    constexpr std::size_t kOnStack = 8;
+    if (state && state->Vectorcall() && args.size() <= kOnStack) {
+        // The arguments go on the stack, with the slot in front that lets a
+        // bound method put its self there instead of making a new tuple.
+        PPyObject stack[kOnStack + 1];
+        for (std::size_t i = 0; i < args.size(); ++i)
+            stack[i + 1] = args[i] ? args[i] : e.Py_None();
+        constexpr std::size_t kArgumentsOffset = std::size_t(1) << (8 * sizeof(std::size_t) - 1);
+        result = state->Vectorcall()(handler, stack + 1, args.size() | kArgumentsOffset, nullptr);
         e.Py_DECREF(handler);
-        CheckError();
-        return nullptr;
+    } else {
+        PPyObject tuple = e.PyTuple_New(static_cast<py::Py_ssize_t>(args.size()));
+        if (!tuple) {
+            e.Py_DECREF(handler);
+            CheckError();
+            return nullptr;
+        }
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            PPyObject item = args[i] ? args[i] : e.Py_None();
+            e.Py_INCREF(item);
+            e.PyTuple_SetItem(tuple, static_cast<py::Py_ssize_t>(i), item);
+        }
+        result = CallHandler(e, handler, tuple);
+        e.Py_DECREF(tuple);
     }
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        PPyObject item = args[i] ? args[i] : e.Py_None();
-        e.Py_INCREF(item);
-        e.PyTuple_SetItem(tuple, static_cast<py::Py_ssize_t>(i), item);
-    }
-    PPyObject result = CallHandler(e, handler, tuple);
-    e.Py_DECREF(tuple);
     if (!result)
         CheckError();
     return result;

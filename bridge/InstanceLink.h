@@ -58,9 +58,14 @@ public:
     const std::string& Name() const noexcept { return name_; }
     /// The interned key in the running interpreter (borrowed); null when
     /// none can be made (then look-ups go by text).
-    py::PPyObject Key() const;
+    py::PPyObject Key() const {
+        return key_ && generation_ == CurrentGeneration() ? key_ : MakeKey();
+    }
 
 private:
+    py::PPyObject MakeKey() const;
+    static unsigned CurrentGeneration() noexcept;
+
     std::string name_;
     mutable py::PPyObject key_ = nullptr;
     mutable unsigned generation_ = 0;

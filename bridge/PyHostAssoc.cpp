@@ -79,9 +79,7 @@ void ReleaseLive(PPyObject obj) noexcept {
 }
 } // namespace
 
-PPyObject THostAssoc::PythonInst() const noexcept {
-    if (!pythonInst_ || HoldsInstance())
-        return pythonInst_;
+PPyObject THostAssoc::LiveWeakInst() const noexcept {
     TBridgeState* state = instRef_ ? TBridgeState::Get() : nullptr;
     return state && state->WeakTarget(instRef_) == pythonInst_ ? pythonInst_ : nullptr;
 }

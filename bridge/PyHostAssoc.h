@@ -44,7 +44,9 @@ public:
     void SetOwns(bool value) noexcept { owns_ = value; }
     /// The linked Python instance (borrowed); null when none, and once that
     /// instance has died (a non-owning association does not keep it).
-    py::PPyObject PythonInst() const noexcept;
+    py::PPyObject PythonInst() const noexcept {
+        return !pythonInst_ || HoldsInstance() ? pythonInst_ : LiveWeakInst();
+    }
     /// True while the association holds its counted reference on
     /// `PythonInst`: an owning association does, except while the garbage
     /// collector looks at an instance that nothing on the host side keeps.
@@ -83,6 +85,7 @@ public:
     static void ReclaimLentInstances() noexcept;
 
 private:
+    py::PPyObject LiveWeakInst() const noexcept;
     void LinkHost(vcl::TObject* value);
     void UnlinkHost() noexcept;
 

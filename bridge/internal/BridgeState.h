@@ -7,7 +7,13 @@
 
 #include "engine/PythonTypes.h"
 
+#include <cstddef>
 #include <string>
+
+namespace pyhost {
+class TPythonEngine;
+TPythonEngine* PythonEngineOrNull() noexcept;
+} // namespace pyhost
 
 namespace pyhost::bridge_detail {
 
@@ -17,10 +23,12 @@ class TBridgeState {
 public:
     /// The state of the running interpreter, made on first use; null while
     /// no interpreter runs.
-    static TBridgeState* Get() noexcept;
-    /// Counts the interpreters the state was made for: a key cached with an
-    /// older number belongs to an interpreter that is gone.
-    static unsigned Generation() noexcept;
+    static TBridgeState* Get() noexcept {
+        return instance_.built_ && PythonEngineOrNull() == builtFor_ ? &instance_ : Make();
+    }
+    /// Changes whenever the state is made or released: a key cached with
+    /// another number belongs to an interpreter that is gone.
+    static unsigned Generation() noexcept { return generation_; }
 
     /// The interned "__assoc__" (borrowed; held by the state).
     py::PPyObject AssocKey() const noexcept { return assocKey_; }
@@ -28,6 +36,22 @@ public:
     /// until the interpreter stops); null when the table is full (no error)
     /// or with the error set when the string cannot be made.
     py::PPyObject Key(const std::string& name);
+    /// The attribute dictionary of a class instance (borrowed), reached
+    /// without a new reference where the interpreter allows it; null when
+    /// it has none yet or cannot be reached that way (ask
+    /// `PyObject_GenericGetDict` then). Sets no error.
+    py::PPyObject InstanceDict(py::PPyObject inst) noexcept {
+        py::PPyObject* slot = getDictPtr_ ? getDictPtr_(inst) : nullptr;
+        return slot ? *slot : nullptr;
+    }
+    /// The value under `key` in `dict` (borrowed), null when absent; looked
+    /// up without saving and restoring the error indicator where the
+    /// interpreter allows it (an error of the look-up itself is cleared).
+    py::PPyObject DictItem(py::PPyObject dict, py::PPyObject key) noexcept;
+    /// `PyObject_Vectorcall` (3.9 on: calls without an argument tuple), or
+    /// null where the interpreter does not export it.
+    using TVectorcall = py::PPyObject (*)(py::PPyObject, py::PPyObject const*, std::size_t, py::PPyObject);
+    TVectorcall Vectorcall() const noexcept { return vectorcall_; }
     /// `Py_ReprEnter`: 0 the first time `obj` is being shown, 1 when its
     /// representation is already being made further up, -1 on error.
     int ReprEnter(py::PPyObject obj) noexcept;
@@ -40,17 +64,29 @@ public:
     /// Sets no error.
     py::PPyObject WeakTarget(py::PPyObject ref) noexcept;
 
-    /// Releases everything while the interpreter still runs.
-    void Release() noexcept;
+    /// Releases everything while the interpreter still runs (the engine
+    /// stops).
+    static void ReleaseCurrent() noexcept;
     /// Forgets everything without touching the interpreter (it is gone).
-    void Forget() noexcept;
+    static void ForgetCurrent() noexcept;
 
 private:
+    static TBridgeState* Make() noexcept;
     bool Build() noexcept;
+    void Release() noexcept;
+    void Forget() noexcept;
 
+    static TBridgeState instance_;
+    inline static TPythonEngine* builtFor_ = nullptr;
+
+    inline static unsigned generation_ = 0;
     bool built_ = false;
+    py::PPyObject* (*getDictPtr_)(py::PPyObject) = nullptr; // not in the stable ABI: optional
     py::PPyObject assocKey_ = nullptr;
     py::PPyObject gcCallback_ = nullptr;
+    py::PPyObject (*dictGetItemWithError_)(py::PPyObject, py::PPyObject) = nullptr;
+    TVectorcall vectorcall_ = nullptr;
+    py::PPyObject none_ = nullptr;
     int (*reprEnter_)(py::PPyObject) = nullptr;
     void (*reprLeave_)(py::PPyObject) = nullptr;
     py::PPyObject (*weakNewRef_)(py::PPyObject, py::PPyObject) = nullptr;

@@ -95,7 +95,7 @@ after = 'fine'
 )");
     EXPECT_EQ(EvalStr("caught"), "['ValueError', 'KeyError']");
     EXPECT_EQ(EvalStr("after"), "fine");
-    Exec("t.Free()\n");
+    Exec("t.Free()\ndel b, o\n");
 }
 
 TEST_F(BridgeTest, AttributesMatchInAnyCaseAndQuoteTheScriptsName) {
