@@ -77,6 +77,8 @@ PPyObject GcCallback(PPyObject, PPyObject args) noexcept {
 }
 
 py::PyMethodDef gGcCallbackDef = {"pyhost_bridge_gc", &GcCallback, py::meth::VarArgs, nullptr};
+py::PyMethodDef gInstanceDiedDef = {"pyhost_bridge_instance_died", &THostAssoc::InstanceDied,
+                                    py::meth::O, nullptr};
 
 /// The interpreter's gc.callbacks list (new reference), or null.
 PPyObject GcCallbacks(TPythonEngine& e) {
@@ -118,14 +120,9 @@ bool TBridgeState::Build() noexcept {
     reprEnter_ = Symbol<int (*)(PPyObject)>(e, "Py_ReprEnter");
     reprLeave_ = Symbol<void (*)(PPyObject)>(e, "Py_ReprLeave");
     weakNewRef_ = Symbol<PPyObject (*)(PPyObject, PPyObject)>(e, "PyWeakref_NewRef");
-    // PyWeakref_GetObject answers with a borrowed reference and so costs
-    // least; interpreters that dropped it have PyWeakref_GetRef.
-    weakGetObject_ = Symbol<PPyObject (*)(PPyObject)>(e, "PyWeakref_GetObject");
-    if (!weakGetObject_)
-        weakGetRef_ = Symbol<int (*)(PPyObject, PPyObject*)>(e, "PyWeakref_GetRef");
-    none_ = e.Py_None();
     assocKey_ = e.PyUnicode_InternFromString("__assoc__");
-    if (!assocKey_ || !reprEnter_ || !reprLeave_ || !weakNewRef_ || !(weakGetRef_ || weakGetObject_)) {
+    weakCallback_ = e.PyCFunction_NewEx(&gInstanceDiedDef, nullptr, nullptr);
+    if (!assocKey_ || !weakCallback_ || !reprEnter_ || !reprLeave_ || !weakNewRef_) {
         e.PyErr_Clear();
         Release();
         return false;
@@ -185,29 +182,7 @@ int TBridgeState::ReprEnter(PPyObject obj) noexcept { return reprEnter_(obj); }
 
 void TBridgeState::ReprLeave(PPyObject obj) noexcept { reprLeave_(obj); }
 
-PPyObject TBridgeState::NewWeakRef(PPyObject obj) noexcept { return weakNewRef_(obj, nullptr); }
-
-PPyObject TBridgeState::WeakTarget(PPyObject ref) noexcept {
-    if (weakGetObject_) {
-        PPyObject target = weakGetObject_(ref);
-        if (target && target != none_)
-            return target;
-        if (!target)
-            PythonEngineOrNull()->PyErr_Clear();
-        return nullptr;
-    }
-    TPythonEngine& e = *PythonEngineOrNull();
-    PPyObject target = nullptr;
-    if (weakGetRef_(ref, &target) < 0) {
-        e.PyErr_Clear();
-        return nullptr;
-    }
-    // The referent stays alive through the references that made the weak
-    // reference answer; the new one is not needed.
-    if (target)
-        e.Py_DECREF(target);
-    return target;
-}
+PPyObject TBridgeState::NewWeakRef(PPyObject obj) noexcept { return weakNewRef_(obj, weakCallback_); }
 
 void TBridgeState::Release() noexcept {
     TPythonEngine* e = PythonRunning() ? PythonEngineOrNull() : nullptr;
@@ -225,6 +200,8 @@ void TBridgeState::Release() noexcept {
             for (auto& [name, key] : keys_->byName)
                 e->Py_DECREF(key);
         e->Py_XDECREF(assocKey_);
+        // Weak references made with it keep the callback for themselves.
+        e->Py_XDECREF(weakCallback_);
     }
     Forget();
 }
@@ -235,6 +212,7 @@ void TBridgeState::Forget() noexcept {
     delete keys_;
     keys_ = nullptr;
     assocKey_ = nullptr;
+    weakCallback_ = nullptr;
     gcCallback_ = nullptr;
     built_ = false;
     builtFor_ = nullptr;

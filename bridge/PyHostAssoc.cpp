@@ -6,6 +6,8 @@
 #include "bridge/internal/BridgeState.h"
 #include "vcl/Classes.h"
 
+#include <unordered_map>
+
 namespace pyhost {
 
 using bridge_detail::SetError;
@@ -79,16 +81,42 @@ void ReleaseLive(PPyObject obj) noexcept {
 }
 } // namespace
 
-PPyObject THostAssoc::LiveWeakInst() const noexcept {
-    TBridgeState* state = instRef_ ? TBridgeState::Get() : nullptr;
-    return state && state->WeakTarget(instRef_) == pythonInst_ ? pythonInst_ : nullptr;
+namespace {
+/// The association that keeps each weak reference, so that its callback
+/// finds it. Never destroyed: instances may die during static destruction.
+std::unordered_map<PPyObject, THostAssoc*>& WeakOwners() noexcept {
+    static auto* owners = new std::unordered_map<PPyObject, THostAssoc*>;
+    return *owners;
+}
+} // namespace
+
+void THostAssoc::DropInstRef() noexcept {
+    if (PPyObject ref = std::exchange(instRef_, nullptr)) {
+        WeakOwners().erase(ref);
+        ReleaseLive(ref);
+    }
+}
+
+PPyObject THostAssoc::InstanceDied(PPyObject, PPyObject ref) noexcept {
+    auto& owners = WeakOwners();
+    auto it = owners.find(ref);
+    if (it != owners.end()) {
+        THostAssoc* a = it->second;
+        owners.erase(it);
+        // A lent reference was given back already: nothing to release.
+        a->pythonInst_ = nullptr;
+        a->lent_ = false;
+        a->instRef_ = nullptr;
+        PythonEngineOrNull()->Py_DECREF(ref); // the interpreter holds its own for the call
+    }
+    return PythonEngineOrNull()->ReturnNone();
 }
 
 void THostAssoc::SetPythonInst(PPyObject value) noexcept {
     bool held = HoldsInstance();
     PPyObject previous = std::exchange(pythonInst_, nullptr);
     lent_ = false;
-    ReleaseLive(std::exchange(instRef_, nullptr));
+    DropInstRef();
     if (held)
         ReleaseLive(previous);
     if (!value)
@@ -104,6 +132,8 @@ void THostAssoc::SetPythonInst(PPyObject value) noexcept {
     } else if (!ref) {
         return; // the error says why; the instance stays unlinked
     }
+    if (ref)
+        WeakOwners()[ref] = this;
     instRef_ = ref;
     pythonInst_ = value;
 }
@@ -116,7 +146,7 @@ void THostAssoc::ClearHostObj() noexcept {
 void THostAssoc::ClearPythonInst() noexcept {
     pythonInst_ = nullptr;
     lent_ = false;
-    ReleaseLive(std::exchange(instRef_, nullptr));
+    DropInstRef();
 }
 
 bool HostKeepsAlive(vcl::TObject* host) noexcept {
@@ -143,19 +173,14 @@ void THostAssoc::LendUnkeptInstances() noexcept {
 }
 
 void THostAssoc::ReclaimLentInstances() noexcept {
-    TBridgeState* state = TBridgeState::Get();
+    // An instance that died while lent has already been forgotten
+    // (InstanceDied); the others are held again.
     for (THostAssoc* a : TLiveObjects::Assocs()) {
         if (!TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a)) || !a->lent_)
             continue;
         a->lent_ = false;
-        PPyObject alive = state ? state->WeakTarget(a->instRef_) : nullptr;
-        if (alive && alive == a->pythonInst_) {
-            TPythonEngine::Py_INCREF(alive);
-        } else {
-            // The instance died while lent; the association lives on,
-            // held by a script, and links no instance any more.
-            a->ClearPythonInst();
-        }
+        if (a->pythonInst_)
+            TPythonEngine::Py_INCREF(a->pythonInst_);
     }
 }
 

@@ -44,9 +44,7 @@ public:
     void SetOwns(bool value) noexcept { owns_ = value; }
     /// The linked Python instance (borrowed); null when none, and once that
     /// instance has died (a non-owning association does not keep it).
-    py::PPyObject PythonInst() const noexcept {
-        return !pythonInst_ || HoldsInstance() ? pythonInst_ : LiveWeakInst();
-    }
+    py::PPyObject PythonInst() const noexcept { return pythonInst_; }
     /// True while the association holds its counted reference on
     /// `PythonInst`: an owning association does, except while the garbage
     /// collector looks at an instance that nothing on the host side keeps.
@@ -83,9 +81,13 @@ public:
     /// After the collection: the associations whose instances survived hold
     /// them again.
     static void ReclaimLentInstances() noexcept;
+    /// The callback of the weak reference every association keeps on its
+    /// instance: the instance is being destroyed, and the association stops
+    /// naming it. Called by the interpreter with the weak reference.
+    static py::PPyObject InstanceDied(py::PPyObject self, py::PPyObject ref) noexcept;
 
 private:
-    py::PPyObject LiveWeakInst() const noexcept;
+    void DropInstRef() noexcept;
     void LinkHost(vcl::TObject* value);
     void UnlinkHost() noexcept;
 
@@ -95,10 +97,10 @@ private:
     // the time of a garbage collection (LendUnkeptInstances).
     bool lent_ = false;
     py::PPyObject pythonInst_ = nullptr;
-    // A weak reference to pythonInst_. Nothing keeps the instance of a
-    // non-owning association alive (nor that of an owning one while lent),
-    // and a script may hold the association after the instance died; the
-    // weak reference tells us so.
+    // A weak reference to pythonInst_ whose callback (InstanceDied) clears
+    // pythonInst_ the moment the instance dies. Nothing keeps the instance of
+    // a non-owning association alive (nor that of an owning one while lent),
+    // and a script may hold the association after the instance died.
     py::PPyObject instRef_ = nullptr;
     // Tells whether hostObj_ still exists: host code may free an object that
     // a non-owning association links, and nothing else would tell us.

@@ -57,12 +57,10 @@ public:
     int ReprEnter(py::PPyObject obj) noexcept;
     /// `Py_ReprLeave` after a `ReprEnter` that gave 0.
     void ReprLeave(py::PPyObject obj) noexcept;
-    /// A new weak reference to `obj` (no callback); null with the error set
+    /// A new weak reference to `obj` whose callback tells the association
+    /// that keeps it (`THostAssoc::InstanceDied`); null with the error set
     /// when `obj` cannot be referred to weakly.
     py::PPyObject NewWeakRef(py::PPyObject obj) noexcept;
-    /// The object a weak reference refers to (borrowed), null once it died.
-    /// Sets no error.
-    py::PPyObject WeakTarget(py::PPyObject ref) noexcept;
 
     /// Releases everything while the interpreter still runs (the engine
     /// stops).
@@ -84,14 +82,12 @@ private:
     py::PPyObject* (*getDictPtr_)(py::PPyObject) = nullptr; // not in the stable ABI: optional
     py::PPyObject assocKey_ = nullptr;
     py::PPyObject gcCallback_ = nullptr;
+    py::PPyObject weakCallback_ = nullptr; // THostAssoc::InstanceDied
     py::PPyObject (*dictGetItemWithError_)(py::PPyObject, py::PPyObject) = nullptr;
     TVectorcall vectorcall_ = nullptr;
-    py::PPyObject none_ = nullptr;
     int (*reprEnter_)(py::PPyObject) = nullptr;
     void (*reprLeave_)(py::PPyObject) = nullptr;
     py::PPyObject (*weakNewRef_)(py::PPyObject, py::PPyObject) = nullptr;
-    py::PPyObject (*weakGetObject_)(py::PPyObject) = nullptr;       // borrowed, None when dead
-    int (*weakGetRef_)(py::PPyObject, py::PPyObject*) = nullptr;    // new reference (3.13 on)
     struct TKeys;
     TKeys* keys_ = nullptr;
 };
