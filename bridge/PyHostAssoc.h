@@ -4,9 +4,20 @@
 //
 // The instance keeps the association in its attribute dictionary under
 // "__assoc__"; the host object keeps the association's address in its
-// association field, its published `__assoc__` or its `Tag` (see Py_Misc.h).
-// An owning association frees its host object when it lets it go and holds
-// one reference on its instance; a non-owning one holds neither.
+// association field, its published `__assoc__` or its `Tag` (see
+// InstanceLink.h). An owning association frees its host object when it lets
+// it go and holds one reference on its instance; a non-owning one holds
+// neither.
+//
+// An owning association and its instance refer to each other (instance ->
+// dictionary -> association -> instance). Around each full garbage
+// collection, an owning association whose host object nothing on the host
+// side keeps (`HostKeepsAlive`) lets the collector see that cycle for what
+// it is: when the script holds the instance no more, the instance, the
+// association and the host object are freed. An object the host keeps (a
+// component with an owner) keeps its instance for as long as it lives. The
+// collection may run on whichever thread holds the interpreter's lock, so
+// that is where such a host object is destroyed.
 
 #include "bridge/ProcessType.h"
 #include "extension/PythonType.h"

@@ -1,5 +1,5 @@
 // Published properties by name, host sets as lists of ordinals, and the
-// error reports of the wrapper modules (the rest of Py_Misc).
+// error reports of the wrapper modules (PyProps.h).
 
 #include "bridge/internal/BridgeSupport.h"
 #include "bridge/PyProps.h"
