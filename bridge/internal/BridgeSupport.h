@@ -1,6 +1,7 @@
 #pragma once
-// Internal helpers of the bridge units: the engine, owned references and
-// error texts. Not part of the public interface.
+// Internal helpers of the bridge units: owned references, error texts and
+// the type components' creation. Not part of the public interface (not
+// installed).
 
 #include "engine/PythonEngine.h"
 #include "extension/PythonType.h"
@@ -9,9 +10,6 @@
 #include <utility>
 
 namespace pyhost::bridge_detail {
-
-/// The process-wide engine; raises when there is none or it does not run.
-inline TPythonEngine& Engine() { return GetPythonEngine(); }
 
 /// True while the interpreter can be called: an engine exists and its
 /// interpreter runs. Host objects may die after the engine is gone; their
