@@ -5,7 +5,7 @@
 #include "bridge/PyHostAssoc.h"
 #include "bridge/internal/BridgeSupport.h"
 #include "engine/Boundary.h"
-#include "engine/EngineClient.h"
+#include "engine/IEngineClient.h"
 #include "engine/PythonEngine.h"
 
 #include <cstring>
