@@ -7,6 +7,7 @@
 #include "bridge/LiveObjects.h"
 #include "bridge/PyHostAssoc.h"
 #include "bridge/WrappedSubclass.h"
+#include "engine/PythonErrors.h"
 #include "vcl/Classes.h"
 
 #include <unordered_set>
@@ -233,8 +234,10 @@ void ClearInterface(THostAssoc* assoc) noexcept {
         return;
     try {
         ClearRefs(inst, inst);
+    } catch (const EPythonError& error) {
+        // A destructor cannot pass the failure on: it ends here.
+        error.PrintTraceback();
     } catch (...) {
-        // CheckError has printed the failure; a destructor cannot report more.
     }
     if (owns)
         PythonEngineOrNull()->Py_DECREF(inst);
@@ -343,10 +346,8 @@ void ClearRefs(PPyObject obj, PPyObject container) {
 
 void CheckError() {
     TPythonEngine& e = Engine();
-    if (e.PyErr_Occurred()) {
-        e.PyErr_Print();
-        e.RaiseError();
-    }
+    if (e.PyErr_Occurred())
+        e.RaiseError(); // prints it when the error ends in the host
 }
 
 PPyObject ExecuteEvent(const std::string& name, THostAssoc* assoc, vcl::TList* args,

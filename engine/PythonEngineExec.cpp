@@ -18,8 +18,8 @@ namespace {
 constexpr const char* kNullBytes = "source code string cannot contain null bytes";
 
 // Runs body; whatever host exception leaves it, a Python error still pending
-// then is printed and raised in its place (it is the real cause), otherwise
-// the exception goes on unchanged. A pending `print` line is ended either way.
+// then is raised in its place (it is the real cause), otherwise the exception
+// goes on unchanged. A pending `print` line is ended either way.
 template <class F>
 void Guarded(const TPythonEngine& e, F&& body) {
     try {
@@ -33,7 +33,6 @@ void Guarded(const TPythonEngine& e, F&& body) {
         e.Py_FlushLine();
         if (type) {
             e.PyErr_Restore(type, value, tb);
-            e.PyErr_Print();
             e.RaiseError();
         }
         throw;
@@ -70,10 +69,7 @@ PPyObject TPythonEngine::Run_CommandAsObject(const std::string& command, int sta
             PyErr_SetString(*PyExc_SyntaxError, kNullBytes);
         else
             result = PyRun_String(source.c_str(), start, d, d);
-        if (!result) {
-            PyErr_Print();
-            RaiseError();
-        }
+        if (!result) RaiseError();
     });
     return result;
 }
@@ -83,10 +79,7 @@ std::string TPythonEngine::Run_CommandAsString(const std::string& command, int s
     std::string result = PyObjectAsString(obj);
     Py_XDECREF(obj);
     // A value whose str() fails is a Python error like any other.
-    if (PyErr_Occurred()) {
-        PyErr_Print();
-        RaiseError();
-    }
+    if (PyErr_Occurred()) RaiseError();
     return result;
 }
 
@@ -142,10 +135,7 @@ vcl::Variant TPythonEngine::EvalPyFunction(PPyObject function, PPyObject args) {
     if (!function) return result;
     Guarded(*this, [&] {
         PPyObject r = PyObject_CallObject(function, args);
-        if (!r) {
-            PyErr_Print();
-            RaiseError();
-        }
+        if (!r) RaiseError();
         result = r == Py_None() ? vcl::Variant(0) : PyObjectAsVariant(r);
         Py_DECREF(r);
     });

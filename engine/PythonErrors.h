@@ -2,15 +2,26 @@
 // Host exceptions for Python errors: one class per standard Python exception,
 // all under `EPythonError`.
 
+#include "engine/PythonTypes.h"
 #include "vcl/SysUtils.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace pyhost {
 
+/// The Python exception a host exception was made from: its type, value and
+/// traceback, shared by every copy of the host exception.
+class TPythonErrorState;
+
 /// Root of the host exceptions for interpreter failures; also raised directly
 /// by engine operations with messages of their own (then both fields are empty).
+///
+/// One made by `RaiseError` owns the original Python exception. When it
+/// leaves host code that the interpreter called, the boundary puts that very
+/// exception back (class, value and traceback), so a script's `except` for
+/// its own class catches it. Copies share the original.
 class EPythonError : public vcl::Exception {
 public:
     using vcl::Exception::Exception;
@@ -21,6 +32,27 @@ public:
     std::string ExceptionName;
     /// The text of the exception's value (its `str`), empty when there is none.
     std::string ExceptionValue;
+
+    /// The original exception object (borrowed: valid while this exception
+    /// lives); null when the host raised it or the interpreter that raised it
+    /// has stopped. Use it only with the GIL held.
+    py::PPyObject PythonValue() const noexcept;
+    /// The original exception's class (borrowed), null as for `PythonValue`.
+    py::PPyObject PythonType() const noexcept;
+    /// The original exception's traceback (borrowed), null when it has none.
+    py::PPyObject PythonTraceback() const noexcept;
+    /// Makes the original exception the interpreter's pending error again
+    /// (with its traceback); false, and nothing set, when there is none.
+    /// Needs the GIL.
+    bool RestorePythonError() const noexcept;
+    /// Prints the original exception's traceback to the interpreter's
+    /// standard error unless it was printed already; for host code that ends
+    /// an error inside a call from a script and cannot pass it on. Needs the GIL.
+    void PrintTraceback() const noexcept;
+
+private:
+    friend class TPythonEngine;
+    std::shared_ptr<TPythonErrorState> python_;
 };
 
 // Members of `EPySyntaxError`, the one class that adds fields.

@@ -212,3 +212,142 @@ def probe():
         EXPECT_EQ(E().EvalStringAsStr("probe()"), expected) << what;
     }
 }
+
+namespace {
+// call_back(f, *args): host code that calls f through the engine, as a host
+// event or callback does, and lets whatever f raises pass as a host exception.
+PPyObject HostCallsBack(PPyObject, PPyObject args) noexcept {
+    return RunAtBoundary([&]() -> PPyObject {
+        TPythonEngine& e = GetPythonEngine();
+        PPyObject rest = e.PyTuple_GetSlice(args, 1, e.PyTuple_Size(args));
+        if (!rest) return nullptr;
+        vcl::Variant result;
+        try {
+            result = e.EvalPyFunction(e.PyTuple_GetItem(args, 0), rest);
+        } catch (...) {
+            e.Py_DECREF(rest);
+            throw;
+        }
+        e.Py_DECREF(rest);
+        return e.VariantAsPyObject(result);
+    });
+}
+py::PyMethodDef gHostCallsBackDef{"call_back", &HostCallsBack, py::meth::VarArgs, nullptr};
+
+void PublishCallBack(TPythonEngine& e) {
+    PPyObject f = e.PyCFunction_NewEx(&gHostCallsBackDef, nullptr, nullptr);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(e.PyObject_SetAttrString(e.FindModule("__main__"), "call_back", f), 0);
+    e.Py_DECREF(f);
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+} // namespace
+
+TEST_F(ScriptTest, PythonErrorThroughHostCodeKeepsItsIdentity) {
+    CaptureStderr();
+    PublishCallBack(E());
+    E().ExecString(R"(
+import traceback
+class MyError(Exception): pass
+def inner():
+    global raised
+    raised = MyError('boom')
+    raise raised
+def outer():
+    try:
+        call_back(inner)
+    except MyError as e:
+        return (e is raised, [f.name for f in traceback.extract_tb(e.__traceback__)])
+    return 'missed'
+)");
+    // The very object raised inside, its traceback reaching down to inner():
+    // nothing was printed, since the script handled it.
+    EXPECT_EQ(E().EvalStringAsStr("outer()"), "(True, ['outer', 'inner'])");
+    EXPECT_EQ(CapturedStderr(), "");
+}
+
+TEST_F(ScriptTest, ExceptionsWithoutAHostClassOfTheirOwnTravelWhole) {
+    CaptureStderr();
+    PublishCallBack(E());
+    E().ExecString(R"(
+def fails(code): exec(code)
+def probe(code):
+    try:
+        call_back(fails, code)
+    except BaseException as e:
+        return type(e).__name__ + repr(e.args)
+)");
+    const std::pair<const char*, const char*> cases[] = {
+        {"raise RecursionError('deep')", "RecursionError('deep',)"},
+        {"raise StopIteration(7)", "StopIteration(7,)"},
+        {"b'\\xff'.decode()",
+         "UnicodeDecodeError('utf-8', b'\\xff', 0, 1, 'invalid start byte')"},
+        // Its text is not quoted a second time.
+        {"{}['k']", "KeyError('k',)"},
+        {"raise GeneratorExit", "GeneratorExit()"},
+    };
+    for (const auto& [code, expected] : cases) {
+        PPyObject text = E().MakePyString(code);
+        ASSERT_EQ(E().PyObject_SetAttrString(E().FindModule("__main__"), "code", text), 0);
+        E().Py_DECREF(text);
+        EXPECT_EQ(E().EvalStringAsStr("probe(code)"), expected) << code;
+    }
+    EXPECT_EQ(CapturedStderr(), "");
+}
+
+TEST_F(ScriptTest, ErrorEndingInTheHostIsPrintedOnceAndKeepsTheOriginal) {
+    CaptureStderr();
+    PublishCallBack(E());
+    E().ExecString(R"(
+class MyError(Exception): pass
+def inner(): raise MyError('boom')
+def outer(): call_back(call_back, inner)
+def endless(): call_back(endless)
+)");
+    try {
+        E().ExecString("outer()");
+        FAIL() << "no exception";
+    } catch (const EPyException& e) {
+        EXPECT_EQ(e.ExceptionName, "MyError");
+        EXPECT_STREQ(e.what(), "MyError: boom");
+        ASSERT_NE(e.PythonValue(), nullptr);
+        EXPECT_EQ(E().GetAttrString(e.PythonType(), "__name__"), "MyError");
+        EXPECT_EQ(E().PyObjectAsString(e.PythonValue()), "boom");
+        EXPECT_NE(e.PythonTraceback(), nullptr);
+    }
+    // One traceback, from the outer script down to where it was raised.
+    std::string printed = CapturedStderr();
+    EXPECT_EQ(Count(printed, "Traceback"), 1) << printed;
+    EXPECT_NE(printed.find("in outer"), std::string::npos);
+    EXPECT_NE(printed.find("in inner"), std::string::npos);
+
+    // A recursion through host code ends in one traceback, not one per level.
+    E().ExecString("_sys.stderr = _io.StringIO()\n_sys.setrecursionlimit(150)");
+    EXPECT_THROW(E().ExecString("endless()"), EPyRuntimeError);
+    printed = CapturedStderr();
+    EXPECT_EQ(Count(printed, "Traceback"), 1);
+    EXPECT_NE(printed.find("RecursionError"), std::string::npos);
+}
+
+TEST_F(ScriptTest, HostExceptionMayOutliveTheInterpreter) {
+    CaptureStderr();
+    std::optional<EPythonError> kept;
+    try {
+        E().ExecString("raise ValueError('late')");
+    } catch (const EPythonError& e) {
+        kept = e;
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->PythonValue(), nullptr);
+    engine_.reset();
+    // The interpreter's objects are gone with it: nothing is reached, nothing released.
+    EXPECT_EQ(kept->PythonValue(), nullptr);
+    EXPECT_FALSE(kept->RestorePythonError());
+    EXPECT_EQ(kept->Message, "ValueError: late");
+    kept.reset();
+}
