@@ -27,12 +27,6 @@ bool PythonRunning() noexcept {
     return e && e->Initialized();
 }
 
-void TPyRef::reset(PPyObject p) noexcept {
-    PPyObject old = std::exchange(p_, p);
-    if (old && PythonRunning())
-        PythonEngineOrNull()->Py_DECREF(old);
-}
-
 void SetError(PPyObject* exc, const std::string& text) {
     Engine().PyErr_SetString(exc ? *exc : nullptr, text.c_str());
 }

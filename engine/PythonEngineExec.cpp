@@ -4,6 +4,7 @@
 
 #include "engine/PythonEngine.h"
 
+#include "engine/PyRef.h"
 #include "engine/PythonErrors.h"
 #include "engine/PythonText.h"
 
@@ -42,14 +43,8 @@ void Guarded(const TPythonEngine& e, F&& body) {
 // EvalPyFunction with an argument tuple made for the call, released however
 // the call ends.
 vcl::Variant CallReleasingArgs(TPythonEngine& e, PPyObject function, PPyObject args) {
-    try {
-        vcl::Variant result = e.EvalPyFunction(function, args);
-        e.Py_DECREF(args);
-        return result;
-    } catch (...) {
-        e.Py_DECREF(args);
-        throw;
-    }
+    const TPyRef held(args);
+    return e.EvalPyFunction(function, held.get());
 }
 
 } // namespace

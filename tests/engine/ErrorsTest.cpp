@@ -3,6 +3,7 @@
 #include "ScriptFixture.h"
 
 #include "engine/Boundary.h"
+#include "engine/PyRef.h"
 
 #include <type_traits>
 
@@ -219,17 +220,9 @@ namespace {
 PPyObject HostCallsBack(PPyObject, PPyObject args) noexcept {
     return RunAtBoundary([&]() -> PPyObject {
         TPythonEngine& e = GetPythonEngine();
-        PPyObject rest = e.PyTuple_GetSlice(args, 1, e.PyTuple_Size(args));
+        const TPyRef rest(e.PyTuple_GetSlice(args, 1, e.PyTuple_Size(args)));
         if (!rest) return nullptr;
-        vcl::Variant result;
-        try {
-            result = e.EvalPyFunction(e.PyTuple_GetItem(args, 0), rest);
-        } catch (...) {
-            e.Py_DECREF(rest);
-            throw;
-        }
-        e.Py_DECREF(rest);
-        return e.VariantAsPyObject(result);
+        return e.VariantAsPyObject(e.EvalPyFunction(e.PyTuple_GetItem(args, 0), rest.get()));
     });
 }
 py::PyMethodDef gHostCallsBackDef{"call_back", &HostCallsBack, py::meth::VarArgs, nullptr};
