@@ -102,14 +102,10 @@ private:
     X(EPyValueError, EPyException, ValueError, 15, )                                               \
     X(EPySyntaxError, EPyException, SyntaxError, 0, PYHOST_SYNTAX_ERROR_FIELDS)
 
+// Each row is declared as every exception class of the library is.
 #define PYHOST_DECLARE_PYTHON_ERROR(Name, Base, PyName, Order, ...)                                \
     /** Host exception for the Python exception PyName. */                                        \
-    class Name : public Base {                                                                     \
-    public:                                                                                        \
-        using Base::Base;                                                                          \
-        const char* ClassName() const noexcept override { return #Name; }                          \
-        __VA_ARGS__                                                                                \
-    };
+    VCL_DECLARE_EXCEPTION(Name, Base, __VA_ARGS__)
 
 PYHOST_PYTHON_ERRORS(PYHOST_DECLARE_PYTHON_ERROR)
 
