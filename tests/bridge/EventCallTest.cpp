@@ -4,6 +4,8 @@
 #include "BridgeFixture.h"
 
 #include "bridge/EventCall.h"
+#include "bridge/Py_Misc.h"
+#include "engine/Boundary.h"
 #include "engine/PythonErrors.h"
 
 namespace bridgetest {
@@ -41,6 +43,36 @@ TEST_F(BridgeTest, CallEventLeavesTheArgumentsToTheCaller) {
     Exec("import sys\nsys.last_traceback = sys.last_value = sys.last_exc = None\n");
     EXPECT_EQ(list.get()->ob_refcnt, base + 2);
     EXPECT_EQ(TakeError(), "");
+}
+
+// fire(obj): host code raising obj's OnClick, as a host control does when a
+// script changes it.
+PPyObject Fire(PPyObject, PPyObject args) noexcept {
+    return RunAtBoundary([&]() -> PPyObject {
+        TPythonEngine& e = GetPythonEngine();
+        auto* host = dynamic_cast<TPyThing*>(GetObjectOf(e.PyTuple_GetItem(args, 0)));
+        if (!host) return nullptr;
+        return CallEvent("OnClick", host->Assoc(), {}).release();
+    });
+}
+py::PyMethodDef gFireDef{"fire", &Fire, py::meth::VarArgs, nullptr};
+
+TEST_F(BridgeTest, RecursionThroughEventsPrintsOneTraceback) {
+    TPyThing* host = MakeButton("def click(self):\n"
+                                "    self.depth = getattr(self, 'depth', 0) + 1\n"
+                                "    fire(self)");
+    ASSERT_NE(host, nullptr);
+    PPyObject fire = E().PyCFunction_NewEx(&gFireDef, nullptr, nullptr);
+    ASSERT_NE(fire, nullptr);
+    SetMain("fire", fire);
+    E().Py_DECREF(fire);
+    Exec("import io, sys\nsys.stderr = io.StringIO()\nsys.setrecursionlimit(200)\n");
+    EXPECT_THROW((void)CallEvent("OnClick", host->Assoc(), {}), EPyRuntimeError);
+    EXPECT_GT(EvalInt("b.depth"), 20);
+    const std::string printed = EvalStr("sys.stderr.getvalue()");
+    EXPECT_EQ(printed.find("Traceback"), printed.rfind("Traceback")) << printed.substr(0, 2000);
+    EXPECT_NE(printed.find("RecursionError"), std::string::npos);
+    Exec("sys.stderr = sys.__stderr__\nsys.last_traceback = sys.last_value = sys.last_exc = None\n");
 }
 
 } // namespace
