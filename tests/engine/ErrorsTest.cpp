@@ -1,5 +1,6 @@
 // Python errors as host exceptions: the class table, the messages, syntax
 // error details, and host errors going back into Python.
+#include "EngineTestSupport.h"
 #include "ScriptFixture.h"
 
 #include "engine/Boundary.h"
@@ -342,5 +343,46 @@ TEST_F(ScriptTest, HostExceptionMayOutliveTheInterpreter) {
     EXPECT_EQ(kept->PythonValue(), nullptr);
     EXPECT_FALSE(kept->RestorePythonError());
     EXPECT_EQ(kept->Message, "ValueError: late");
+    // Nor in the next interpreter of the process, which may reuse the addresses.
+    SetUp();
+    EXPECT_EQ(kept->PythonValue(), nullptr);
+    EXPECT_FALSE(kept->RestorePythonError());
     kept.reset();
+    EXPECT_EQ(E().PyErr_Occurred(), nullptr);
 }
+
+// The exception state changed shape across versions (3.12 keeps only the
+// value): the round trip must hold on every one.
+class ErrorRoundTripTest : public pyhost::test::RunningInterpreterTest {};
+
+TEST_P(ErrorRoundTripTest, OriginalComesBackAndIsPrintedOnceWhereItEnds) {
+    PublishCallBack(*engine_);
+    Run(R"(
+import io, sys, traceback
+sys.stderr = io.StringIO()
+class MyError(Exception): pass
+def inner(): raise MyError('boom')
+def outer():
+    try:
+        call_back(inner)
+    except MyError as e:
+        return [f.name for f in traceback.extract_tb(e.__traceback__)]
+def uncaught(): call_back(inner)
+)");
+    EXPECT_EQ(Repr(Eval("outer()")), "['outer', 'inner']");
+    try {
+        engine_->ExecString("uncaught()");
+        ADD_FAILURE() << "no exception";
+    } catch (const EPyException& e) {
+        EXPECT_EQ(e.ExceptionName, "MyError");
+    }
+    PPyObject printed = Eval("sys.stderr.getvalue()");
+    const std::string text = engine_->PyObjectAsString(printed);
+    engine_->Py_XDECREF(printed);
+    EXPECT_EQ(Count(text, "Traceback"), 1) << text;
+    EXPECT_NE(text.find("in uncaught"), std::string::npos) << text;
+    EXPECT_NE(text.find("in inner"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ErrorRoundTripTest, ::testing::ValuesIn(pyhost::test::kPythonVersions),
+                         pyhost::test::VersionName);
