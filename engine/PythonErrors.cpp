@@ -163,7 +163,8 @@ void TPythonEngine::RaiseError() const {
         type = PySys_GetObject("last_type");
         value = PySys_GetObject("last_value");
         tb = PySys_GetObject("last_traceback");
-        if (!type) throw EPythonError("RaiseError: could'nt fetch last exception");
+        // A record a script has cleared (set to None) is no record.
+        if (!type || type == Py_None()) throw EPythonError("RaiseError: could'nt fetch last exception");
         Py_INCREF(type);
         Py_XINCREF(value);
         Py_XINCREF(tb);
@@ -184,7 +185,8 @@ void TPythonEngine::RaiseError() const {
     if (gHookedRun.load() != run && Py_AtExit(&InterpreterStopped) == 0) gHookedRun.store(run);
     std::shared_ptr<TPythonErrorState> state =
         std::make_shared<TPythonErrorState>(type, value, tb, run, printed);
-    const bool keep = gHookedRun.load() == run;
+    // Only an exception class can be raised again (sys.last_type may hold anything).
+    const bool keep = gHookedRun.load() == run && PyClass_Check(type);
 
     const std::string name =
         PyClass_Check(type) ? GetAttrString(type, "__name__").value_or("") : PyObjectAsString(type);

@@ -172,6 +172,14 @@ TEST_F(ScriptTest, RaiseErrorWithoutAnyErrorAndAfterAnEarlierOne) {
     }
     EXPECT_EQ(E().PyErr_Occurred(), nullptr);
     EXPECT_NE(CapturedStderr().find("ValueError: pending"), std::string::npos);
+    // A record the script cleared is none.
+    E().ExecString("_sys.last_type = _sys.last_value = _sys.last_traceback = None");
+    try {
+        E().RaiseError();
+    } catch (const EPythonError& e) {
+        EXPECT_STREQ(e.ClassName(), "EPythonError");
+        EXPECT_STREQ(e.what(), "RaiseError: could'nt fetch last exception");
+    }
 }
 
 namespace {
