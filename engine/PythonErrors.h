@@ -21,7 +21,10 @@ class TPythonErrorState;
 /// One made by `RaiseError` owns the original Python exception. When it
 /// leaves host code that the interpreter called, the boundary puts that very
 /// exception back (class, value and traceback), so a script's `except` for
-/// its own class catches it. Copies share the original.
+/// its own class catches it. Copies share the original; the last copy to go
+/// releases it, taking the GIL for that (on a thread without the GIL it
+/// waits for it, so drop such exceptions where Python may run). Once the
+/// interpreter that raised it has stopped, the original is only forgotten.
 class EPythonError : public vcl::Exception {
 public:
     using vcl::Exception::Exception;
