@@ -42,6 +42,9 @@ public:
         // Host code may drop the exception on any thread, with or without the GIL.
         if (TPythonEngine* e = Engine()) {
             const py::PyGILState_STATE gil = e->PyGILState_Ensure();
+            // Neither printed nor passed back into a script: host code that a
+            // script called has ended the error here, so here it is printed.
+            if (!passedOn_.load()) Print();
             e->Py_XDECREF(traceback_);
             e->Py_XDECREF(value_);
             e->Py_XDECREF(type_);
@@ -66,6 +69,14 @@ public:
         return true;
     }
 
+    // Restore, for the error going back into a script: from now on the
+    // script decides what becomes of it.
+    bool PassOn() noexcept {
+        if (!Restore()) return false;
+        passedOn_.store(true);
+        return true;
+    }
+
     // Prints the traceback through the interpreter (which also records the
     // error as sys.last_*), once for all copies of the host exception.
     void Print() noexcept {
@@ -84,6 +95,7 @@ private:
     PPyObject traceback_;
     unsigned run_;
     std::atomic<bool> printed_;
+    std::atomic<bool> passedOn_{false};
 };
 
 PPyObject EPythonError::PythonValue() const noexcept { return python_ ? python_->Value() : nullptr; }
@@ -91,7 +103,7 @@ PPyObject EPythonError::PythonType() const noexcept { return python_ ? python_->
 PPyObject EPythonError::PythonTraceback() const noexcept {
     return python_ ? python_->Traceback() : nullptr;
 }
-bool EPythonError::RestorePythonError() const noexcept { return python_ && python_->Restore(); }
+bool EPythonError::RestorePythonError() const noexcept { return python_ && python_->PassOn(); }
 void EPythonError::PrintTraceback() const noexcept {
     if (python_) python_->Print();
 }

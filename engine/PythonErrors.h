@@ -21,7 +21,10 @@ class TPythonErrorState;
 /// One made by `RaiseError` owns the original Python exception. When it
 /// leaves host code that the interpreter called, the boundary puts that very
 /// exception back (class, value and traceback), so a script's `except` for
-/// its own class catches it. Copies share the original; the last copy to go
+/// its own class catches it. Its traceback is printed once, where the error
+/// ends: by `RaiseError` when no script called the host code that raised it;
+/// otherwise when the last copy goes without the error having been passed
+/// back into a script (host code caught it and let it end there). Copies share the original; the last copy to go
 /// releases it, taking the GIL for that (on a thread without the GIL it
 /// waits for it, so drop such exceptions where Python may run). Once the
 /// interpreter that raised it has stopped, the original is only forgotten.
@@ -45,12 +48,14 @@ public:
     /// The original exception's traceback (borrowed), null when it has none.
     py::PPyObject PythonTraceback() const noexcept;
     /// Makes the original exception the interpreter's pending error again
-    /// (with its traceback); false, and nothing set, when there is none.
-    /// Needs the GIL.
+    /// (with its traceback), handing it to the script: it is then no longer
+    /// printed when this exception goes. False, and nothing set, when there
+    /// is none. Needs the GIL.
     bool RestorePythonError() const noexcept;
     /// Prints the original exception's traceback to the interpreter's
     /// standard error unless it was printed already; for host code that ends
-    /// an error inside a call from a script and cannot pass it on. Needs the GIL.
+    /// an error inside a call from a script and wants it shown at once
+    /// (otherwise that happens when the last copy goes). Needs the GIL.
     void PrintTraceback() const noexcept;
 
 private:

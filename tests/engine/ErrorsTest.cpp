@@ -336,6 +336,36 @@ def endless(): call_back(endless)
     EXPECT_NE(printed.find("RecursionError"), std::string::npos);
 }
 
+namespace {
+// swallow(f): host code that a script calls, ending f's error itself.
+PPyObject HostSwallows(PPyObject, PPyObject args) noexcept {
+    return RunAtBoundary([&]() -> PPyObject {
+        TPythonEngine& e = GetPythonEngine();
+        try {
+            e.EvalFunctionNoArgs(e.PyTuple_GetItem(args, 0));
+        } catch (const EPyException&) {
+        }
+        return e.ReturnNone();
+    });
+}
+py::PyMethodDef gHostSwallowsDef{"swallow", &HostSwallows, py::meth::VarArgs, nullptr};
+} // namespace
+
+TEST_F(ScriptTest, ErrorEndedByHostCodeInsideAScriptCallIsPrintedOnce) {
+    CaptureStderr();
+    PPyObject f = E().PyCFunction_NewEx(&gHostSwallowsDef, nullptr, nullptr);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(E().PyObject_SetAttrString(E().FindModule("__main__"), "swallow", f), 0);
+    E().Py_DECREF(f);
+    E().ExecString("def inner(): raise ValueError('ended in the host')\n"
+                   "swallow(inner)\n"
+                   "after = 1\n");
+    EXPECT_EQ(E().EvalStringAsStr("after"), "1");
+    const std::string printed = CapturedStderr();
+    EXPECT_EQ(Count(printed, "Traceback"), 1) << printed;
+    EXPECT_NE(printed.find("ValueError: ended in the host"), std::string::npos) << printed;
+}
+
 TEST_F(ScriptTest, HostExceptionMayOutliveTheInterpreter) {
     CaptureStderr();
     std::optional<EPythonError> kept;
