@@ -9,6 +9,7 @@
 #include "bridge/PyProps.h"
 #include "bridge/WrappedSubclass.h"
 #include "bridge/internal/BridgeState.h"
+#include "engine/PythonErrors.h"
 #include "vcl/Classes.h"
 
 #include <unordered_set>
@@ -26,12 +27,6 @@ namespace bridge_detail {
 bool PythonRunning() noexcept {
     TPythonEngine* e = PythonEngineOrNull();
     return e && e->Initialized();
-}
-
-void TPyRef::reset(PPyObject p) noexcept {
-    PPyObject old = std::exchange(p_, p);
-    if (old && PythonRunning())
-        PythonEngineOrNull()->Py_DECREF(old);
 }
 
 void SetError(PPyObject* exc, const std::string& text) {
@@ -297,8 +292,10 @@ void ClearInterface(THostAssoc* assoc) noexcept {
         return;
     try {
         ClearRefs(inst, inst);
+    } catch (const EPythonError& error) {
+        // A destructor cannot pass the failure on: it ends here.
+        error.PrintTraceback();
     } catch (...) {
-        // CheckError has printed the failure; a destructor cannot report more.
     }
     if (held)
         PythonEngineOrNull()->Py_DECREF(inst);
@@ -407,10 +404,8 @@ void ClearRefs(PPyObject obj, PPyObject container) {
 
 void CheckError() {
     TPythonEngine& e = GetPythonEngine();
-    if (e.PyErr_Occurred()) {
-        e.PyErr_Print();
-        e.RaiseError();
-    }
+    if (e.PyErr_Occurred())
+        e.RaiseError(); // prints it when the error ends in the host
 }
 
 namespace {

@@ -107,25 +107,26 @@ void ClearInterface(THostAssoc* assoc) noexcept;
 /// Strings are not entered and every container is visited once, so the
 /// walk ends on any data. Raises the `EPythonError` family when a step fails.
 void ClearRefs(py::PPyObject obj, py::PPyObject container);
-/// When an error is pending: prints it and raises the matching
-/// `EPythonError` family exception.
+/// When an error is pending: raises the matching `EPythonError` family
+/// exception, which owns the error (printed when it ends in the host).
 void CheckError();
 /// Calls the instance's member `name` (exact letter case) with the argument
 /// list (items are owned references, null stands for None). Returns the new
 /// result reference, or null when there is no live association, instance or
 /// member (then `tuple` is null and the items stay the caller's). Otherwise
 /// `tuple` holds the argument tuple, which owns the items; the caller
-/// releases result and tuple. When the call raises, the error is printed,
-/// result and tuple are released, `tuple` is set to null and the
-/// `EPythonError` family exception propagates.
+/// releases result and tuple. When the call raises, result and tuple are
+/// released, `tuple` is set to null and the `EPythonError` family exception
+/// propagates (see `CheckError`). `CallEvent` (bridge/EventCall.h) does the
+/// same with owned references only.
 py::PPyObject ExecuteEvent(const std::string& name, THostAssoc* assoc, vcl::TList* args,
                            py::PPyObject& tuple);
 /// Calls the instance's member `name` with `args` (borrowed; a null item
 /// stands for None), without an argument list on the heap: the form for
 /// event code on hot paths. Returns the handler's result (new reference),
 /// or null when there is no live association, instance or member. When the
-/// call raises, the error is printed and the `EPythonError` family exception
-/// propagates; the caller only ever releases its own arguments and the
+/// call raises, the `EPythonError` family exception propagates (see
+/// `CheckError`); the caller only ever releases its own arguments and the
 /// result.
 py::PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc,
                            std::span<const py::PPyObject> args);

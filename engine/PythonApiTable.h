@@ -14,6 +14,11 @@
 // interpreter lacks or is about to drop; nothing may call them unchecked.
 // Rows outside the stable ABI (the limited API) carry a comment saying so:
 // they are the places a future interpreter may break us.
+// Each function row is the C API function of that name, called as it is:
+// which objects it returns as new or borrowed references, and which
+// arguments it steals, is what the C API documents for it (PyTuple_SetItem
+// and PyList_SetItem steal their item; PyDict_GetItem, PyTuple_GetItem,
+// PyList_GetItem, PySys_GetObject and PyImport_AddModule give borrowed ones).
 //
 // Python 3 replaces several of the classic names; the replacement sits in
 // the place of the name it replaces, and a name that would then be bound

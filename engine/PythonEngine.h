@@ -91,8 +91,8 @@ public:
     void Unlock() { FLock.Leave(); }
 
     // ---- Script execution (PythonEngineExec.cpp) -----------------------------------
-    // Commands run in the main module; a Python failure prints its traceback,
-    // then raises the matching `EPythonError` class.
+    // Commands run in the main module; a Python failure raises the matching
+    // `EPythonError` class (see `RaiseError` for when its traceback is printed).
     /// Runs statements (the text of their result is not made).
     void ExecString(const std::string& command);
     /// Evaluates an expression; new reference.
@@ -118,26 +118,31 @@ public:
     bool CheckEvalSyntax(const std::string& s) const;
     /// `CheckSyntax` of statements.
     bool CheckExecSyntax(const std::string& s) const;
-    /// Calls function with an argument tuple: None gives 0, other results
-    /// `PyObjectAsVariant`; a null function gives -1 without a call.
+    /// Calls function with an argument tuple (both borrowed): None gives 0,
+    /// other results `PyObjectAsVariant`; a null function gives -1 without a call.
     vcl::Variant EvalPyFunction(PPyObject function, PPyObject args);
-    /// Calls function with host values as its arguments (`ArrayToPyTuple`).
+    /// Calls function (borrowed) with host values as its arguments (`ArrayToPyTuple`).
     vcl::Variant EvalFunction(PPyObject function, vcl::TVarRecs args);
-    /// Calls function without arguments.
+    /// Calls function (borrowed) without arguments.
     vcl::Variant EvalFunctionNoArgs(PPyObject function);
     /// The loaded module of that name (borrowed), null when there is none; sets no error.
     PPyObject FindModule(const std::string& name) const;
     /// A Python or built-in function of a loaded module (new reference), else
     /// null (a missing attribute leaves its AttributeError set).
     PPyObject FindFunction(const std::string& moduleName, const std::string& functionName) const;
-    /// The text of a string attribute; none when missing or not a string (no error left set).
+    /// The text of a string attribute of obj (borrowed); none when missing or
+    /// not a string (no error left set).
     std::optional<std::string> GetAttrString(PPyObject obj, const std::string& name) const;
-    /// Whether ob's type is exactly type; ob must not be null.
+    /// Whether ob's (borrowed) type is exactly type; ob must not be null.
     bool IsType(PPyObject ob, PPyTypeObject type) const noexcept;
 
     // ---- Error translation (PythonErrors.cpp) ----------------------------------------
-    /// Raises the host exception for the interpreter's last error (printing a
-    /// pending one first); "RaiseError: could'nt fetch last exception" when none.
+    /// Raises the host exception for the interpreter's pending error (taken
+    /// whole and cleared; the exception owns it), else for the last one it
+    /// printed; "RaiseError: could'nt fetch last exception" when none. The
+    /// traceback is printed here unless the interpreter called the host code
+    /// that runs this: then the error most likely goes back into the script,
+    /// and is printed where it ends.
     [[noreturn]] void RaiseError() const;
     /// The interpreter's exception class a host exception class stands for
     /// (borrowed), null for `EPythonError` itself and for classes of the host's own.
@@ -146,45 +151,53 @@ public:
     // ---- Value conversion (PythonConvert.cpp) ------------------------------------------
     // New references unless stated otherwise; host text is UTF-8, Python
     // text is made and read with surrogateescape so any bytes survive.
-    /// A variant as a Python object (None for the types that have no Python form).
+    /// A variant as a Python object, new reference (None for the types that
+    /// have no Python form).
     PPyObject VariantAsPyObject(const vcl::Variant& v) const;
-    /// A Python object as a variant (bool, int, float, str, bytes; 1 for anything else).
+    /// A Python object (borrowed) as a variant (bool, int, float, str, bytes;
+    /// 1 for anything else).
     vcl::Variant PyObjectAsVariant(PPyObject obj) const;
-    /// One typed value as a Python object; "Argument type not allowed" for
-    /// objects, classes and wide characters. A pointer is taken as the caller's reference.
+    /// One typed value as a Python object, new reference; "Argument type not
+    /// allowed" for objects, classes and wide characters. A pointer is a
+    /// Python object whose reference the caller hands over (stolen).
     PPyObject VarRecAsPyObject(const vcl::TVarRec& v) const;
-    /// A tuple of the objects, each with a count added (null elements become None).
+    /// A tuple (new reference) of the objects (borrowed: each gets a count
+    /// added); null elements become None.
     PPyObject MakePyTuple(std::span<const PPyObject> objects) const;
     /// `MakePyTuple` of a braced list.
     PPyObject MakePyTuple(std::initializer_list<PPyObject> objects) const {
         return MakePyTuple(std::span<const PPyObject>(objects.begin(), objects.size()));
     }
-    /// A list of the objects, each with a count added (null elements become None).
+    /// A list (new reference) of the objects (borrowed: each gets a count
+    /// added); null elements become None.
     PPyObject MakePyList(std::span<const PPyObject> objects) const;
     /// `MakePyList` of a braced list.
     PPyObject MakePyList(std::initializer_list<PPyObject> objects) const {
         return MakePyList(std::span<const PPyObject>(objects.begin(), objects.size()));
     }
-    /// A tuple of typed values (`VarRecAsPyObject` each).
+    /// A tuple of typed values (`VarRecAsPyObject` each); new reference.
     PPyObject ArrayToPyTuple(vcl::TVarRecs items) const;
-    /// A list of typed values.
+    /// A list of typed values (`VarRecAsPyObject` each); new reference.
     PPyObject ArrayToPyList(vcl::TVarRecs items) const;
-    /// A dictionary of key, value, key, value… ("You must provide an even number of arguments").
+    /// A dictionary (new reference) of key, value, key, value… ("You must
+    /// provide an even number of arguments").
     PPyObject ArrayToPyDict(vcl::TVarRecs items) const;
-    /// A list with one str per line.
+    /// A list with one str per line; new reference.
     PPyObject StringsToPyList(const vcl::TStrings& strings) const;
-    /// A tuple with one str per line.
+    /// A tuple with one str per line; new reference.
     PPyObject StringsToPyTuple(const vcl::TStrings& strings) const;
-    /// Replaces the lines by the str() of each element ("the python object is not a list").
+    /// Replaces the lines by the str() of each element of list (borrowed;
+    /// "the python object is not a list").
     void PyListToStrings(PPyObject list, vcl::TStrings& strings) const;
-    /// Replaces the lines by the str() of each element ("the python object is not a tuple").
+    /// Replaces the lines by the str() of each element of tuple (borrowed;
+    /// "the python object is not a tuple").
     void PyTupleToStrings(PPyObject tuple, vcl::TStrings& strings) const;
-    /// The str() of any object, all bytes kept; empty for null (and when str()
+    /// The str() of any object (borrowed), all bytes kept; empty for null (and when str()
     /// fails, its error left set).
     std::string PyObjectAsString(PPyObject obj) const;
     /// A str made from host text (UTF-8, surrogateescape); new reference or null.
     PPyObject MakePyString(std::string_view s) const;
-    /// The bytes of a str (or bytes) object or subclass into out; false for
+    /// The bytes of a str (or bytes) object or subclass (borrowed) into out; false for
     /// any other object.
     bool PyStringAsHost(PPyObject obj, std::string& out) const;
 

@@ -4,6 +4,7 @@
 
 #include "engine/PythonEngine.h"
 
+#include "engine/PyRef.h"
 #include "engine/PythonErrors.h"
 #include "engine/PythonText.h"
 
@@ -18,8 +19,8 @@ namespace {
 constexpr const char* kNullBytes = "source code string cannot contain null bytes";
 
 // Runs body; whatever host exception leaves it, a Python error still pending
-// then is printed and raised in its place (it is the real cause), otherwise
-// the exception goes on unchanged. A pending `print` line is ended either way.
+// then is raised in its place (it is the real cause), otherwise the exception
+// goes on unchanged. A pending `print` line is ended either way.
 template <class F>
 void Guarded(const TPythonEngine& e, F&& body) {
     try {
@@ -33,7 +34,6 @@ void Guarded(const TPythonEngine& e, F&& body) {
         e.Py_FlushLine();
         if (type) {
             e.PyErr_Restore(type, value, tb);
-            e.PyErr_Print();
             e.RaiseError();
         }
         throw;
@@ -43,14 +43,8 @@ void Guarded(const TPythonEngine& e, F&& body) {
 // EvalPyFunction with an argument tuple made for the call, released however
 // the call ends.
 vcl::Variant CallReleasingArgs(TPythonEngine& e, PPyObject function, PPyObject args) {
-    try {
-        vcl::Variant result = e.EvalPyFunction(function, args);
-        e.Py_DECREF(args);
-        return result;
-    } catch (...) {
-        e.Py_DECREF(args);
-        throw;
-    }
+    const TPyRef held(args);
+    return e.EvalPyFunction(function, held.get());
 }
 
 } // namespace
@@ -70,10 +64,7 @@ PPyObject TPythonEngine::Run_CommandAsObject(const std::string& command, int sta
             PyErr_SetString(*PyExc_SyntaxError, kNullBytes);
         else
             result = PyRun_String(source.c_str(), start, d, d);
-        if (!result) {
-            PyErr_Print();
-            RaiseError();
-        }
+        if (!result) RaiseError();
     });
     return result;
 }
@@ -83,10 +74,7 @@ std::string TPythonEngine::Run_CommandAsString(const std::string& command, int s
     std::string result = PyObjectAsString(obj);
     Py_XDECREF(obj);
     // A value whose str() fails is a Python error like any other.
-    if (PyErr_Occurred()) {
-        PyErr_Print();
-        RaiseError();
-    }
+    if (PyErr_Occurred()) RaiseError();
     return result;
 }
 
@@ -142,10 +130,7 @@ vcl::Variant TPythonEngine::EvalPyFunction(PPyObject function, PPyObject args) {
     if (!function) return result;
     Guarded(*this, [&] {
         PPyObject r = PyObject_CallObject(function, args);
-        if (!r) {
-            PyErr_Print();
-            RaiseError();
-        }
+        if (!r) RaiseError();
         result = r == Py_None() ? vcl::Variant(0) : PyObjectAsVariant(r);
         Py_DECREF(r);
     });

@@ -80,7 +80,7 @@ public:
     // Objects whose count reads negative as a 32-bit number are immortal
     // (3.12+): their count is never touched.
 
-    /// True for an immortal object.
+    /// True for an immortal object (borrowed).
     static bool IsImmortal(PPyObject ob) noexcept {
         return static_cast<std::int32_t>(ob->ob_refcnt) < 0;
     }
@@ -150,13 +150,14 @@ public:
     /// Integers and Booleans pass as C int, Int64 as long long, extended
     /// and currency values as double, texts as `const char*`, the rest as pointers.
     PPyObject Py_BuildValue(const char* format, vcl::TVarRecs values) const;
-    /// Parses one object with a format into the given addresses; 0 on failure.
+    /// Parses one object (borrowed) with a format into the given addresses; 0 on failure.
     int PyArg_Parse(PPyObject args, const char* format, std::span<void* const> pointers) const;
     /// `PyArg_Parse` for a braced list of addresses.
     int PyArg_Parse(PPyObject args, const char* format, std::initializer_list<void*> pointers) const {
         return PyArg_Parse(args, format, std::span<void* const>(pointers.begin(), pointers.size()));
     }
-    /// Parses an argument tuple with a format into the given addresses; 0 on failure.
+    /// Parses an argument tuple (borrowed) with a format into the given
+    /// addresses; 0 on failure. Objects stored through "O" are borrowed.
     int PyArg_ParseTuple(PPyObject args, const char* format, std::span<void* const> pointers) const;
     /// `PyArg_ParseTuple` for a braced list of addresses.
     int PyArg_ParseTuple(PPyObject args, const char* format,
@@ -164,18 +165,19 @@ public:
         return PyArg_ParseTuple(args, format,
                                 std::span<void* const>(pointers.begin(), pointers.size()));
     }
-    /// Calls obj.name(*values built from format); new reference or null.
+    /// Calls obj.name(*values built from format), obj borrowed; new reference or null.
     PPyObject PyObject_CallMethod(PPyObject obj, const char* name, const char* format,
                                   vcl::TVarRecs values) const;
 
     // ---- Operations built on the table ---------------------------------------------
-    /// Line number of a byte-code address; walks `co_lnotab` when the library
+    /// Line number of a byte-code address in code (borrowed); walks `co_lnotab` when the library
     /// does not export `PyCode_Addr2Line`.
     int PyCode_Addr2Line(PPyObject code, int address) const;
     /// The line-table walk over (address increment, line increment) byte
     /// pairs; line increments are signed bytes, as in every Python 3.
     static int Addr2LineWalk(std::span<const unsigned char> lnotab, int firstLine, int address) noexcept;
-    /// Runs a code object as the body of module `name`; the module (new reference) or null.
+    /// Runs a code object (borrowed) as the body of module `name`; the module
+    /// (new reference) or null.
     PPyObject PyImport_ExecCodeModule(const std::string& name, PPyObject code) const;
     /// Makes a module from a definition the caller keeps alive and enters it in
     /// `sys.modules`; borrowed reference (sys.modules owns it) or null.
@@ -183,10 +185,11 @@ public:
     /// Makes a module from a name and a method table (both must stay valid);
     /// the definition is kept by this component. Borrowed reference or null.
     PPyObject Py_InitModule(const char* name, PyMethodDef* methods);
-    /// -1, 0 or 1 as a is less than, equal to or greater than b (-1 with an error set on failure).
+    /// -1, 0 or 1 as a is less than, equal to or greater than b (both
+    /// borrowed; -1 with an error set on failure).
     int PyObject_Compare(PPyObject a, PPyObject b) const;
-    /// Finds `name` in a method table and binds it to self; new reference, or
-    /// null with AttributeError.
+    /// Finds `name` in a method table and binds it to self (borrowed; the
+    /// method adds its own reference); new reference, or null with AttributeError.
     PPyObject Py_FindMethod(PyMethodDef* methods, PPyObject self, const char* name) const;
     /// `Py_FindMethod` over a null-terminated chain of method tables.
     PPyObject Py_FindMethodInChain(PyMethodDef* const* chain, PPyObject self, const char* name) const;
@@ -194,9 +197,10 @@ public:
     void Py_FlushLine() const;
     /// Restricted mode is gone: always 0.
     int PyEval_GetRestricted() const noexcept { return 0; }
-    /// A class made by calling `type(name, bases, dict)`; new reference or null.
+    /// A class made by calling `type(name, bases, dict)` (all borrowed); new reference or null.
     PPyObject PyClass_New(PPyObject bases, PPyObject dict, PPyObject name) const;
-    /// An instance made by calling the class (arg may be null: no arguments); new reference or null.
+    /// An instance made by calling the class (arg may be null: no arguments;
+    /// all borrowed); new reference or null.
     PPyObject PyInstance_New(PPyObject klass, PPyObject arg, PPyObject kw) const;
 
 protected:
