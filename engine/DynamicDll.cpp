@@ -25,8 +25,8 @@ TDynamicDll::~TDynamicDll() {
     try {
         UnloadDll();
     } catch (...) {
-        if (IsHandleValid()) vcl::FreeLibrary(FDLLHandle);
-        FDLLHandle = nullptr;
+        if (IsHandleValid()) vcl::FreeLibrary(dllHandle_);
+        dllHandle_ = nullptr;
     }
 }
 
@@ -38,7 +38,7 @@ void TDynamicDll::Loaded() {
 void TDynamicDll::LoadDll() { OpenDll(DllName); }
 
 void TDynamicDll::OpenDll(const std::string& name) {
-    FDLLHandle = vcl::LoadLibrary(name, FResident);
+    dllHandle_ = vcl::LoadLibrary(name, resident_);
     if (IsHandleValid()) {
         AfterLoad();
         return;
@@ -48,7 +48,7 @@ void TDynamicDll::OpenDll(const std::string& name) {
 }
 
 void* TDynamicDll::Import(const std::string& name) {
-    void* address = vcl::GetProcAddress(FDLLHandle, name);
+    void* address = vcl::GetProcAddress(dllHandle_, name);
     if (address) return address;
     EDLLImportError error(
         vcl::Format("Error %d: could not map symbol \"%s\"", {vcl::GetLastError(), name}));
@@ -60,8 +60,8 @@ void* TDynamicDll::Import(const std::string& name) {
 void TDynamicDll::UnloadDll() {
     if (!IsHandleValid()) return;
     BeforeUnload();
-    vcl::FreeLibrary(FDLLHandle);
-    FDLLHandle = nullptr;
+    vcl::FreeLibrary(dllHandle_);
+    dllHandle_ = nullptr;
 }
 
 void TDynamicDll::AfterLoad() {

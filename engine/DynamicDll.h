@@ -48,7 +48,7 @@ public:
     /// fatal flags and are never raised.
     void OpenDll(const std::string& name);
     /// True when the loader returned a real handle.
-    bool IsHandleValid() const noexcept { return FDLLHandle != nullptr; }
+    bool IsHandleValid() const noexcept { return dllHandle_ != nullptr; }
     /// Address of an exported symbol; raises `EDLLImportError` when missing.
     void* Import(const std::string& name);
     /// Runs `BeforeUnload` and releases the library; does nothing when unloaded.
@@ -58,7 +58,7 @@ public:
     /// The text `Quit` shows.
     virtual std::string GetQuitMessage() const;
     /// The loader's handle; null when nothing is loaded.
-    vcl::HMODULE Handle() const noexcept { return FDLLHandle; }
+    vcl::HMODULE Handle() const noexcept { return dllHandle_; }
 
     // Published properties (read and written directly).
     bool AutoLoad = true;            ///< load when read from a form resource (not in design mode)
@@ -80,10 +80,10 @@ protected:
     /// Shows a fatal message (when `FatalMsgDlg`) and quits (when `FatalAbort`).
     void ReportFatal(const std::string& message);
 
-    vcl::HMODULE FDLLHandle = nullptr; ///< what the loader returned
+    vcl::HMODULE dllHandle_ = nullptr; ///< what the loader returned
     /// Keep the library mapped after release: set by descendants whose
     /// library cannot be unloaded safely.
-    bool FResident = false;
+    bool resident_ = false;
 };
 
 } // namespace pyhost

@@ -4,37 +4,37 @@
 
 namespace pyhost {
 
-TGilGuard::TGilGuard() : FEngine(GetPythonEngine()), FState(FEngine.PyGILState_Ensure()) {}
+TGilGuard::TGilGuard() : engine_(GetPythonEngine()), state_(engine_.PyGILState_Ensure()) {}
 
-TGilGuard::~TGilGuard() { FEngine.PyGILState_Release(FState); }
+TGilGuard::~TGilGuard() { engine_.PyGILState_Release(state_); }
 
 void TPythonEngine::InstallIdleHook() {
-    if (FIdleHookInstalled) return;
+    if (idleHookInstalled_) return;
     // While the message loop blocks, nothing on the main thread runs Python:
     // let the GIL go so that threads started by scripts make progress.
-    FPreviousIdleHook = vcl::Application().SetIdleHook([this](bool beforeWait) {
-        if (beforeWait && FPreviousIdleHook) FPreviousIdleHook(true);
-        if (FInitialized && std::this_thread::get_id() == FMainThread) {
-            if (beforeWait && !FSavedThread) FSavedThread = PyEval_SaveThread();
-            else if (!beforeWait && FSavedThread) {
-                PyEval_RestoreThread(FSavedThread);
-                FSavedThread = nullptr;
+    previousIdleHook_ = vcl::Application().SetIdleHook([this](bool beforeWait) {
+        if (beforeWait && previousIdleHook_) previousIdleHook_(true);
+        if (initialized_ && std::this_thread::get_id() == mainThread_) {
+            if (beforeWait && !savedThread_) savedThread_ = PyEval_SaveThread();
+            else if (!beforeWait && savedThread_) {
+                PyEval_RestoreThread(savedThread_);
+                savedThread_ = nullptr;
             }
         }
-        if (!beforeWait && FPreviousIdleHook) FPreviousIdleHook(false);
+        if (!beforeWait && previousIdleHook_) previousIdleHook_(false);
     });
-    FIdleHookInstalled = true;
+    idleHookInstalled_ = true;
 }
 
 void TPythonEngine::RemoveIdleHook() noexcept {
-    if (!FIdleHookInstalled) return;
-    if (FSavedThread) { // torn down from inside a wait: take the GIL back first
-        PyEval_RestoreThread(FSavedThread);
-        FSavedThread = nullptr;
+    if (!idleHookInstalled_) return;
+    if (savedThread_) { // torn down from inside a wait: take the GIL back first
+        PyEval_RestoreThread(savedThread_);
+        savedThread_ = nullptr;
     }
-    vcl::Application().SetIdleHook(std::move(FPreviousIdleHook));
-    FPreviousIdleHook = nullptr;
-    FIdleHookInstalled = false;
+    vcl::Application().SetIdleHook(std::move(previousIdleHook_));
+    previousIdleHook_ = nullptr;
+    idleHookInstalled_ = false;
 }
 
 } // namespace pyhost

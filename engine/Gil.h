@@ -20,8 +20,8 @@ public:
     TGilGuard& operator=(const TGilGuard&) = delete;
 
 private:
-    TPythonEngine& FEngine;
-    py::PyGILState_STATE FState;
+    TPythonEngine& engine_;
+    py::PyGILState_STATE state_;
 };
 
 } // namespace pyhost

@@ -45,7 +45,7 @@ VCL_DEFINE_CLASS(TPythonEngine, TPythonInterface, "PythonEngine", kEngineProps, 
                  vcl::ComponentCreator<TPythonEngine>)
 
 TPythonEngine::TPythonEngine(vcl::TComponent* owner)
-    : TPythonInterface(owner), FInitScript(std::make_unique<vcl::TStringList>()) {
+    : TPythonInterface(owner), initScript_(std::make_unique<vcl::TStringList>()) {
     // One engine per process: a refused engine never becomes the process-wide
     // engine, and the one already running stays reachable.
     const bool designing = IsDesigning() || (owner && owner->IsDesigning());
@@ -64,27 +64,27 @@ TPythonEngine::TPythonEngine(vcl::TComponent* owner)
 TPythonEngine::~TPythonEngine() {
     // Clients first, while the interpreter still runs; a destructor cannot
     // report a failing client, so one that raises does not stop the others.
-    for (std::size_t i = 0; i < FClients.size(); ++i) {
-        IEngineClient* client = FClients[i];
+    for (std::size_t i = 0; i < clients_.size(); ++i) {
+        IEngineClient* client = clients_[i];
         try {
             if (client->Initialized()) client->Finalize();
         } catch (...) {
         }
         client->ClearEngine();
     }
-    FClients.clear();
-    FInitScript.reset();
+    clients_.clear();
+    initScript_.reset();
     RemoveIdleHook();
-    if (FInitialized && AutoFinalize) Py_Finalize();
-    FInitialized = false;
+    if (initialized_ && AutoFinalize) Py_Finalize();
+    initialized_ = false;
     if (gEngine == this) gEngine = nullptr;
     // ~TDynamicDll then releases the library (OnBeforeUnload after Py_Finalize).
 }
 
-vcl::TStrings* TPythonEngine::InitScript() const noexcept { return FInitScript.get(); }
+vcl::TStrings* TPythonEngine::InitScript() const noexcept { return initScript_.get(); }
 
 void TPythonEngine::SetInitScript(vcl::TStrings* value) {
-    FInitScript->Assign(value);
+    initScript_->Assign(value);
 }
 
 void TPythonEngine::AfterLoad() {
@@ -92,24 +92,24 @@ void TPythonEngine::AfterLoad() {
     // A library that failed the version check or lacks a symbol is never
     // started: the initialised flag stays false, so every later use is
     // refused by the checks and no call goes through an unbound entry.
-    if (FBound) Initialize();
+    if (bound_) Initialize();
 }
 
 void TPythonEngine::Initialize() {
     SetInterpreterLocation();
     Py_Initialize();
-    FInitialized = true;
-    FMainThread = std::this_thread::get_id();
+    initialized_ = true;
+    mainThread_ = std::this_thread::get_id();
     InstallIdleHook();
     if (RedirectIO && IO) DoRedirectIO();
     // Only the clients registered when start-up began are visited; one
     // removed meanwhile (by another's Initialize) shortens the list.
     const int count = GetClientCount();
     for (int i = 0; i < count && i < GetClientCount(); ++i) {
-        IEngineClient* client = FClients[static_cast<std::size_t>(i)];
+        IEngineClient* client = clients_[static_cast<std::size_t>(i)];
         if (!client->Initialized()) client->Initialize();
     }
-    if (FInitScript->Count() > 0) RunInitScript();
+    if (initScript_->Count() > 0) RunInitScript();
     if (OnAfterInit) OnAfterInit(this);
 }
 
@@ -120,19 +120,19 @@ void TPythonEngine::SetInterpreterLocation() {
     if (std::getenv("PYTHONHOME") || !Py_SetPythonHome) return;
     namespace fs = std::filesystem;
     std::error_code ec;
-    const std::string loaded = vcl::GetModuleFileName(FDLLHandle);
+    const std::string loaded = vcl::GetModuleFileName(dllHandle_);
     if (loaded.empty()) return;
     const fs::path real = fs::canonical(loaded, ec);
     if (ec) return;
-    const std::string version = "python3." + std::to_string(FMinorVersion);
+    const std::string version = "python3." + std::to_string(minorVersion_);
     for (fs::path dir = real.parent_path(); !dir.empty(); dir = dir.parent_path()) {
         if (fs::exists(dir / "lib" / version / "os.py", ec)) {
-            FPythonHome = Widen(dir.string());
-            Py_SetPythonHome(FPythonHome.c_str());
+            pythonHome_ = Widen(dir.string());
+            Py_SetPythonHome(pythonHome_.c_str());
             const fs::path program = dir / "bin" / version;
             if (Py_SetProgramName && fs::exists(program, ec)) {
-                FProgramName = Widen(program.string());
-                Py_SetProgramName(FProgramName.c_str());
+                programName_ = Widen(program.string());
+                Py_SetProgramName(programName_.c_str());
             }
             return;
         }
@@ -145,7 +145,7 @@ void TPythonEngine::SetInterpreterLocation() {
 void TPythonEngine::RunInitScript() {
     // A failing script raises its translated Python error out of Initialize;
     // the interpreter and the clients stay initialised.
-    ExecStrings(*FInitScript);
+    ExecStrings(*initScript_);
 }
 
 void TPythonEngine::SetIO(TPythonInputOutput* value) {
@@ -160,7 +160,7 @@ void TPythonEngine::Notification(vcl::TComponent* component, vcl::TOperation ope
     if (operation == vcl::opRemove && IO && component == IO) IO = nullptr;
 }
 
-void TPythonEngine::AddClient(IEngineClient* client) { FClients.push_back(client); }
+void TPythonEngine::AddClient(IEngineClient* client) { clients_.push_back(client); }
 
 void TPythonEngine::RemoveClient(IEngineClient* client) {
     // The client leaves the list even when its Finalize raises: it is on its
@@ -176,32 +176,32 @@ void TPythonEngine::RemoveClient(IEngineClient* client) {
                     return;
                 }
         }
-    } forget{FClients, client};
+    } forget{clients_, client};
     if (client->Initialized()) client->Finalize();
 }
 
 IEngineClient* TPythonEngine::GetClients(int index) const {
     if (index < 0 || index >= GetClientCount())
         throw vcl::EListError(vcl::Format("List index out of bounds (%d)", {index}));
-    return FClients[static_cast<std::size_t>(index)];
+    return clients_[static_cast<std::size_t>(index)];
 }
 
 PPyTypeObject TPythonEngine::TypeByName(const std::string& name) const {
-    for (IEngineClient* client : FClients)
+    for (IEngineClient* client : clients_)
         if (const std::string* typeName = client->ClientTypeName(); typeName && *typeName == name)
             return client->ClientTypeObject();
     throw vcl::Exception(vcl::Format("Could not find type: %s", {name}));
 }
 
 PPyObject TPythonEngine::ModuleByName(const std::string& name) const {
-    for (IEngineClient* client : FClients)
+    for (IEngineClient* client : clients_)
         if (const std::string* moduleName = client->ClientModuleName(); moduleName && *moduleName == name)
             return client->ClientModuleObject();
     throw vcl::Exception(vcl::Format("Could not find module: %s", {name}));
 }
 
 py::PyMethodDef* TPythonEngine::MethodsByName(const std::string& name) const {
-    for (IEngineClient* client : FClients)
+    for (IEngineClient* client : clients_)
         if (py::PyMethodDef* methods = client->ClientMethods(); methods && client->ClientName() == name)
             return methods;
     throw vcl::Exception(vcl::Format("Could not find component: %s", {name}));

@@ -64,7 +64,7 @@ public:
     void SetInitScript(vcl::TStrings* value);
 
     /// Name of the module commands run in ("__main__").
-    const std::string& MainModuleName() const noexcept { return FMainModuleName; }
+    const std::string& MainModuleName() const noexcept { return mainModuleName_; }
 
     // ---- Clients ------------------------------------------------------------------
     /// Appends a client (no duplicate check).
@@ -72,7 +72,7 @@ public:
     /// Finalises the client when initialised, then removes its first occurrence.
     void RemoveClient(IEngineClient* client);
     /// Number of registered clients.
-    int GetClientCount() const noexcept { return static_cast<int>(FClients.size()); }
+    int GetClientCount() const noexcept { return static_cast<int>(clients_.size()); }
     /// The client at index; EListError "List index out of bounds (%d)" outside.
     IEngineClient* GetClients(int index) const;
     /// The type object of the first type client named `name`; "Could not find type: %s".
@@ -86,9 +86,9 @@ public:
 
     // ---- Locking ------------------------------------------------------------------
     /// Enters the engine's critical section (offered to hosts; never entered by the engine).
-    void Lock() { FLock.Enter(); }
+    void Lock() { lock_.Enter(); }
     /// Leaves the engine's critical section.
-    void Unlock() { FLock.Leave(); }
+    void Unlock() { lock_.Leave(); }
 
     // ---- Script execution (PythonEngineExec.cpp) -----------------------------------
     // Commands run in the main module; a Python failure prints its traceback,
@@ -190,7 +190,7 @@ public:
 
     // ---- Threads and the GIL (Gil.cpp) ---------------------------------------------
     /// The thread that started the interpreter and keeps the GIL.
-    std::thread::id MainThreadId() const noexcept { return FMainThread; }
+    std::thread::id MainThreadId() const noexcept { return mainThread_; }
 
 protected:
     /// Binds the table, then starts the interpreter unless binding failed.
@@ -213,16 +213,16 @@ protected:
     void RemoveIdleHook() noexcept;
 
 private:
-    std::unique_ptr<vcl::TStringList> FInitScript;
-    std::vector<IEngineClient*> FClients;
-    vcl::TCriticalSection FLock;
-    std::string FMainModuleName = "__main__";
-    std::wstring FPythonHome;  // must outlive the interpreter's use of it
-    std::wstring FProgramName;
-    std::thread::id FMainThread;
-    bool FIdleHookInstalled = false;
-    std::function<void(bool)> FPreviousIdleHook;
-    py::PyThreadState* FSavedThread = nullptr; // main thread's state while the GIL is let go
+    std::unique_ptr<vcl::TStringList> initScript_;
+    std::vector<IEngineClient*> clients_;
+    vcl::TCriticalSection lock_;
+    std::string mainModuleName_ = "__main__";
+    std::wstring pythonHome_;  // must outlive the interpreter's use of it
+    std::wstring programName_;
+    std::thread::id mainThread_;
+    bool idleHookInstalled_ = false;
+    std::function<void(bool)> previousIdleHook_;
+    py::PyThreadState* savedThread_ = nullptr; // main thread's state while the GIL is let go
 };
 
 /// The process-wide engine; "No Python engine was created" when none,

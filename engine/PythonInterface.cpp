@@ -119,7 +119,7 @@ TPythonInterface::TPythonInterface(vcl::TComponent* owner) : TDynamicDll(owner) 
     // CPython cannot be unmapped once it ran: its extension modules, thread
     // hooks and the allocator's bookkeeping keep pointing into it. The
     // handle is still released; the image stays, and a new engine reuses it.
-    FResident = true;
+    resident_ = true;
 }
 
 std::string TPythonInterface::GetQuitMessage() const {
@@ -127,7 +127,7 @@ std::string TPythonInterface::GetQuitMessage() const {
 }
 
 void TPythonInterface::CheckPython() const {
-    if (!FInitialized) throw vcl::Exception("Python is not properly initialized");
+    if (!initialized_) throw vcl::Exception("Python is not properly initialized");
 }
 
 std::span<const TBindingRow> TPythonInterface::BindingOrder() noexcept { return kBindingOrder; }
@@ -149,7 +149,7 @@ void TPythonInterface::AfterLoad() {
     try {
         CheckInterpreterVersion();
         MapDll();
-        FBound = true;
+        bound_ = true;
     } catch (const std::exception& e) {
         ReportFatal(e.what());
     }
@@ -158,14 +158,14 @@ void TPythonInterface::AfterLoad() {
 void TPythonInterface::MapDll() {
     // Each row binds in table order; Import raises at the first missing one.
 #define PY_DATA(type, name) name = static_cast<type*>(Import(#name));
-#define PY_DATA_OPT(type, name) name = static_cast<type*>(vcl::GetProcAddress(FDLLHandle, #name));
+#define PY_DATA_OPT(type, name) name = static_cast<type*>(vcl::GetProcAddress(dllHandle_, #name));
 #define PY_EXC(name) name = static_cast<PPyObject*>(Import(#name));
 #define PY_TYPE(name) name = static_cast<PPyTypeObject>(Import(#name));
 #define PY_API(ret, name, args) name = reinterpret_cast<decltype(name)>(Import(#name));
 #define PY_API_OPT(ret, name, args)                                                               \
-    name = reinterpret_cast<decltype(name)>(vcl::GetProcAddress(FDLLHandle, #name));
+    name = reinterpret_cast<decltype(name)>(vcl::GetProcAddress(dllHandle_, #name));
 #define PY_API_RAW(ret, name, args)                                                               \
-    name##_Raw = reinterpret_cast<decltype(name##_Raw)>(vcl::GetProcAddress(FDLLHandle, #name));
+    name##_Raw = reinterpret_cast<decltype(name##_Raw)>(vcl::GetProcAddress(dllHandle_, #name));
 #include "engine/PythonApiTable.h"
 }
 
@@ -173,7 +173,7 @@ void TPythonInterface::CheckInterpreterVersion() {
     // Asked before binding, so an unsupported interpreter is named as such
     // rather than by the first symbol it happens to lack.
     auto getVersion =
-        reinterpret_cast<const char* (*)()>(vcl::GetProcAddress(FDLLHandle, "Py_GetVersion"));
+        reinterpret_cast<const char* (*)()>(vcl::GetProcAddress(dllHandle_, "Py_GetVersion"));
     if (!getVersion) return; // not an interpreter at all: binding names the missing symbol
     const std::string version = getVersion() ? getVersion() : "";
     const std::string number = version.substr(0, version.find(' '));
@@ -187,11 +187,11 @@ void TPythonInterface::CheckInterpreterVersion() {
             "Python %s is not supported: pyhost needs CPython 3.8 or later (library \"%s\")",
             {number.empty() ? std::string("?") : number, DllName}));
     if (version.find("free-threading") != std::string::npos ||
-        vcl::GetProcAddress(FDLLHandle, "_Py_DecRefShared") != nullptr)
+        vcl::GetProcAddress(dllHandle_, "_Py_DecRefShared") != nullptr)
         throw EDLLLoadError(vcl::Format(
             "Python %s is a free-threaded build, which pyhost does not support (library \"%s\")",
             {number, DllName}));
-    FMinorVersion = minor;
+    minorVersion_ = minor;
 }
 
 bool TPythonInterface::PyClass_Check(PPyObject ob) const noexcept {
@@ -316,7 +316,7 @@ PPyObject TPythonInterface::Py_InitModule(PyModuleDef& def) {
 
 PPyObject TPythonInterface::Py_InitModule(const char* name, PyMethodDef* methods) {
     CheckPython();
-    PyModuleDef& def = FModuleDefs.emplace_back();
+    PyModuleDef& def = moduleDefs_.emplace_back();
     def.m_name = name;
     def.m_methods = methods;
     return Py_InitModule(def);

@@ -42,11 +42,11 @@ public:
     /// Raises "Python is not properly initialized" unless the interpreter runs.
     void CheckPython() const;
     /// True once the interpreter has been started.
-    bool Initialized() const noexcept { return FInitialized; }
+    bool Initialized() const noexcept { return initialized_; }
     /// True when the version check and the binding both succeeded.
-    bool Bound() const noexcept { return FBound; }
+    bool Bound() const noexcept { return bound_; }
     /// Minor version of the bound interpreter (3.X), 0 before binding.
-    int PythonMinorVersion() const noexcept { return FMinorVersion; }
+    int PythonMinorVersion() const noexcept { return minorVersion_; }
 
     /// Every row in binding order (for tests and diagnostics).
     static std::span<const TBindingRow> BindingOrder() noexcept;
@@ -208,15 +208,15 @@ protected:
     /// Refuses interpreters pyhost cannot run (older than 3.8, free-threaded).
     void CheckInterpreterVersion();
 
-    bool FInitialized = false; ///< the interpreter runs (owned by the engine)
-    bool FBound = false;       ///< version check and binding succeeded
-    int FMinorVersion = 0;     ///< 3.X of the bound interpreter
+    bool initialized_ = false; ///< the interpreter runs (owned by the engine)
+    bool bound_ = false;       ///< version check and binding succeeded
+    int minorVersion_ = 0;     ///< 3.X of the bound interpreter
 
 private:
     static bool IsExactly(PPyObject ob, PPyTypeObject type) noexcept {
         return ob && type && ob->ob_type == type;
     }
-    std::deque<PyModuleDef> FModuleDefs; // stable addresses for Py_InitModule(name, methods)
+    std::deque<PyModuleDef> moduleDefs_; // stable addresses for Py_InitModule(name, methods)
 };
 
 } // namespace pyhost
