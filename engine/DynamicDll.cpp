@@ -19,9 +19,10 @@ VCL_DEFINE_CLASS(TDynamicDll, vcl::TComponent, "PythonEngine", kDynamicDllProps,
 TDynamicDll::TDynamicDll(vcl::TComponent* owner) : vcl::TComponent(owner) {}
 
 TDynamicDll::~TDynamicDll() {
-    if (!AutoUnload) return;
-    // A failing OnBeforeUnload cannot be reported from here; the library is
-    // released all the same.
+    if (AutoUnload) UnloadQuietly();
+}
+
+void TDynamicDll::UnloadQuietly() noexcept {
     try {
         UnloadDll();
     } catch (...) {

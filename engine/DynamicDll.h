@@ -39,7 +39,8 @@ class TDynamicDll : public vcl::TComponent {
 public:
     /// Creates an unloaded component (`AutoLoad`, `FatalMsgDlg`, `FatalAbort` true).
     explicit TDynamicDll(vcl::TComponent* owner);
-    /// Releases the library when `AutoUnload` is set.
+    /// Releases the library when `AutoUnload` is set and it is still loaded
+    /// (a descendant may release it earlier, while its own part is whole).
     ~TDynamicDll() override;
 
     /// Loads `DllName` (`OpenDll(DllName)`).
@@ -68,7 +69,9 @@ public:
     bool FatalAbort = true;          ///< end the process when loading or binding fails
     bool FatalMsgDlg = true;         ///< show a message box when loading or binding fails
     vcl::TNotifyEvent OnAfterLoad;   ///< fired once the library is loaded
-    vcl::TNotifyEvent OnBeforeUnload; ///< fired just before the library is released
+    /// Fired just before the library is released; the sender is this component
+    /// with its full type (an engine releases the library in its own destructor).
+    vcl::TNotifyEvent OnBeforeUnload;
 
 protected:
     /// Loads the library when `AutoLoad` is set and not in design mode.
@@ -77,6 +80,9 @@ protected:
     virtual void AfterLoad();
     /// Fires `OnBeforeUnload`.
     virtual void BeforeUnload();
+    /// `UnloadDll` for destructors: a failing `OnBeforeUnload` cannot be
+    /// reported there, so the library is released all the same.
+    void UnloadQuietly() noexcept;
     /// Shows a fatal message (when `FatalMsgDlg`) and quits (when `FatalAbort`).
     void ReportFatal(const std::string& message);
 

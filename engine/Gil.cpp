@@ -1,6 +1,6 @@
 #include "engine/Gil.h"
 
-#include "vcl/Application.h"
+#include "engine/PythonErrors.h"
 
 namespace pyhost {
 
@@ -8,33 +8,20 @@ TGilGuard::TGilGuard() : engine_(GetPythonEngine()), state_(engine_.PyGILState_E
 
 TGilGuard::~TGilGuard() { engine_.PyGILState_Release(state_); }
 
-void TPythonEngine::InstallIdleHook() {
-    if (idleHookInstalled_) return;
-    // While the message loop blocks, nothing on the main thread runs Python:
-    // let the GIL go so that threads started by scripts make progress.
-    previousIdleHook_ = vcl::Application().SetIdleHook([this](bool beforeWait) {
-        if (beforeWait && previousIdleHook_) previousIdleHook_(true);
-        if (initialized_ && std::this_thread::get_id() == mainThread_) {
-            if (beforeWait && !savedThread_) savedThread_ = PyEval_SaveThread();
-            else if (!beforeWait && savedThread_) {
-                PyEval_RestoreThread(savedThread_);
-                savedThread_ = nullptr;
-            }
-        }
-        if (!beforeWait && previousIdleHook_) previousIdleHook_(false);
-    });
-    idleHookInstalled_ = true;
+TMainThreadGilRelease::TMainThreadGilRelease() : engine_(GetPythonEngine()) {
+    if (std::this_thread::get_id() != engine_.mainThread_)
+        throw EPythonError("TMainThreadGilRelease is for the interpreter's main thread only");
+    if (engine_.savedThread_) return; // an enclosing release already let it go
+    engine_.savedThread_ = engine_.PyEval_SaveThread();
+    released_ = true;
 }
 
-void TPythonEngine::RemoveIdleHook() noexcept {
-    if (!idleHookInstalled_) return;
-    if (savedThread_) { // torn down from inside a wait: take the GIL back first
-        PyEval_RestoreThread(savedThread_);
-        savedThread_ = nullptr;
-    }
-    vcl::Application().SetIdleHook(std::move(previousIdleHook_));
-    previousIdleHook_ = nullptr;
-    idleHookInstalled_ = false;
+TMainThreadGilRelease::~TMainThreadGilRelease() {
+    // Another holder of the saved state (the message loop's wake-up) may have
+    // taken the GIL back already; then there is nothing left to restore.
+    if (!released_ || !engine_.savedThread_) return;
+    engine_.PyEval_RestoreThread(engine_.savedThread_);
+    engine_.savedThread_ = nullptr;
 }
 
 } // namespace pyhost

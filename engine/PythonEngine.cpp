@@ -1,9 +1,14 @@
 #include "engine/PythonEngine.h"
 
+#include "engine/PythonErrors.h"
 #include "engine/PythonInputOutput.h"
+#include "engine/internal/Pyio.h"
+
+#include "vcl/Application.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string_view>
 
 namespace pyhost {
@@ -12,6 +17,17 @@ namespace {
 
 // The process-wide engine: written only by the constructor and destructor.
 TPythonEngine* gEngine = nullptr;
+
+// Extension modules whose state outlives Py_Finalize under CPython 3.12, so
+// that the next start of the same library in the process crashes.
+constexpr const char* kRestartHazards[] = {"_datetime", "_decimal", "_ctypes", "_sqlite3", "_asyncio"};
+
+// Libraries (by the loader's file name) that must not start again in this
+// process, with the modules that were imported there. Main thread only.
+std::map<std::string, std::string>& Unrestartable() {
+    static std::map<std::string, std::string> libraries;
+    return libraries;
+}
 
 // Paths are UTF-8 on Linux; the interpreter wants wide characters.
 std::wstring Widen(std::string_view text) {
@@ -75,10 +91,43 @@ TPythonEngine::~TPythonEngine() {
     clients_.clear();
     initScript_.reset();
     RemoveIdleHook();
-    if (initialized_ && AutoFinalize) Py_Finalize();
+    if (initialized_) {
+        // Nothing of ours may keep a script's objects past this point: with a
+        // reference held here, __main__ and whatever it kept would never be
+        // torn down, and their destructors and __del__ methods never run.
+        ReleaseHeldObjects();
+        if (AutoFinalize) {
+            NoteRestartHazards();
+            Py_Finalize();
+        }
+    }
     initialized_ = false;
     if (gEngine == this) gEngine = nullptr;
-    // ~TDynamicDll then releases the library (OnBeforeUnload after Py_Finalize).
+    // Released here rather than by ~TDynamicDll, so that OnBeforeUnload's
+    // sender is still a whole engine.
+    if (AutoUnload) UnloadQuietly();
+}
+
+void TPythonEngine::ReleaseHeldObjects() noexcept {
+    ReleaseFlushCache();
+    PPyObject redirect = redirect_, ns = redirectNamespace_;
+    redirect_ = redirectNamespace_ = nullptr;
+    Py_XDECREF(redirect);
+    Py_XDECREF(ns);
+}
+
+void TPythonEngine::NoteRestartHazards() noexcept {
+    if (minorVersion_ != 12) return;
+    PPyObject modules = PyImport_GetModuleDict();
+    if (!modules) return;
+    std::string found;
+    for (const char* name : kRestartHazards)
+        if (PyDict_GetItemString(modules, name)) found += (found.empty() ? "" : ", ") + std::string(name);
+    if (found.empty()) return;
+    try {
+        Unrestartable()[vcl::GetModuleFileName(dllHandle_)] = found;
+    } catch (...) { // out of memory: the next start is not refused
+    }
 }
 
 vcl::TStrings* TPythonEngine::InitScript() const noexcept { return initScript_.get(); }
@@ -96,12 +145,22 @@ void TPythonEngine::AfterLoad() {
 }
 
 void TPythonEngine::Initialize() {
+    if (initialized_) return; // one start per engine: no second redirection, no second pyio
+    if (!IsHandleValid() || !bound_) RefuseUse();
+    if (minorVersion_ == 12) {
+        const auto it = Unrestartable().find(vcl::GetModuleFileName(dllHandle_));
+        if (it != Unrestartable().end())
+            throw EPythonError(vcl::Format(
+                "Python 3.%d (library \"%s\") cannot be restarted in this process: an earlier run "
+                "imported %s, which CPython 3.12 cannot start again after Py_Finalize",
+                {minorVersion_, DllName, it->second}));
+    }
     SetInterpreterLocation();
     Py_Initialize();
     initialized_ = true;
     mainThread_ = std::this_thread::get_id();
     InstallIdleHook();
-    if (RedirectIO && IO) DoRedirectIO();
+    if (RedirectIO && io_) DoRedirectIO();
     // Only the clients registered when start-up began are visited; one
     // removed meanwhile (by another's Initialize) shortens the list.
     const int count = GetClientCount();
@@ -140,7 +199,38 @@ void TPythonEngine::SetInterpreterLocation() {
     }
 }
 
-// TPythonEngine::DoRedirectIO lives with the pyio module (PyioModule.cpp).
+void TPythonEngine::DoRedirectIO() {
+    if (IsDesigning()) return;
+    CheckPython();
+    if (redirect_) return; // already redirected
+    if (!pyioModule_) {
+        // The engine's owner frees the module; an engine without owner frees
+        // it itself (after detaching its clients), so it never leaks.
+        pyioModule_ = CreatePyioModule(Owner() ? Owner() : this, *this);
+        pyioModule_->FreeNotification(this);
+    }
+    // A namespace of its own: __main__ holds only what scripts put there, and
+    // a script that rebinds `pyio` or `sys` there cannot break the streams.
+    PPyObject ns = PyDict_New();
+    if (!ns) RaiseError();
+    PPyObject result = nullptr;
+    if (PyDict_SetItemString(ns, "__builtins__", PyEval_GetBuiltins()) == 0) {
+        PPyObject name = PyUnicode_FromString("pyio");
+        if (name && PyDict_SetItemString(ns, "__name__", name) == 0)
+            result = PyRun_String(kRedirectScript, py::kFileInput, ns, ns);
+        Py_XDECREF(name);
+    }
+    if (!result) {
+        Py_DECREF(ns);
+        PyErr_Print();
+        RaiseError();
+    }
+    Py_DECREF(result);
+    redirectNamespace_ = ns;
+    redirect_ = PyDict_GetItemString(ns, "out");
+    Py_XINCREF(redirect_);
+    SetWriteThroughStdout(redirect_);
+}
 
 void TPythonEngine::RunInitScript() {
     // A failing script raises its translated Python error out of Initialize;
@@ -149,15 +239,46 @@ void TPythonEngine::RunInitScript() {
 }
 
 void TPythonEngine::SetIO(TPythonInputOutput* value) {
-    if (IO == value) return;
-    if (IO) IO->RemoveFreeNotification(this);
-    IO = value;
-    if (IO) IO->FreeNotification(this);
+    if (io_ == value) return;
+    if (io_) io_->RemoveFreeNotification(this);
+    io_ = value;
+    if (io_) io_->FreeNotification(this);
 }
 
 void TPythonEngine::Notification(vcl::TComponent* component, vcl::TOperation operation) {
     TPythonInterface::Notification(component, operation);
-    if (operation == vcl::opRemove && IO && component == IO) IO = nullptr;
+    if (operation != vcl::opRemove || !component) return;
+    if (component == io_) io_ = nullptr;
+    if (component == pyioModule_) pyioModule_ = nullptr;
+}
+
+void TPythonEngine::InstallIdleHook() {
+    if (idleHookInstalled_) return;
+    // While the message loop blocks, nothing on the main thread runs Python:
+    // let the GIL go so that threads started by scripts make progress.
+    previousIdleHook_ = vcl::Application().SetIdleHook([this](bool beforeWait) {
+        if (beforeWait && previousIdleHook_) previousIdleHook_(true);
+        if (initialized_ && std::this_thread::get_id() == mainThread_) {
+            if (beforeWait && !savedThread_) savedThread_ = PyEval_SaveThread();
+            else if (!beforeWait && savedThread_) {
+                PyEval_RestoreThread(savedThread_);
+                savedThread_ = nullptr;
+            }
+        }
+        if (!beforeWait && previousIdleHook_) previousIdleHook_(false);
+    });
+    idleHookInstalled_ = true;
+}
+
+void TPythonEngine::RemoveIdleHook() noexcept {
+    if (!idleHookInstalled_) return;
+    if (savedThread_) { // torn down from inside a wait: take the GIL back first
+        PyEval_RestoreThread(savedThread_);
+        savedThread_ = nullptr;
+    }
+    vcl::Application().SetIdleHook(std::move(previousIdleHook_));
+    previousIdleHook_ = nullptr;
+    idleHookInstalled_ = false;
 }
 
 void TPythonEngine::AddClient(IEngineClient* client) { clients_.push_back(client); }

@@ -69,6 +69,9 @@ PPyObject TPythonEngine::PythonErrorClass(const EPythonError& e) const {
 }
 
 void TPythonEngine::RaiseError() const {
+    CheckPython();
+    // PyErr_Print would end the process for a SystemExit.
+    if (PyErr_Occurred() && PyErr_ExceptionMatches(*PyExc_SystemExit)) RaiseSystemExit();
     if (PyErr_Occurred()) PyErr_Print();
     PPyObject type = PySys_GetObject("last_type");
     PPyObject value = PySys_GetObject("last_value");

@@ -1,5 +1,7 @@
 #include "engine/PythonInterface.h"
 
+#include "engine/PythonErrors.h"
+
 #include "engine/Version.h"
 
 #include <ffi.h>
@@ -126,8 +128,13 @@ std::string TPythonInterface::GetQuitMessage() const {
     return "Python could not be properly initialized. We must quit.";
 }
 
-void TPythonInterface::CheckPython() const {
-    if (!initialized_) throw vcl::Exception("Python is not properly initialized");
+void TPythonInterface::RefuseUse() const {
+    if (!IsHandleValid())
+        throw EPythonError(vcl::Format("Python is not loaded: the library \"%s\" has not been loaded", {DllName}));
+    if (!bound_)
+        throw EPythonError(
+            vcl::Format("Python is not loaded: the library \"%s\" could not be bound as an interpreter", {DllName}));
+    throw EPythonError("Python is not properly initialized");
 }
 
 std::span<const TBindingRow> TPythonInterface::BindingOrder() noexcept { return kBindingOrder; }
@@ -216,6 +223,7 @@ bool TPythonInterface::PyInstance_Check(PPyObject ob) const noexcept {
 }
 
 PPyObject TPythonInterface::Py_BuildValue(const char* format, vcl::TVarRecs values) const {
+    CheckPython();
     TFfiCall call(values.size() + 1);
     call.AddPointer(format);
     for (const vcl::TVarRec& v : values) call.AddVarRec(v);
@@ -224,16 +232,19 @@ PPyObject TPythonInterface::Py_BuildValue(const char* format, vcl::TVarRecs valu
 
 int TPythonInterface::PyArg_Parse(PPyObject args, const char* format,
                                   std::span<void* const> pointers) const {
+    CheckPython();
     return CallParser(FnAddress(_PyArg_Parse_SizeT), args, format, pointers);
 }
 
 int TPythonInterface::PyArg_ParseTuple(PPyObject args, const char* format,
                                        std::span<void* const> pointers) const {
+    CheckPython();
     return CallParser(FnAddress(_PyArg_ParseTuple_SizeT), args, format, pointers);
 }
 
 PPyObject TPythonInterface::PyObject_CallMethod(PPyObject obj, const char* name, const char* format,
                                                 vcl::TVarRecs values) const {
+    CheckPython();
     TFfiCall call(values.size() + 3);
     call.AddPointer(obj);
     call.AddPointer(name);
@@ -258,6 +269,7 @@ int TPythonInterface::Addr2LineWalk(std::span<const unsigned char> lnotab, int f
 }
 
 int TPythonInterface::PyCode_Addr2Line(PPyObject code, int address) const {
+    CheckPython();
     if (PyCode_Addr2Line_Raw) return PyCode_Addr2Line_Raw(code, address);
     // Without the export, read the code object's line table through its
     // attributes, which every Python 3 keeps (no layout is assumed).
@@ -323,6 +335,7 @@ PPyObject TPythonInterface::Py_InitModule(const char* name, PyMethodDef* methods
 }
 
 int TPythonInterface::PyObject_Compare(PPyObject a, PPyObject b) const {
+    CheckPython();
     int r = PyObject_RichCompareBool(a, b, py::cmp::EQ);
     if (r < 0) return -1;
     if (r) return 0;
@@ -339,6 +352,7 @@ PPyObject TPythonInterface::Py_FindMethod(PyMethodDef* methods, PPyObject self,
 
 PPyObject TPythonInterface::Py_FindMethodInChain(PyMethodDef* const* chain, PPyObject self,
                                                  const char* name) const {
+    CheckPython();
     for (; chain && *chain; ++chain)
         for (PyMethodDef* def = *chain; def->ml_name; ++def)
             if (std::strcmp(def->ml_name, name) == 0) return PyCFunction_NewEx(def, self, nullptr);
@@ -346,53 +360,22 @@ PPyObject TPythonInterface::Py_FindMethodInChain(PyMethodDef* const* chain, PPyO
     return nullptr;
 }
 
-namespace {
-// Every command and call ends with a flush, so looking sys.stdout and its
-// flush method up each time would cost several times the call itself. The
-// bound method is kept while sys.stdout stays the same object; the cache
-// holds that object itself too, so its address cannot be reused by a new
-// sys.stdout while the old flush is kept (a `flush` that is no bound method
-// would not keep it alive). One interpreter per process: one cache. When
-// the interpreter shuts down the cache is only forgotten, as nothing may be
-// released then.
-struct TFlushCache {
-    PPyObject sysDict = nullptr;    // the sys module's dictionary
-    PPyObject stdoutName = nullptr; // interned "stdout"
-    PPyObject out = nullptr;        // the sys.stdout `flush` belongs to (owned)
-    PPyObject flush = nullptr;      // its flush method (owned), or null when it has none
-    bool atExitHooked = false;
-};
-TFlushCache gFlushCache;
-// Run by the interpreter at exit.
-void ForgetFlushCache() noexcept { gFlushCache = TFlushCache{}; }
-} // namespace
-
 void TPythonInterface::Py_FlushLine() const {
-    TFlushCache& c = gFlushCache;
-    if (!c.atExitHooked) {
-        if (Py_AtExit(&ForgetFlushCache) != 0) { // no room for the hook: look up each time
-            PPyObject out = PySys_GetObject("stdout");
-            PPyObject flush = out ? PyObject_GetAttrString(out, "flush") : nullptr;
-            if (flush) {
-                Py_XDECREF(PyObject_CallObject(flush, nullptr));
-                Py_DECREF(flush);
-            }
-            if (PyErr_Occurred()) PyErr_Clear();
-            return;
-        }
-        c.atExitHooked = true;
-    }
+    CheckPython();
+    TFlushCache& c = flushCache_;
     if (!c.sysDict) {
         PPyObject sys = PyImport_AddModule("sys");
         c.sysDict = sys ? PyModule_GetDict(sys) : nullptr;
-        c.stdoutName = PyUnicode_InternFromString("stdout");
+        c.stdoutName = c.sysDict ? PyUnicode_InternFromString("stdout") : nullptr;
         if (!c.sysDict || !c.stdoutName) {
+            c.sysDict = nullptr;
             PyErr_Clear();
             return;
         }
         Py_INCREF(c.sysDict);
     }
     PPyObject out = PyDict_GetItem(c.sysDict, c.stdoutName); // borrowed, sets no error
+    if (out && out == c.writeThrough) return; // every write already reached the host
     // A sys.stdout without flush is asked again each time: one may be added.
     if (out != c.out || !c.flush) {
         PPyObject oldOut = c.out, oldFlush = c.flush;
@@ -414,7 +397,19 @@ void TPythonInterface::Py_FlushLine() const {
     if (PyErr_Occurred()) PyErr_Clear();
 }
 
+void TPythonInterface::ReleaseFlushCache() const noexcept {
+    // Emptied first: a finaliser run by one of these releases may flush again,
+    // and must find a consistent (empty) cache.
+    const TFlushCache old = flushCache_;
+    flushCache_ = TFlushCache{};
+    Py_XDECREF(old.flush);
+    Py_XDECREF(old.out);
+    Py_XDECREF(old.stdoutName);
+    Py_XDECREF(old.sysDict);
+}
+
 PPyObject TPythonInterface::PyClass_New(PPyObject bases, PPyObject dict, PPyObject name) const {
+    CheckPython();
     PPyObject args = PyTuple_New(3);
     if (!args) return nullptr;
     PPyObject items[] = {name, bases, dict};
@@ -428,6 +423,7 @@ PPyObject TPythonInterface::PyClass_New(PPyObject bases, PPyObject dict, PPyObje
 }
 
 PPyObject TPythonInterface::PyInstance_New(PPyObject klass, PPyObject arg, PPyObject kw) const {
+    CheckPython();
     PPyObject empty = nullptr;
     if (!arg) {
         empty = PyTuple_New(0);

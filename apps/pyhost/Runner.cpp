@@ -263,7 +263,7 @@ int Run(const TOptions& options, const std::string& source) {
         // may have registered.
         engine.AutoUnload = false;
         if (!options.PythonLib.empty()) engine.DllName = options.PythonLib;
-        engine.IO = io.get();
+        engine.SetIO(io.get()); // through the setter: it also watches the component go
         engine.LoadDll(); // a library that cannot be loaded ends the process (status 1)
         if (!engine.Initialized()) return 1;
         status = TRunner(engine, options).Run(source);
