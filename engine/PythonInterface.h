@@ -202,7 +202,9 @@ public:
     /// Nothing is called while `sys.stdout` is the engine's own redirection,
     /// which hands every write to the host at once and so never holds text.
     void Py_FlushLine() const;
-    /// Restricted mode is gone: always 0.
+    /// Kept for compatibility with hosts written for Python 2, where scripts
+    /// could run in restricted mode; Python 3 has none, so this is always 0
+    /// and no path of pyhost asks it.
     int PyEval_GetRestricted() const noexcept { return 0; }
     /// A class made by calling `type(name, bases, dict)`; new reference or null.
     PPyObject PyClass_New(PPyObject bases, PPyObject dict, PPyObject name) const;

@@ -3,6 +3,7 @@
 
 #include "engine/PythonEngine.h"
 #include "engine/PythonInputOutput.h"
+#include "extension/PythonHostVar.h"
 
 #include "ScriptFixture.h"
 
@@ -226,6 +227,30 @@ INSTANTIATE_TEST_SUITE_P(Stdout, ShutDown, ::testing::Values(TStdout::Python, TS
                                                 : info.param == TStdout::Redirected ? "Redirected"
                                                                                     : "Script");
                          });
+
+// A host variable's object goes with the interpreter (the leak checker of
+// the asan preset reports it otherwise), also when a script kept it in
+// __main__ and put a sys.stdout of its own there, which the engine's flush
+// cache refers to.
+TEST_F(Redirected, HostVariableObjectIsFreedAtShutDown) {
+    delete engine;
+    engine = new TPythonEngine(&form);
+    engine->SetIO(io);
+    pyhost::testing::KeepLoaded(*engine);
+    auto* var = new TPythonHostVar(&form);
+    var->SetVarName("hostvar");
+    var->SetEngine(engine);
+    engine->LoadDll();
+    ASSERT_TRUE(engine->Initialized());
+    var->SetValue(vcl::Variant(7));
+    ASSERT_TRUE(Run("kept = [hostvar]\nprint(hostvar.Value)\nimport sys\n"
+                    "class Out:\n    def write(self, s): pass\n    def flush(self): pass\n"
+                    "sys.stdout = Out()"));
+    engine->ExecString("pass"); // fills the flush cache
+    EXPECT_EQ(host.lines, Lines{"7"});
+    delete engine;
+    engine = nullptr;
+}
 
 class NotRedirected : public Redirected {
     void SetUp() override { Start(false); }
