@@ -82,11 +82,12 @@ void BM_Raw_CallObject(benchmark::State& state) {
     TPythonEngine& e = E();
     for (auto _ : state) RawCall(e);
 }
-// The same plus the one flush of sys.stdout every engine call ends with
-// (through a bound method looked up once): the least EvalFunction can cost.
+// The same plus one flush of Python's own sys.stdout (through a bound method
+// looked up once): the least EvalFunction can cost without redirection,
+// where every engine call ends with that flush.
 void BM_Raw_CallObject_Flush(benchmark::State& state) {
     TPythonEngine& e = E();
-    PPyObject flush = e.PyObject_GetAttrString(e.PySys_GetObject("stdout"), "flush");
+    PPyObject flush = e.PyObject_GetAttrString(e.PySys_GetObject("__stdout__"), "flush");
     if (!flush) std::abort();
     for (auto _ : state) {
         RawCall(e);

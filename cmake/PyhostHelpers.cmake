@@ -26,8 +26,10 @@ function(pyhost_python_soname out)
 endfunction()
 
 # Installs a library's headers under include/pyhost/<folder>.
+# Headers in a folder's internal/ subfolder are not public interface: not installed.
 function(pyhost_install_headers folder)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pyhost/${folder}
-          FILES_MATCHING PATTERN "*.h")
+          FILES_MATCHING PATTERN "*.h"
+          PATTERN "internal" EXCLUDE)
 endfunction()

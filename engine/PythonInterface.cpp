@@ -374,7 +374,9 @@ void TPythonInterface::Py_FlushLine() const {
         }
         Py_INCREF(c.sysDict);
     }
-    PPyObject out = PyDict_GetItem(c.sysDict, c.stdoutName); // borrowed, sets no error
+    // Borrowed. Unlike PyDict_GetItem it does not stash and restore the
+    // error state on every call; an interned key cannot fail to hash.
+    PPyObject out = PyDict_GetItemWithError(c.sysDict, c.stdoutName);
     if (out && out == c.writeThrough) return; // every write already reached the host
     // A sys.stdout without flush is asked again each time: one may be added.
     if (out != c.out || !c.flush) {
