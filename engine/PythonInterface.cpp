@@ -124,6 +124,10 @@ TPythonInterface::TPythonInterface(vcl::TComponent* owner) : TDynamicDll(owner) 
     resident_ = true;
 }
 
+TPythonInterface::~TPythonInterface() {
+    if (AutoUnload) UnloadQuietly();
+}
+
 std::string TPythonInterface::GetQuitMessage() const {
     return "Python could not be properly initialized. We must quit.";
 }

@@ -36,6 +36,9 @@ public:
     /// `DllName` := the configured Python 3 library, `APIVersion` := 1013,
     /// `AutoUnload` := true; the table is empty.
     explicit TPythonInterface(vcl::TComponent* owner);
+    /// Releases the library (when `AutoUnload`) while this part is whole, so
+    /// that `OnBeforeUnload`'s sender is still a `TPythonInterface`.
+    ~TPythonInterface() override;
 
     /// "Python could not be properly initialized. We must quit."
     std::string GetQuitMessage() const override;

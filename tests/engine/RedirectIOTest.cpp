@@ -206,9 +206,10 @@ TEST_P(ShutDown, RunsTheDestructorsOfWhatMainKept) {
                     "        open(path, 'w').write('ran')\n"
                     "keep = [Kept()]\n"
                     "print('before')\n"));
-    if (GetParam() == TStdout::Script)
+    if (GetParam() == TStdout::Script) {
         ASSERT_TRUE(Run("import sys\nclass Out:\n    def write(self, s): pass\n    def flush(self): pass\n"
                         "sys.stdout = Out()\n"));
+    }
     engine->ExecString("pass"); // a command through the engine fills its flush cache
     delete engine;
     engine = nullptr;
