@@ -20,7 +20,8 @@ TPythonEngine* gEngine = nullptr;
 
 // Extension modules whose state outlives Py_Finalize under CPython 3.12, so
 // that the next start of the same library in the process crashes.
-constexpr const char* kRestartHazards[] = {"_datetime", "_decimal", "_ctypes", "_sqlite3", "_asyncio"};
+constexpr const char* kRestartHazards[] = {"_datetime", "_decimal", "_ctypes", "_sqlite3",
+                                           "_asyncio"};
 
 // Libraries (by the loader's file name) that must not start again in this
 // process, with the modules that were imported there. Main thread only.
@@ -122,7 +123,8 @@ void TPythonEngine::NoteRestartHazards() noexcept {
     if (!modules) return;
     std::string found;
     for (const char* name : kRestartHazards)
-        if (PyDict_GetItemString(modules, name)) found += (found.empty() ? "" : ", ") + std::string(name);
+        if (PyDict_GetItemString(modules, name))
+            found += (found.empty() ? "" : ", ") + std::string(name);
     if (found.empty()) return;
     try {
         Unrestartable()[vcl::GetModuleFileName(dllHandle_)] = found;

@@ -200,7 +200,8 @@ void TPythonEngine::RaiseSystemExit() const {
     PPyObject type = nullptr, value = nullptr, tb = nullptr;
     PyErr_Fetch(&type, &value, &tb);
     PyErr_NormalizeException(&type, &value, &tb);
-    const std::string name = type ? GetAttrString(type, "__name__").value_or("SystemExit") : "SystemExit";
+    const std::string name =
+        type ? GetAttrString(type, "__name__").value_or("SystemExit") : std::string("SystemExit");
     const std::string text = value ? PyObjectAsString(value) : std::string();
     if (PyErr_Occurred()) PyErr_Clear();
     // As the interpreter's own exit handling: the instance's `code`, else the

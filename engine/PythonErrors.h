@@ -70,7 +70,7 @@ public:
     X(EPyNameError, EPyException, NameError, 9, )                                                  \
     X(EPyRuntimeError, EPyException, RuntimeError, 11, )                                           \
     X(EPySystemError, EPyException, SystemError, 12, )                                             \
-    X(EPySystemExit, EPyException, SystemExit, 13, PYHOST_SYSTEM_EXIT_FIELDS)                                               \
+    X(EPySystemExit, EPyException, SystemExit, 13, PYHOST_SYSTEM_EXIT_FIELDS)                      \
     X(EPyTypeError, EPyException, TypeError, 14, )                                                 \
     X(EPyValueError, EPyException, ValueError, 15, )                                               \
     X(EPySyntaxError, EPyException, SyntaxError, 0, PYHOST_SYNTAX_ERROR_FIELDS)

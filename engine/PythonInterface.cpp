@@ -134,10 +134,12 @@ std::string TPythonInterface::GetQuitMessage() const {
 
 void TPythonInterface::RefuseUse() const {
     if (!IsHandleValid())
-        throw EPythonError(vcl::Format("Python is not loaded: the library \"%s\" has not been loaded", {DllName}));
-    if (!bound_)
         throw EPythonError(
-            vcl::Format("Python is not loaded: the library \"%s\" could not be bound as an interpreter", {DllName}));
+            vcl::Format("Python is not loaded: the library \"%s\" has not been loaded", {DllName}));
+    if (!bound_)
+        throw EPythonError(vcl::Format(
+            "Python is not loaded: the library \"%s\" could not be bound as an interpreter",
+            {DllName}));
     throw EPythonError("Python is not properly initialized");
 }
 

@@ -164,8 +164,9 @@ TEST_P(InterpreterTest, RestartAfterExtensionImportsRunsOrIsRefusedCleanly) {
         engine.LoadDll();
         FAIL() << "the restart was not refused";
     } catch (const EPythonError& e) {
-        EXPECT_NE(std::string(e.what()).find("cannot be restarted in this process"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("_datetime"), std::string::npos) << e.what();
+        const std::string text = e.what();
+        EXPECT_NE(text.find("cannot be restarted in this process"), std::string::npos) << text;
+        EXPECT_NE(text.find("_datetime"), std::string::npos) << text;
     }
     EXPECT_FALSE(engine.Initialized());
     EXPECT_THROW(engine.ExecString("x = 1"), EPythonError);
@@ -213,7 +214,8 @@ TEST(EngineChecks, RefuseUseBeforeTheInterpreterRuns) {
         engine.CheckPython();
         FAIL();
     } catch (const EPythonError& e) {
-        EXPECT_EQ(e.Message, std::string("Python is not loaded: the library \"") + DefaultPythonDll() + "\" has not been loaded");
+        EXPECT_EQ(e.Message, std::string("Python is not loaded: the library \"") +
+                                 DefaultPythonDll() + "\" has not been loaded");
     }
     EXPECT_EQ(engine.DllName, DefaultPythonDll());
     EXPECT_EQ(engine.APIVersion, 1013);
@@ -266,16 +268,20 @@ TEST_P(WithoutInterpreter, EveryOperationRaisesEPythonError) {
             call();
             ADD_FAILURE() << name << ": no exception";
         } catch (const EPythonError& e) {
-            EXPECT_NE(e.Message.find("Python is not loaded: the library"), std::string::npos) << name << ": " << e.Message;
+            EXPECT_NE(e.Message.find("Python is not loaded: the library"), std::string::npos)
+                << name << ": " << e.Message;
         }
     }
     EXPECT_FALSE(engine.Initialized());
 }
 
-INSTANTIATE_TEST_SUITE_P(States, WithoutInterpreter, testing::Values("", "libm.so.6", "no_list_new"),
+INSTANTIATE_TEST_SUITE_P(States, WithoutInterpreter,
+                         testing::Values("", "libm.so.6", "no_list_new"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              const std::string p = info.param;
-                             return p.empty() ? std::string("NotLoaded") : p == "libm.so.6" ? std::string("NotPython") : std::string("MissingSymbol");
+                             return std::string(p.empty()           ? "NotLoaded"
+                                                : p == "libm.so.6" ? "NotPython"
+                                                                   : "MissingSymbol");
                          });
 
 TEST(EngineChecks, DesignModeLoadsNothingAndAllowsOneEnginePerForm) {

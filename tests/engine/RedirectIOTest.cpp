@@ -222,7 +222,8 @@ TEST_P(ShutDown, RunsTheDestructorsOfWhatMainKept) {
     EXPECT_STREQ(text, "ran");
 }
 
-INSTANTIATE_TEST_SUITE_P(Stdout, ShutDown, ::testing::Values(TStdout::Python, TStdout::Redirected, TStdout::Script),
+INSTANTIATE_TEST_SUITE_P(Stdout, ShutDown,
+                         ::testing::Values(TStdout::Python, TStdout::Redirected, TStdout::Script),
                          [](const ::testing::TestParamInfo<TStdout>& info) {
                              return std::string(info.param == TStdout::Python       ? "Python"
                                                 : info.param == TStdout::Redirected ? "Redirected"
