@@ -345,6 +345,7 @@ PY_API(int, PyModule_AddObject, (PPyObject, const char*, PPyObject))
 PY_API(PPyObject, PyDict_Copy, (PPyObject))
 PY_API(int, PyDict_Update, (PPyObject, PPyObject))
 PY_API(int, PyDict_Contains, (PPyObject, PPyObject))
+PY_API(PPyObject, PyDict_GetItemWithError, (PPyObject, PPyObject))   // no error juggling on a hit
 PY_API(int, PySlice_Unpack, (PPyObject, Py_ssize_t*, Py_ssize_t*, Py_ssize_t*))
 PY_API(Py_ssize_t, PySlice_AdjustIndices, (Py_ssize_t, Py_ssize_t*, Py_ssize_t*, Py_ssize_t))
 PY_API(int, PySequence_Contains, (PPyObject, PPyObject))

@@ -4,10 +4,9 @@
 // initialisation script, and an orderly shut-down. One engine per process.
 //
 // The engine's member functions live in one file per concern:
-// PythonEngine.cpp (lifecycle, clients), Gil.cpp (the GIL and the idle hook),
+// PythonEngine.cpp (lifecycle, clients, stream redirection, the idle hook),
 // PythonEngineExec.cpp (script execution), PythonConvert.cpp (value
-// conversion), PythonErrors.cpp (error translation) and PyioModule.cpp
-// (stream redirection).
+// conversion) and PythonErrors.cpp (error translation).
 
 #include "engine/IEngineClient.h"
 #include "engine/PythonInterface.h"
@@ -35,8 +34,13 @@ class EPythonError;
 /// piece of code that calls the interpreter reaches it through `GetPythonEngine`.
 ///
 /// A new engine after the first was destroyed starts the interpreter again in
-/// the same process. CPython 3.12 (not 3.13) crashes on such a restart once
-/// `_decimal`, `_ctypes` or `_sqlite3` had been imported (CPython issue 116467).
+/// the same process. CPython 3.12 (3.8 to 3.11 and 3.13 are not affected)
+/// cannot start again once a script had imported `datetime`, `decimal`,
+/// `ctypes`, `sqlite3` or `asyncio` (their C parts `_datetime`, `_decimal`,
+/// `_ctypes`, `_sqlite3`, `_asyncio` keep state across `Py_Finalize`; the next
+/// start ends in "double free or corruption"). The engine notes such an import
+/// when it shuts the interpreter down, and starting that library again raises
+/// `EPythonError` ("... cannot be restarted ...") instead of crashing.
 class TPythonEngine : public TPythonInterface {
     VCL_DECLARE_CLASS(TPythonEngine)
 public:
@@ -49,13 +53,18 @@ public:
     ~TPythonEngine() override;
 
     /// Starts the interpreter and everything attached to it (called by `AfterLoad`).
+    /// Raises `EPythonError` when no usable library is loaded, or when the
+    /// library cannot be started again in this process (see above); while the
+    /// interpreter runs a second call does nothing.
     void Initialize();
 
     // ---- Published properties -------------------------------------------------
     bool AutoFinalize = true;        ///< shut the interpreter down in the destructor
     vcl::TNotifyEvent OnAfterInit;   ///< fired at the end of start-up
-    TPythonInputOutput* IO = nullptr; ///< where output goes (not owned); cleared on its removal
-    /// Sets `IO` and asks to be told when it goes away.
+    /// Where output goes (not owned), null for none; cleared when it is removed.
+    TPythonInputOutput* IO() const noexcept { return io_; }
+    /// Sets `IO` and asks to be told when it goes away. Redirection is set up
+    /// at start-up, so set it before `LoadDll`.
     void SetIO(TPythonInputOutput* value);
     bool RedirectIO = true;          ///< redirect the standard streams to `IO`
     /// Python source run right after the clients are initialised.
@@ -64,7 +73,7 @@ public:
     void SetInitScript(vcl::TStrings* value);
 
     /// Name of the module commands run in ("__main__").
-    const std::string& MainModuleName() const noexcept { return FMainModuleName; }
+    const std::string& MainModuleName() const noexcept { return mainModuleName_; }
 
     // ---- Clients ------------------------------------------------------------------
     /// Appends a client (no duplicate check).
@@ -72,7 +81,7 @@ public:
     /// Finalises the client when initialised, then removes its first occurrence.
     void RemoveClient(IEngineClient* client);
     /// Number of registered clients.
-    int GetClientCount() const noexcept { return static_cast<int>(FClients.size()); }
+    int GetClientCount() const noexcept { return static_cast<int>(clients_.size()); }
     /// The client at index; EListError "List index out of bounds (%d)" outside.
     IEngineClient* GetClients(int index) const;
     /// The type object of the first type client named `name`; "Could not find type: %s".
@@ -86,13 +95,18 @@ public:
 
     // ---- Locking ------------------------------------------------------------------
     /// Enters the engine's critical section (offered to hosts; never entered by the engine).
-    void Lock() { FLock.Enter(); }
+    void Lock() { lock_.Enter(); }
     /// Leaves the engine's critical section.
-    void Unlock() { FLock.Leave(); }
+    void Unlock() { lock_.Leave(); }
 
     // ---- Script execution (PythonEngineExec.cpp) -----------------------------------
     // Commands run in the main module; a Python failure raises the matching
     // `EPythonError` class (see `RaiseError` for when its traceback is printed).
+    // `SystemExit` (a script's `sys.exit()`) never ends the process: it raises
+    // `EPySystemExit`, whose `Code` is the exit status Python would use (the
+    // integer code; 0 for None; 1 for any other object, whose text goes to
+    // sys.stderr), and no traceback is printed. What to do with it is the
+    // host's decision.
     /// Runs statements (the text of their result is not made).
     void ExecString(const std::string& command);
     /// Evaluates an expression; new reference.
@@ -112,7 +126,8 @@ public:
     /// CR characters removed, a final LF ensured (empty stays empty).
     static std::string CleanString(const std::string& s);
     /// True when s compiles with the start symbol; false leaves a SyntaxError set.
-    /// s is used as it is and nothing is printed.
+    /// s is used as it is and nothing is printed. Raises the `CheckPython` error
+    /// when no interpreter runs.
     bool CheckSyntax(const std::string& s, int start) const;
     /// `CheckSyntax` of one expression.
     bool CheckEvalSyntax(const std::string& s) const;
@@ -125,7 +140,8 @@ public:
     vcl::Variant EvalFunction(PPyObject function, vcl::TVarRecs args);
     /// Calls function (borrowed) without arguments.
     vcl::Variant EvalFunctionNoArgs(PPyObject function);
-    /// The loaded module of that name (borrowed), null when there is none; sets no error.
+    /// The loaded module of that name (borrowed), null when there is none; sets
+    /// no error. Raises the `CheckPython` error when no interpreter runs.
     PPyObject FindModule(const std::string& name) const;
     /// A Python or built-in function of a loaded module (new reference), else
     /// null (a missing attribute leaves its AttributeError set).
@@ -144,6 +160,10 @@ public:
     /// that runs this: then the error most likely goes back into the script,
     /// and is printed where it ends.
     [[noreturn]] void RaiseError() const;
+    /// Raises `EPySystemExit` for the pending `SystemExit` (taken out of the
+    /// interpreter, no traceback): `Code` is the integer code, 0 for None,
+    /// and 1 for any other object, whose text is written to sys.stderr first.
+    [[noreturn]] void RaiseSystemExit() const;
     /// The interpreter's exception class a host exception class stands for
     /// (borrowed), null for `EPythonError` itself and for classes of the host's own.
     PPyObject PythonErrorClass(const EPythonError& e) const;
@@ -203,7 +223,7 @@ public:
 
     // ---- Threads and the GIL (Gil.cpp) ---------------------------------------------
     /// The thread that started the interpreter and keeps the GIL.
-    std::thread::id MainThreadId() const noexcept { return FMainThread; }
+    std::thread::id MainThreadId() const noexcept { return mainThread_; }
 
 protected:
     /// Binds the table, then starts the interpreter unless binding failed.
@@ -226,16 +246,30 @@ protected:
     void RemoveIdleHook() noexcept;
 
 private:
-    std::unique_ptr<vcl::TStringList> FInitScript;
-    std::vector<IEngineClient*> FClients;
-    vcl::TCriticalSection FLock;
-    std::string FMainModuleName = "__main__";
-    std::wstring FPythonHome;  // must outlive the interpreter's use of it
-    std::wstring FProgramName;
-    std::thread::id FMainThread;
-    bool FIdleHookInstalled = false;
-    std::function<void(bool)> FPreviousIdleHook;
-    py::PyThreadState* FSavedThread = nullptr; // main thread's state while the GIL is let go
+    friend class TMainThreadGilRelease;
+    /// Gives back every interpreter object the engine itself holds (the
+    /// redirection and its namespace, the flush cache), while the interpreter
+    /// still runs: shut-down then tears down a script's objects the same way
+    /// with and without redirection.
+    void ReleaseHeldObjects() noexcept;
+    /// Remembers that this library must not be started again in the process
+    /// when a script imported an extension that breaks a restart.
+    void NoteRestartHazards() noexcept;
+
+    TPythonInputOutput* io_ = nullptr;
+    vcl::TComponent* pyioModule_ = nullptr; // the pyio client once made (freed by its owner)
+    PPyObject redirect_ = nullptr;          // the object behind sys.stdout/stderr/stdin (owned)
+    PPyObject redirectNamespace_ = nullptr; // the redirection script's globals (owned)
+    std::unique_ptr<vcl::TStringList> initScript_;
+    std::vector<IEngineClient*> clients_;
+    vcl::TCriticalSection lock_;
+    std::string mainModuleName_ = "__main__";
+    std::wstring pythonHome_;  // must outlive the interpreter's use of it
+    std::wstring programName_;
+    std::thread::id mainThread_;
+    bool idleHookInstalled_ = false;
+    std::function<void(bool)> previousIdleHook_;
+    py::PyThreadState* savedThread_ = nullptr; // main thread's state while the GIL is let go
 };
 
 /// The process-wide engine; "No Python engine was created" when none,

@@ -83,6 +83,8 @@ public:
         if (printed_.exchange(true)) return;
         TPythonEngine* e = Engine();
         if (!e) return;
+        // Printing a SystemExit would end the process; it is never a traceback.
+        if (type_ && e->PyErr_GivenExceptionMatches(type_, *e->PyExc_SystemExit)) return;
         PPyObject type = nullptr, value = nullptr, tb = nullptr;
         e->PyErr_Fetch(&type, &value, &tb); // anything pending stays apart
         if (Restore()) e->PyErr_Print();
@@ -164,6 +166,10 @@ PPyObject TPythonEngine::PythonErrorClass(const EPythonError& e) const {
 }
 
 void TPythonEngine::RaiseError() const {
+    CheckPython();
+    // A SystemExit is the script asking to end, not a failure: it is raised
+    // without a traceback (printing it would end the process).
+    if (PyErr_Occurred() && PyErr_ExceptionMatches(*PyExc_SystemExit)) RaiseSystemExit();
     // The pending error is taken whole (the interpreter's error indicator is
     // cleared); without one, the last error the interpreter printed.
     PPyObject type = nullptr, value = nullptr, tb = nullptr;

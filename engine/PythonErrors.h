@@ -74,6 +74,11 @@ private:
     /** Column the parser stopped at, 0 when the interpreter gave none. */                        \
     std::int32_t Offset = 0;
 
+// Members of `EPySystemExit`: the exit status as Python computes it.
+#define PYHOST_SYSTEM_EXIT_FIELDS                                                                  \
+    /** The integer code; 0 for None; 1 for any other object (its text was printed). */          \
+    int Code = 0;
+
 // The class tree, one row per class: host class, its base, the Python
 // exception it stands for (an identifier: the name of the interpreter's
 // exception object without its `PyExc_` prefix), the class's place in the
@@ -105,7 +110,7 @@ private:
     X(EPyNameError, EPyException, NameError, 9, )                                                  \
     X(EPyRuntimeError, EPyException, RuntimeError, 11, )                                           \
     X(EPySystemError, EPyException, SystemError, 12, )                                             \
-    X(EPySystemExit, EPyException, SystemExit, 13, )                                               \
+    X(EPySystemExit, EPyException, SystemExit, 13, PYHOST_SYSTEM_EXIT_FIELDS)                      \
     X(EPyTypeError, EPyException, TypeError, 14, )                                                 \
     X(EPyValueError, EPyException, ValueError, 15, )                                               \
     X(EPySyntaxError, EPyException, SyntaxError, 0, PYHOST_SYNTAX_ERROR_FIELDS)

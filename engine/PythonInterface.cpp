@@ -1,5 +1,7 @@
 #include "engine/PythonInterface.h"
 
+#include "engine/PythonErrors.h"
+
 #include "engine/Version.h"
 
 #include <ffi.h>
@@ -324,15 +326,26 @@ TPythonInterface::TPythonInterface(vcl::TComponent* owner) : TDynamicDll(owner) 
     // CPython cannot be unmapped once it ran: its extension modules, thread
     // hooks and the allocator's bookkeeping keep pointing into it. The
     // handle is still released; the image stays, and a new engine reuses it.
-    FResident = true;
+    resident_ = true;
+}
+
+TPythonInterface::~TPythonInterface() {
+    if (AutoUnload) UnloadQuietly();
 }
 
 std::string TPythonInterface::GetQuitMessage() const {
     return "Python could not be properly initialized. We must quit.";
 }
 
-void TPythonInterface::CheckPython() const {
-    if (!FInitialized) throw vcl::Exception("Python is not properly initialized");
+void TPythonInterface::RefuseUse() const {
+    if (!IsHandleValid())
+        throw EPythonError(
+            vcl::Format("Python is not loaded: the library \"%s\" has not been loaded", {DllName}));
+    if (!bound_)
+        throw EPythonError(vcl::Format(
+            "Python is not loaded: the library \"%s\" could not be bound as an interpreter",
+            {DllName}));
+    throw EPythonError("Python is not properly initialized");
 }
 
 std::span<const TBindingRow> TPythonInterface::BindingOrder() noexcept { return kBindingOrder; }
@@ -354,7 +367,7 @@ void TPythonInterface::AfterLoad() {
     try {
         CheckInterpreterVersion();
         MapDll();
-        FBound = true;
+        bound_ = true;
     } catch (const std::exception& e) {
         ReportFatal(e.what());
     }
@@ -363,14 +376,14 @@ void TPythonInterface::AfterLoad() {
 void TPythonInterface::MapDll() {
     // Each row binds in table order; Import raises at the first missing one.
 #define PY_DATA(type, name) name = static_cast<type*>(Import(#name));
-#define PY_DATA_OPT(type, name) name = static_cast<type*>(vcl::GetProcAddress(FDLLHandle, #name));
+#define PY_DATA_OPT(type, name) name = static_cast<type*>(vcl::GetProcAddress(dllHandle_, #name));
 #define PY_EXC(name) name = static_cast<PPyObject*>(Import(#name));
 #define PY_TYPE(name) name = static_cast<PPyTypeObject>(Import(#name));
 #define PY_API(ret, name, args) name = reinterpret_cast<decltype(name)>(Import(#name));
 #define PY_API_OPT(ret, name, args)                                                               \
-    name = reinterpret_cast<decltype(name)>(vcl::GetProcAddress(FDLLHandle, #name));
+    name = reinterpret_cast<decltype(name)>(vcl::GetProcAddress(dllHandle_, #name));
 #define PY_API_RAW(ret, name, args)                                                               \
-    name##_Raw = reinterpret_cast<decltype(name##_Raw)>(vcl::GetProcAddress(FDLLHandle, #name));
+    name##_Raw = reinterpret_cast<decltype(name##_Raw)>(vcl::GetProcAddress(dllHandle_, #name));
 #include "engine/PythonApiTable.h"
 }
 
@@ -378,7 +391,7 @@ void TPythonInterface::CheckInterpreterVersion() {
     // Asked before binding, so an unsupported interpreter is named as such
     // rather than by the first symbol it happens to lack.
     auto getVersion =
-        reinterpret_cast<const char* (*)()>(vcl::GetProcAddress(FDLLHandle, "Py_GetVersion"));
+        reinterpret_cast<const char* (*)()>(vcl::GetProcAddress(dllHandle_, "Py_GetVersion"));
     if (!getVersion) return; // not an interpreter at all: binding names the missing symbol
     const std::string version = getVersion() ? getVersion() : "";
     const std::string number = version.substr(0, version.find(' '));
@@ -392,11 +405,11 @@ void TPythonInterface::CheckInterpreterVersion() {
             "Python %s is not supported: pyhost needs CPython 3.8 or later (library \"%s\")",
             {number.empty() ? std::string("?") : number, DllName}));
     if (version.find("free-threading") != std::string::npos ||
-        vcl::GetProcAddress(FDLLHandle, "_Py_DecRefShared") != nullptr)
+        vcl::GetProcAddress(dllHandle_, "_Py_DecRefShared") != nullptr)
         throw EDLLLoadError(vcl::Format(
             "Python %s is a free-threaded build, which pyhost does not support (library \"%s\")",
             {number, DllName}));
-    FMinorVersion = minor;
+    minorVersion_ = minor;
 }
 
 bool TPythonInterface::PyClass_Check(PPyObject ob) const noexcept {
@@ -421,6 +434,7 @@ bool TPythonInterface::PyInstance_Check(PPyObject ob) const noexcept {
 }
 
 PPyObject TPythonInterface::Py_BuildValue(const char* format, vcl::TVarRecs values) const {
+    CheckPython();
     TFfiCall call(values.size() + 1);
     call.AddPointer(format);
     for (const vcl::TVarRec& v : values) call.AddVarRec(v);
@@ -429,16 +443,19 @@ PPyObject TPythonInterface::Py_BuildValue(const char* format, vcl::TVarRecs valu
 
 int TPythonInterface::PyArg_Parse(PPyObject args, const char* format,
                                   std::span<void* const> pointers) const {
+    CheckPython();
     return CallParser(FnAddress(_PyArg_Parse_SizeT), args, format, pointers);
 }
 
 int TPythonInterface::PyArg_ParseTuple(PPyObject args, const char* format,
                                        std::span<void* const> pointers) const {
+    CheckPython();
     return CallParser(FnAddress(_PyArg_ParseTuple_SizeT), args, format, pointers);
 }
 
 PPyObject TPythonInterface::PyObject_CallMethod(PPyObject obj, const char* name, const char* format,
                                                 vcl::TVarRecs values) const {
+    CheckPython();
     TFfiCall call(values.size() + 3);
     call.AddPointer(obj);
     call.AddPointer(name);
@@ -463,6 +480,7 @@ int TPythonInterface::Addr2LineWalk(std::span<const unsigned char> lnotab, int f
 }
 
 int TPythonInterface::PyCode_Addr2Line(PPyObject code, int address) const {
+    CheckPython();
     if (PyCode_Addr2Line_Raw) return PyCode_Addr2Line_Raw(code, address);
     // Without the export, read the code object's line table through its
     // attributes, which every Python 3 keeps (no layout is assumed).
@@ -521,13 +539,14 @@ PPyObject TPythonInterface::Py_InitModule(PyModuleDef& def) {
 
 PPyObject TPythonInterface::Py_InitModule(const char* name, PyMethodDef* methods) {
     CheckPython();
-    PyModuleDef& def = FModuleDefs.emplace_back();
+    PyModuleDef& def = moduleDefs_.emplace_back();
     def.m_name = name;
     def.m_methods = methods;
     return Py_InitModule(def);
 }
 
 int TPythonInterface::PyObject_Compare(PPyObject a, PPyObject b) const {
+    CheckPython();
     int r = PyObject_RichCompareBool(a, b, py::cmp::EQ);
     if (r < 0) return -1;
     if (r) return 0;
@@ -544,6 +563,7 @@ PPyObject TPythonInterface::Py_FindMethod(PyMethodDef* methods, PPyObject self,
 
 PPyObject TPythonInterface::Py_FindMethodInChain(PyMethodDef* const* chain, PPyObject self,
                                                  const char* name) const {
+    CheckPython();
     for (; chain && *chain; ++chain)
         for (PyMethodDef* def = *chain; def->ml_name; ++def)
             if (std::strcmp(def->ml_name, name) == 0) return PyCFunction_NewEx(def, self, nullptr);
@@ -551,53 +571,24 @@ PPyObject TPythonInterface::Py_FindMethodInChain(PyMethodDef* const* chain, PPyO
     return nullptr;
 }
 
-namespace {
-// Every command and call ends with a flush, so looking sys.stdout and its
-// flush method up each time would cost several times the call itself. The
-// bound method is kept while sys.stdout stays the same object; the cache
-// holds that object itself too, so its address cannot be reused by a new
-// sys.stdout while the old flush is kept (a `flush` that is no bound method
-// would not keep it alive). One interpreter per process: one cache. When
-// the interpreter shuts down the cache is only forgotten, as nothing may be
-// released then.
-struct TFlushCache {
-    PPyObject sysDict = nullptr;    // the sys module's dictionary
-    PPyObject stdoutName = nullptr; // interned "stdout"
-    PPyObject out = nullptr;        // the sys.stdout `flush` belongs to (owned)
-    PPyObject flush = nullptr;      // its flush method (owned), or null when it has none
-    bool atExitHooked = false;
-};
-TFlushCache gFlushCache;
-// Run by the interpreter at exit.
-void ForgetFlushCache() noexcept { gFlushCache = TFlushCache{}; }
-} // namespace
-
 void TPythonInterface::Py_FlushLine() const {
-    TFlushCache& c = gFlushCache;
-    if (!c.atExitHooked) {
-        if (Py_AtExit(&ForgetFlushCache) != 0) { // no room for the hook: look up each time
-            PPyObject out = PySys_GetObject("stdout");
-            PPyObject flush = out ? PyObject_GetAttrString(out, "flush") : nullptr;
-            if (flush) {
-                Py_XDECREF(PyObject_CallObject(flush, nullptr));
-                Py_DECREF(flush);
-            }
-            if (PyErr_Occurred()) PyErr_Clear();
-            return;
-        }
-        c.atExitHooked = true;
-    }
+    CheckPython();
+    TFlushCache& c = flushCache_;
     if (!c.sysDict) {
         PPyObject sys = PyImport_AddModule("sys");
         c.sysDict = sys ? PyModule_GetDict(sys) : nullptr;
-        c.stdoutName = PyUnicode_InternFromString("stdout");
+        c.stdoutName = c.sysDict ? PyUnicode_InternFromString("stdout") : nullptr;
         if (!c.sysDict || !c.stdoutName) {
+            c.sysDict = nullptr;
             PyErr_Clear();
             return;
         }
         Py_INCREF(c.sysDict);
     }
-    PPyObject out = PyDict_GetItem(c.sysDict, c.stdoutName); // borrowed, sets no error
+    // Borrowed. Unlike PyDict_GetItem it does not stash and restore the
+    // error state on every call; an interned key cannot fail to hash.
+    PPyObject out = PyDict_GetItemWithError(c.sysDict, c.stdoutName);
+    if (out && out == c.writeThrough) return; // every write already reached the host
     // A sys.stdout without flush is asked again each time: one may be added.
     if (out != c.out || !c.flush) {
         PPyObject oldOut = c.out, oldFlush = c.flush;
@@ -619,7 +610,19 @@ void TPythonInterface::Py_FlushLine() const {
     if (PyErr_Occurred()) PyErr_Clear();
 }
 
+void TPythonInterface::ReleaseFlushCache() const noexcept {
+    // Emptied first: a finaliser run by one of these releases may flush again,
+    // and must find a consistent (empty) cache.
+    const TFlushCache old = flushCache_;
+    flushCache_ = TFlushCache{};
+    Py_XDECREF(old.flush);
+    Py_XDECREF(old.out);
+    Py_XDECREF(old.stdoutName);
+    Py_XDECREF(old.sysDict);
+}
+
 PPyObject TPythonInterface::PyClass_New(PPyObject bases, PPyObject dict, PPyObject name) const {
+    CheckPython();
     PPyObject args = PyTuple_New(3);
     if (!args) return nullptr;
     PPyObject items[] = {name, bases, dict};
@@ -633,6 +636,7 @@ PPyObject TPythonInterface::PyClass_New(PPyObject bases, PPyObject dict, PPyObje
 }
 
 PPyObject TPythonInterface::PyInstance_New(PPyObject klass, PPyObject arg, PPyObject kw) const {
+    CheckPython();
     PPyObject empty = nullptr;
     if (!arg) {
         empty = PyTuple_New(0);

@@ -36,17 +36,28 @@ public:
     /// `DllName` := the configured Python 3 library, `APIVersion` := 1013,
     /// `AutoUnload` := true; the table is empty.
     explicit TPythonInterface(vcl::TComponent* owner);
+    /// Releases the library (when `AutoUnload`) while this part is whole, so
+    /// that `OnBeforeUnload`'s sender is still a `TPythonInterface`.
+    ~TPythonInterface() override;
 
     /// "Python could not be properly initialized. We must quit."
     std::string GetQuitMessage() const override;
-    /// Raises "Python is not properly initialized" unless the interpreter runs.
-    void CheckPython() const;
+    /// Raises `EPythonError` unless the interpreter runs: "Python is not
+    /// loaded: ..." before a library was loaded (or when the loaded one could
+    /// not be bound), "Python is not properly initialized" when it is bound but
+    /// not started. Every operation that needs the interpreter starts with it,
+    /// so a host that goes on without Python gets an exception, never a call
+    /// through an unbound entry.
+    void CheckPython() const {
+        if (!initialized_) [[unlikely]]
+            RefuseUse();
+    }
     /// True once the interpreter has been started.
-    bool Initialized() const noexcept { return FInitialized; }
+    bool Initialized() const noexcept { return initialized_; }
     /// True when the version check and the binding both succeeded.
-    bool Bound() const noexcept { return FBound; }
+    bool Bound() const noexcept { return bound_; }
     /// Minor version of the bound interpreter (3.X), 0 before binding.
-    int PythonMinorVersion() const noexcept { return FMinorVersion; }
+    int PythonMinorVersion() const noexcept { return minorVersion_; }
 
     /// Every row in binding order (for tests and diagnostics).
     static std::span<const TBindingRow> BindingOrder() noexcept;
@@ -194,8 +205,12 @@ public:
     /// `Py_FindMethod` over a null-terminated chain of method tables.
     PPyObject Py_FindMethodInChain(PyMethodDef* const* chain, PPyObject self, const char* name) const;
     /// Flushes `sys.stdout` when it has a flush method; errors are cleared.
+    /// Nothing is called while `sys.stdout` is the engine's own redirection,
+    /// which hands every write to the host at once and so never holds text.
     void Py_FlushLine() const;
-    /// Restricted mode is gone: always 0.
+    /// Kept for compatibility with hosts written for Python 2, where scripts
+    /// could run in restricted mode; Python 3 has none, so this is always 0
+    /// and no path of pyhost asks it.
     int PyEval_GetRestricted() const noexcept { return 0; }
     /// A class made by calling `type(name, bases, dict)` (all borrowed); new reference or null.
     PPyObject PyClass_New(PPyObject bases, PPyObject dict, PPyObject name) const;
@@ -212,15 +227,39 @@ protected:
     /// Refuses interpreters pyhost cannot run (older than 3.8, free-threaded).
     void CheckInterpreterVersion();
 
-    bool FInitialized = false; ///< the interpreter runs (owned by the engine)
-    bool FBound = false;       ///< version check and binding succeeded
-    int FMinorVersion = 0;     ///< 3.X of the bound interpreter
+    /// Raises the `CheckPython` error that fits the component's state.
+    [[noreturn]] void RefuseUse() const;
+    /// Forgets the redirection object and gives back every reference the
+    /// flush cache holds; runs before the interpreter stops (GIL held), so
+    /// nothing of the engine's keeps a script's objects alive past it.
+    void ReleaseFlushCache() const noexcept;
+    /// The `sys.stdout` object `Py_FlushLine` skips (borrowed; the caller keeps
+    /// it alive until `ReleaseFlushCache`), null for none.
+    void SetWriteThroughStdout(PPyObject out) const noexcept { flushCache_.writeThrough = out; }
+
+    bool initialized_ = false; ///< the interpreter runs (owned by the engine)
+    bool bound_ = false;       ///< version check and binding succeeded
+    int minorVersion_ = 0;     ///< 3.X of the bound interpreter
 
 private:
+
+    // What `Py_FlushLine` looked up once, valid while the interpreter runs.
+    // The cache holds `out` itself too, so its address cannot be reused by a
+    // new sys.stdout while the old flush is kept (a `flush` that is no bound
+    // method would not keep it alive).
+    struct TFlushCache {
+        PPyObject sysDict = nullptr;     // the sys module's dictionary (owned)
+        PPyObject stdoutName = nullptr;  // interned "stdout" (owned)
+        PPyObject out = nullptr;         // the sys.stdout `flush` belongs to (owned)
+        PPyObject flush = nullptr;       // its flush method (owned), or null when it has none
+        PPyObject writeThrough = nullptr; // a sys.stdout with nothing to flush (borrowed)
+    };
+    mutable TFlushCache flushCache_;
+
     static bool IsExactly(PPyObject ob, PPyTypeObject type) noexcept {
         return ob && type && ob->ob_type == type;
     }
-    std::deque<PyModuleDef> FModuleDefs; // stable addresses for Py_InitModule(name, methods)
+    std::deque<PyModuleDef> moduleDefs_; // stable addresses for Py_InitModule(name, methods)
 };
 
 } // namespace pyhost
