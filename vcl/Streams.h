@@ -75,6 +75,15 @@ public:
     /// source that ends early raises EReadError. A null source raises
     /// EArgumentException.
     std::int64_t CopyFrom(TStream* source, std::int64_t count);
+
+    /// Reads a component written by `WriteComponent` (the text form of
+    /// vcl/Filer.h) into `instance`, or into a new component of the class
+    /// the stream names (found with `FindClass`) when `instance` is null.
+    /// Returns the component read.
+    TComponent* ReadComponent(TComponent* instance);
+    /// Writes `instance` with its owned components and published properties
+    /// in the text form (see vcl/Filer.h).
+    void WriteComponent(TComponent* instance);
 };
 
 /// A stream on an open file descriptor that it uses and never closes: the
