@@ -13,4 +13,5 @@
 #include "vcl/StringList.h"
 #include "vcl/Streams.h"
 #include "vcl/System.h"
+#include "vcl/Thread.h"
 #include "vcl/TypInfo.h"
