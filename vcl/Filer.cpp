@@ -122,19 +122,29 @@ struct TObjectNode {
     std::vector<TObjectNode> Children;
 };
 
-TValue ParseValue(TParser& p);
+// Deeper nesting than any real form has is refused rather than allowed to
+// exhaust the stack.
+constexpr int kMaxNesting = 200;
 
-TPropNode ParseProp(TParser& p) {
+TValue ParseValue(TParser& p, int depth);
+
+void CheckDepth(const TParser& p, int depth) {
+    if (depth > kMaxNesting)
+        p.Error("Nesting too deep");
+}
+
+TPropNode ParseProp(TParser& p, int depth) {
     TPropNode prop;
     prop.Name = p.TokenComponentIdent();
     p.NextToken();
     p.CheckToken('=');
     p.NextToken();
-    prop.Value = ParseValue(p);
+    prop.Value = ParseValue(p, depth);
     return prop;
 }
 
-TValue ParseValue(TParser& p) {
+TValue ParseValue(TParser& p, int depth) {
+    CheckDepth(p, depth);
     TValue v;
     switch (p.Token()) {
     case toInteger:
@@ -188,7 +198,7 @@ TValue ParseValue(TParser& p) {
         v.Kind = TValue::vList;
         p.NextToken();
         while (p.Token() != ')')
-            v.List.push_back(ParseValue(p));
+            v.List.push_back(ParseValue(p, depth + 1));
         p.NextToken();
         break;
     case '<':
@@ -199,7 +209,7 @@ TValue ParseValue(TParser& p) {
             p.NextToken();
             v.Items.emplace_back();
             while (!p.TokenSymbolIs("end"))
-                v.Items.back().push_back(ParseProp(p));
+                v.Items.back().push_back(ParseProp(p, depth + 1));
             p.NextToken();
         }
         p.NextToken();
@@ -218,7 +228,8 @@ TValue ParseValue(TParser& p) {
 }
 
 // Reads one object block; stops at its `end` (the caller moves on).
-TObjectNode ParseObject(TParser& p) {
+TObjectNode ParseObject(TParser& p, int depth) {
+    CheckDepth(p, depth);
     TObjectNode node;
     if (p.TokenSymbolIs("inherited"))
         node.Inherited = true;
@@ -236,10 +247,10 @@ TObjectNode ParseObject(TParser& p) {
     }
     while (!p.TokenSymbolIs("end")) {
         if (p.TokenSymbolIs("object") || p.TokenSymbolIs("inherited")) {
-            node.Children.push_back(ParseObject(p));
+            node.Children.push_back(ParseObject(p, depth + 1));
             p.NextToken();
         } else {
-            node.Props.push_back(ParseProp(p));
+            node.Props.push_back(ParseProp(p, depth));
         }
     }
     return node;
@@ -657,7 +668,7 @@ TComponent* TReader::ReadRootComponent(TComponent* root) {
     std::int64_t end = 0;
     {
         TParser parser(&stream, BufSize());
-        node = ParseObject(parser);
+        node = ParseObject(parser, 0);
         end = start + parser.SourcePos() + static_cast<std::int64_t>(parser.TokenString().size());
     }
     stream.SetPosition(end);

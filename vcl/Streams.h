@@ -59,12 +59,13 @@ public:
     /// Changes the size; the default does nothing.
     virtual void SetSize(std::int64_t newSize);
 
-    /// The position (Seek 0 from the current position).
-    std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+    /// The position (Seek 0 from the current position; logically const, so
+    /// that it can serve as a property getter).
+    std::int64_t Position() const { return const_cast<TStream*>(this)->Seek(0, TSeekOrigin::soCurrent); }
     /// Moves to `pos` from the beginning.
     void SetPosition(std::int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
     /// The size (seeks to the end and back).
-    virtual std::int64_t Size();
+    virtual std::int64_t Size() const;
 
     /// Reads exactly `count` bytes; fewer raise EReadError "Stream read error".
     void ReadBuffer(void* buffer, std::int64_t count);
@@ -165,7 +166,7 @@ public:
     /// EStreamError "Invalid stream position".
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     /// The size of the block.
-    std::int64_t Size() override { return size_; }
+    std::int64_t Size() const override { return size_; }
 
     /// The block (null when empty).
     const std::uint8_t* Memory() const noexcept { return memory_; }

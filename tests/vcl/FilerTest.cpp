@@ -400,6 +400,10 @@ TEST(Filer, AnUnhandledErrorPropagatesAndLeavesNothingBehind) {
     TStringStream broken("object A: TWidget\n  Count = 1\n  Caption = ]\nend");
     TReader r2(&broken, 4096);
     EXPECT_EQ(ErrorText<EParserError>([&] { r2.ReadRootComponent(nullptr); }), "Invalid property value on line 3");
+    // Nesting a script could feed without end stops long before the stack does.
+    TStringStream deep("object A: TWidget\n  Lines = " + std::string(100000, '('));
+    TReader r3(&deep, 4096);
+    EXPECT_EQ(ErrorText<EParserError>([&] { r3.ReadRootComponent(nullptr); }), "Nesting too deep on line 2");
 }
 
 TEST(Filer, StreamHelpersReadIntoAnInstanceAndStopAfterIt) {
