@@ -22,7 +22,8 @@
 // A component's published properties are written in declaration order
 // (ancestors' first); a property holding its stored default, an empty
 // string, a zero float, nil, an unassigned event or an empty list or
-// collection is left out, and so is Name, which the header carries. An
+// collection is left out, and so is Name, which the header carries, and any
+// read-only property that is not a sub-object (it could not be read back). An
 // object reference is a name relative to the root (`Button1`, `Panel1.Edit1`)
 // and is resolved once the whole tree has been read, so it may point
 // forward. A component without a name cannot be referred to: such a

@@ -20,11 +20,11 @@ enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHi
 /// A thread that runs `Execute` on a thread of its own (std::thread).
 ///
 /// Only `Execute` runs on that thread. Its end is posted to the
-/// application's message queue: `OnTerminate` runs, and with
-/// `FreeOnTerminate` the object is freed, on the main thread when the loop
-/// handles it (`ProcessMessages`, `HandleMessage`, `Run`), or in `WaitFor`
-/// called there, whichever comes first; so neither ever touches the object
-/// or a script off the main thread.
+/// application's message queue and handled on the main thread when the loop
+/// gets to it (`ProcessMessages`, `HandleMessage`, `Run`): `OnTerminate`
+/// runs (unless `WaitFor` on the main thread has run it already), then a
+/// `FreeOnTerminate` thread is freed. So neither the handler nor the freeing
+/// ever happens off the main thread, where a script must not run.
 ///
 /// A thread made with `createSuspended` false starts once its constructor,
 /// the most-derived one included, has returned: the start is posted too,
