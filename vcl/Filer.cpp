@@ -595,9 +595,10 @@ struct TReader::TState {
         void* address = nullptr;
         bool error = true;
         R.onFindMethod_(&R, v.Str, address, error);
-        if (error || !address)
+        if (error)
             throw EReadError(Format("Method %s not found", {v.Str}));
-        SetMethodProp(target, info, TMethod{address, R.Root()});
+        // A handler that clears Error without an address leaves the event unassigned.
+        SetMethodProp(target, info, address ? TMethod{address, R.Root()} : TMethod{});
     }
 
     // A root-relative name: `Button1`, `Panel1.Edit1`, or the root's own.
