@@ -663,7 +663,6 @@ bool TReader::Error(const std::string& message) {
 
 TComponent* TReader::ReadRootComponent(TComponent* root) {
     TStream& stream = LiveStream();
-    TObjectGuard streamAlive(&stream);
     const std::int64_t start = stream.Position();
     TObjectNode node;
     std::int64_t end = 0;
