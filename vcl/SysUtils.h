@@ -50,7 +50,8 @@ public:
     X(EBitsError, Exception)                                                                      \
     X(EThread, Exception)                                                                         \
     X(EOSError, Exception)                                                                        \
-    X(EInvalidOperation, Exception)
+    X(EInvalidOperation, Exception)                                                               \
+    X(EArgumentException, Exception)
 
 /// Declares an exception class: `Name` under `Base`, reporting its name
 /// from `ClassName`, with the members given after the base (if any). Every
