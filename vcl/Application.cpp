@@ -84,7 +84,7 @@ struct TApplication::TState {
         } done{*this, e.Target};
         if (!e.Reply && e.Seq != 0 && App->OnMessage.Assigned()) {
             // A posted message: the application's OnMessage may take it.
-            TMsg msg{e.Target->MessageHandle(), e.Msg.Msg, e.Msg.WParam, e.Msg.LParam,
+            TMsg msg{e.Target->MessageHandle(), e.Msg.Msg, static_cast<std::intptr_t>(e.Msg.WParam), e.Msg.LParam,
                      static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                     Clock::now().time_since_epoch())
                                                     .count()),
@@ -236,7 +236,7 @@ bool TApplication::PostMessage(TMessageTarget* target, unsigned msg, std::uintpt
     {
         std::lock_guard lock(state_->Mutex);
         if (!state_->Targets.contains(target)) return false;
-        state_->Queue.push_back({target, TMessage{msg, static_cast<std::intptr_t>(wparam), lparam, 0}, state_->NextSeq++, nullptr});
+        state_->Queue.push_back({target, TMessage{msg, wparam, lparam, 0}, state_->NextSeq++, nullptr});
     }
     state_->Wake.notify_all();
     return true;
@@ -246,7 +246,7 @@ std::intptr_t TApplication::SendMessage(TMessageTarget* target, unsigned msg, st
                                         std::intptr_t lparam) {
     if (!target) return 0;
     TState& s = *state_;
-    TState::Entry e{target, TMessage{msg, static_cast<std::intptr_t>(wparam), lparam, 0}, 0, nullptr};
+    TState::Entry e{target, TMessage{msg, wparam, lparam, 0}, 0, nullptr};
     std::unique_lock lock(s.Mutex);
     if (!s.Targets.contains(target)) return 0;
     if (std::this_thread::get_id() == s.MainThread) {

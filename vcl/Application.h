@@ -7,6 +7,7 @@
 
 #include "vcl/Component.h"
 #include "vcl/EventTypes.h"
+#include "vcl/Messages.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,9 +15,6 @@
 #include <thread>
 
 namespace vcl {
-
-/// First message number free for a program's own messages.
-constexpr unsigned WM_USER = 0x0400;
 
 /// Receives posted and sent messages in place of a hidden window. Messages
 /// are delivered on the thread that runs the loop. Destroying a target drops

@@ -361,7 +361,7 @@ void TControl::Resize() { OnResize(this); }
 
 // ---- TControl: messages ---------------------------------------------------------------------
 
-std::intptr_t TControl::Perform(std::uint32_t msg, std::intptr_t wparam, std::intptr_t lparam) {
+std::intptr_t TControl::Perform(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
     TMessage message{msg, wparam, lparam, 0};
     Dispatch(message);
     return message.Result;
@@ -665,12 +665,12 @@ void TWinControl::Update() {
 
 void TWinControl::PaintWindow() {}
 
-bool TWinControl::PostMessage(std::uint32_t msg, std::intptr_t wparam, std::intptr_t lparam) {
+bool TWinControl::PostMessage(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
     if (state_.Contains(TComponentStateFlag::csDestroying))
         return false;
     if (!queue_)
         queue_ = std::make_unique<TQueue>(this);
-    return Application().PostMessage(queue_.get(), msg, static_cast<std::uintptr_t>(wparam), lparam);
+    return Application().PostMessage(queue_.get(), msg, wparam, lparam);
 }
 
 // ---- TWinControl: layout --------------------------------------------------------------------

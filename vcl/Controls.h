@@ -340,7 +340,7 @@ public:
     /// the control's own); the message carries results back.
     void Dispatch(TMessage& message);
     /// Sends a message to the control's window procedure and returns its result.
-    std::intptr_t Perform(std::uint32_t msg, std::intptr_t wparam = 0, std::intptr_t lparam = 0);
+    std::intptr_t Perform(std::uint32_t msg, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
     /// The window procedure a host put in front of the control's own (nil
     /// when none: then `WndProc` alone handles messages).
     TWndMethod WindowProc() const noexcept { return windowProc_; }
@@ -565,7 +565,7 @@ public:
     /// Posts a message to this control, handled by the loop through its
     /// window procedure; an exception there goes to the application's
     /// handler. False when the control is going away.
-    bool PostMessage(std::uint32_t msg, std::intptr_t wparam = 0, std::intptr_t lparam = 0);
+    bool PostMessage(std::uint32_t msg, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
 
     /// A key went down.
     TKeyEvent OnKeyDown;

@@ -16,7 +16,7 @@ std::uint32_t UpMessage(TMouseButton b) noexcept {
     return b == TMouseButton::mbLeft ? 0x0202u : b == TMouseButton::mbRight ? 0x0205u : 0x0208u;
 }
 
-std::intptr_t ShiftBits(TShiftState shift) noexcept { return static_cast<std::intptr_t>(shift.Bits()); }
+std::uintptr_t ShiftBits(TShiftState shift) noexcept { return shift.Bits(); }
 
 // The source handlers see: the dragged control for a control drag object,
 // else the drag object itself.
@@ -271,7 +271,7 @@ void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
     if (!target->TakesInput())
         return;
     TObjectGuard guard(target);
-    TMessage message{WM_KEYDOWN, key, ShiftBits(shift), 0};
+    TMessage message{WM_KEYDOWN, key, static_cast<std::intptr_t>(shift.Bits()), 0};
     target->Dispatch(message);
     key = static_cast<std::uint16_t>(message.WParam);
     if (!guard.Alive() || key != VK_TAB || shift.Contains(TShiftStateFlag::ssCtrl) ||
@@ -298,7 +298,7 @@ void TWinControl::KeyUp(std::uint16_t& key, TShiftState shift) {
     TWinControl* target = KeyTarget(this);
     if (!target->TakesInput())
         return;
-    TMessage message{WM_KEYUP, key, ShiftBits(shift), 0};
+    TMessage message{WM_KEYUP, key, static_cast<std::intptr_t>(shift.Bits()), 0};
     target->Dispatch(message);
     key = static_cast<std::uint16_t>(message.WParam);
 }

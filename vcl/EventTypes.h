@@ -13,6 +13,7 @@
 
 #include "vcl/Component.h"
 #include "vcl/Events.h"
+#include "vcl/Messages.h"
 #include "vcl/Types.h"
 
 #include <cstdint>
@@ -96,14 +97,6 @@ enum class TProgressStage : std::uint8_t {
     psStarting, ///< the operation starts
     psRunning,  ///< the operation runs
     psEnding,   ///< the operation ends
-};
-
-/// A window message as a window procedure receives it.
-struct TMessage {
-    std::uint32_t Msg = 0;      ///< the message number
-    std::intptr_t WParam = 0;   ///< the first parameter
-    std::intptr_t LParam = 0;   ///< the second parameter
-    std::intptr_t Result = 0;   ///< the result the procedure hands back
 };
 
 /// A message as the application's message loop takes it from its queue.

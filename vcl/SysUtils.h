@@ -50,14 +50,18 @@ public:
     X(EBitsError, Exception)                                                                      \
     X(EThread, Exception)                                                                         \
     X(EOSError, Exception)                                                                        \
-    X(EInvalidOperation, Exception)
+    X(EInvalidOperation, Exception)                                                               \
+    X(EArgumentException, Exception)
 
-/// Declares one row of `VCL_EXCEPTION_CLASSES`.
-#define VCL_DECLARE_EXCEPTION(Name, Base)                                                         \
+/// Declares an exception class: `Name` under `Base`, reporting its name
+/// from `ClassName`, with the members given after the base (if any). Every
+/// exception family of the library is declared through it from rows.
+#define VCL_DECLARE_EXCEPTION(Name, Base, ...)                                                    \
     class Name : public Base {                                                                    \
     public:                                                                                       \
         using Base::Base;                                                                         \
         const char* ClassName() const noexcept override { return #Name; }                         \
+        __VA_ARGS__                                                                               \
     };
 VCL_EXCEPTION_CLASSES(VCL_DECLARE_EXCEPTION)
 

@@ -211,7 +211,7 @@ TEST_F(Console, ScriptOutputAndInputThroughTheEngine) {
     {
         TPythonEngine engine(nullptr);
         engine.AutoUnload = false; // the leak checker needs the interpreter mapped
-        engine.IO = io;
+        engine.SetIO(io);
         engine.LoadDll();
         ASSERT_TRUE(engine.Initialized());
         engine.ExecString("import pyio\n"

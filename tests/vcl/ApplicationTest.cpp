@@ -31,7 +31,7 @@ public:
 
 protected:
     void WndProc(vcl::TMessage& msg) override {
-        Rows.push_back({msg.Msg, static_cast<std::uintptr_t>(msg.WParam), msg.LParam, std::this_thread::get_id()});
+        Rows.push_back({msg.Msg, msg.WParam, msg.LParam, std::this_thread::get_id()});
         if (OnMessage) OnMessage(msg);
     }
 };
