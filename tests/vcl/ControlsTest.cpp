@@ -459,3 +459,51 @@ TEST(Controls, FontsAndColoursFollowTheParentUntilSetOwn) {
     EXPECT_FALSE(panel->ParentColor());
     EXPECT_EQ(panel->Brush()->Color(), RGB(9, 9, 9));
 }
+
+TEST(Controls, AnInstalledWidgetsetGetsEveryPeerChangeAndFeedsInputBack) {
+    // Records what the model asks of a backend, by handle.
+    struct TRecorder : THeadlessWidgetset {
+        std::vector<std::string> Calls;
+        THandle CreatePeer(TWinControl* c) override {
+            const THandle h = THeadlessWidgetset::CreatePeer(c);
+            Calls.push_back("create:" + c->Name());
+            return h;
+        }
+        void DestroyPeer(THandle h) override {
+            Calls.push_back("destroy:" + Peer(h)->Control->Name());
+            THeadlessWidgetset::DestroyPeer(h);
+        }
+        void SetPeerBounds(THandle h, const TRect& r) override {
+            Calls.push_back(Format("bounds:%s:%d", {Peer(h)->Control->Name(), r.Width()}));
+            THeadlessWidgetset::SetPeerBounds(h, r);
+        }
+        void SetPeerVisible(THandle h, bool v) override {
+            Calls.push_back(Format("visible:%s:%d", {Peer(h)->Control->Name(), v ? 1 : 0}));
+            THeadlessWidgetset::SetPeerVisible(h, v);
+        }
+    } recorder;
+    TWidgetset* previous = SetWidgetset(&recorder);
+    EXPECT_EQ(previous, &HeadlessWidgetset());
+    {
+        TForm form(nullptr);
+        form.SetName("form");
+        auto* panel = Make<TWinControl>(&form, "panel", Bounds(0, 0, 10, 10));
+        panel->SetAlign(TAlign::alClient);
+        EXPECT_TRUE(recorder.Calls.empty()); // nothing until a handle is needed
+        panel->Handle();
+        form.Show();
+        form.SetWidth(100); // the aligned panel follows
+        Log log;
+        panel->OnClick.Bind(&log, &Log::Click);
+        // The backend reports a click on the panel's window: the same path as a test's.
+        TWinControl* hit = TWinControl::FindControl(panel->Handle());
+        hit->MouseDown(TMouseButton::mbLeft, {}, 1, 1);
+        hit->MouseUp(TMouseButton::mbLeft, {}, 1, 1);
+        EXPECT_EQ(log.Lines, std::vector<std::string>{"Click:panel"});
+    }
+    SetWidgetset(previous);
+    EXPECT_EQ(recorder.Calls,
+              (std::vector<std::string>{"create:form", "bounds:form:320", "visible:form:0", "create:panel",
+                                        "bounds:panel:320", "visible:panel:0", "visible:form:1", "visible:panel:1",
+                                        "bounds:form:100", "bounds:panel:100", "destroy:panel", "destroy:form"}));
+}
