@@ -285,10 +285,15 @@ void TControl::SetEnabled(bool value) {
 }
 
 bool TControl::TakesInput() const noexcept {
-    for (const TControl* p = this; p; p = p->parent_)
+    const TControl* top = this;
+    for (const TControl* p = this; p; p = p->parent_) {
         if (!p->visible_ || !p->enabled_)
             return false;
-    return true;
+        top = p;
+    }
+    // While a form is modal, only it takes input.
+    const auto& modal = detail::Input().ModalForms;
+    return modal.empty() || detail::SameObject(top, modal.back());
 }
 
 void TControl::SetCaption(const std::string& value) {

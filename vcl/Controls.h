@@ -257,8 +257,8 @@ public:
     bool Enabled() const noexcept { return enabled_; }
     /// Enables or disables it.
     virtual void SetEnabled(bool value);
-    /// True when it and all its parents are visible and enabled: only then
-    /// does input reach it.
+    /// True when it and all its parents are visible and enabled and, while a
+    /// form is modal, it lies in that form: only then does input reach it.
     bool TakesInput() const noexcept;
     /// The caption (a form's title, a button's text).
     const std::string& Caption() const noexcept { return caption_; }

@@ -322,6 +322,7 @@ TCustomForm::~TCustomForm() {
             detail::Input().Focused = nullptr;
     }
     EraseFrom(screen.forms_, this);
+    EraseFrom(detail::Input().ModalForms, static_cast<TCustomForm*>(this));
     for (TDesigner* d : Designers())
         if (d->form_ == this)
             d->form_ = nullptr;
@@ -429,6 +430,14 @@ TModalResult TCustomForm::ShowModal() {
     ModalResult = mrNone;
     TModalResult result = mrNone;
     TApplication& app = Application();
+    auto& modalForms = detail::Input().ModalForms;
+    modalForms.push_back(this);
+    // Leaves the modal stack however the loop ends (a freed form left it already).
+    struct Pop {
+        std::vector<TCustomForm*>& List;
+        TCustomForm* Form;
+        ~Pop() { EraseFrom(List, Form); }
+    } pop{modalForms, this};
     try {
         Show();
     } catch (...) {
@@ -459,6 +468,7 @@ TModalResult TCustomForm::ShowModal() {
     if (!guard.Alive())
         return result == mrNone ? mrCancel : result;
     modal_ = false;
+    EraseFrom(modalForms, static_cast<TCustomForm*>(this));
     Hide();
     return result;
 }

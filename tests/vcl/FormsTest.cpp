@@ -81,8 +81,25 @@ TEST(Forms, ShowModalReturnsTheClickedButtonsResultOrCancelAfterClose) {
     auto* ok = new TModalButton(&form);
     ok->SetParent(&form);
     ok->ModalResult = mrOk;
-    Later([&] { ClickOn(ok); });
+    // Another form's button takes no input while the form is modal.
+    TForm other(nullptr);
+    other.Show();
+    auto* elsewhere = new TModalButton(&other);
+    elsewhere->SetParent(&other);
+    int clicks = 0;
+    struct Count {
+        int* N;
+        void Click(TObject*) { ++*N; }
+    } count{&clicks};
+    elsewhere->OnClick.Bind(&count, &Count::Click);
+    Later([&] {
+        ClickOn(elsewhere);
+        ClickOn(ok);
+    });
     EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(clicks, 0);
+    ClickOn(elsewhere);
+    EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(form.Visible());
     EXPECT_FALSE(form.Modal());
 

@@ -22,6 +22,7 @@ struct TInputState {
     TPoint DragPos;                   // last mouse position of the drag (screen)
     std::vector<TDragControlObject*> DragControlObjects; // live ones
     std::vector<TControlCanvas*> ControlCanvases;        // live ones
+    std::vector<TCustomForm*> ModalForms;                // innermost last
     std::unordered_map<THandle, TWinControl*> Handles;    // live peers
 };
 
