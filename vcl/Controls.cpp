@@ -609,10 +609,6 @@ void TWinControl::PeerBounds() const {
         Widgetset().SetPeerBounds(handle_, BoundsRect());
 }
 
-void TWinControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
-    TControl::SetBounds(left, top, width, height);
-}
-
 void TWinControl::SetVisible(bool value) {
     if (value == visible_)
         return;

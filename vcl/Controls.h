@@ -581,7 +581,6 @@ public:
     /// The control a live peer handle belongs to; null for any other number.
     static TWinControl* FindControl(THandle handle) noexcept;
 
-    void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) override;
     void SetVisible(bool value) override;
     void SetEnabled(bool value) override;
     void SetCaption(const std::string& value) override;

@@ -200,3 +200,30 @@ void TCustomImageList::Draw(std::uint32_t* buffer, std::int32_t stride, std::int
 }
 
 } // namespace vcl
+
+namespace vcl {
+
+void TCustomImageList::Draw(TCanvas* canvas, std::int32_t x, std::int32_t y, std::int32_t index, bool enabled) const {
+    const TImageListImage& image = Image(index);
+    if (!canvas)
+        return;
+    std::vector<std::uint32_t> pixels(image.Pixels.size());
+    // Drawn into a buffer of the image's size first, so masks and the grey
+    // of a disabled image work as for any buffer.
+    std::vector<bool> shown(image.Pixels.size(), false);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        shown[i] = image.Mask.empty() || image.Mask[i];
+    Draw(pixels.data(), width_, height_, 0, 0, index, enabled);
+    for (std::int32_t row = 0; row < height_; ++row)
+        for (std::int32_t col = 0; col < width_; ++col) {
+            const auto i = static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
+                           static_cast<std::size_t>(col);
+            if (!shown[i])
+                continue;
+            const std::uint32_t p = pixels[i]; // 0x00RRGGBB; colours are 0x00BBGGRR
+            canvas->SetPixels(x + col, y + row,
+                              static_cast<TColor>(((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF)));
+        }
+}
+
+} // namespace vcl

@@ -83,6 +83,8 @@ public:
     /// a disabled image is drawn grey).
     void Draw(std::uint32_t* buffer, std::int32_t stride, std::int32_t rows, std::int32_t x, std::int32_t y,
               std::int32_t index, bool enabled = true) const;
+    /// Draws image `index` on `canvas` at (x, y), where the mask shows it.
+    void Draw(TCanvas* canvas, std::int32_t x, std::int32_t y, std::int32_t index, bool enabled = true) const;
 
     /// Links `link` to this list.
     void RegisterChanges(TChangeLink* link);

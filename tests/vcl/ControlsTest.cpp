@@ -405,6 +405,14 @@ TEST(Controls, ImageListDrawsWithItsMaskClipped) {
     list->Draw(buffer.data(), 3, 3, -1, 1, 0); // clipped: only the bottom-right pixel lands
     EXPECT_EQ(buffer[6], 4u);
     EXPECT_THROW(list->Draw(buffer.data(), 3, 3, 0, 0, 1), EListError);
+
+    // On a control's canvas: pixels are 0x00RRGGBB, canvas colours 0x00BBGGRR.
+    std::unique_ptr<TCustomImageList> red(TCustomImageList::CreateSize(1, 1));
+    red->Add({0xFF0000});
+    TCustomControl control(nullptr);
+    control.SetBounds(0, 0, 3, 3);
+    red->Draw(control.Canvas(), 2, 1, 0);
+    EXPECT_EQ(control.Canvas()->Pixels(2, 1), RGB(255, 0, 0));
 }
 
 TEST(Controls, CustomControlsPaintOnTheirCanvasWhenTheLoopRunsTheDeferredPaint) {
