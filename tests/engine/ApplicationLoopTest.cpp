@@ -14,14 +14,14 @@ class ApplicationLoopTest : public RunningInterpreterTest {};
 TEST_P(ApplicationLoopTest, SystemExitEndsTheLoopWithItsCodeAndOtherErrorsLetItGoOn) {
     vcl::TApplication& app = vcl::Application();
     std::vector<std::string> shown;
-    auto previous = vcl::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
-        shown.push_back(text);
-        return vcl::IDOK;
-    });
+    auto previous =
+        vcl::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+            shown.push_back(text);
+            return vcl::IDOK;
+        });
     int ticks = 0;
     const int timer = app.SetTimer(1, [&] {
-        if (++ticks == 1)
-            engine_->ExecString("1 / 0");
+        if (++ticks == 1) engine_->ExecString("1 / 0");
         engine_->ExecString("import sys\nsys.exit(7)");
     });
     app.Run();
@@ -33,4 +33,5 @@ TEST_P(ApplicationLoopTest, SystemExitEndsTheLoopWithItsCodeAndOtherErrorsLetItG
     EXPECT_NE(shown[0].find("division by zero"), std::string::npos) << shown[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, ApplicationLoopTest, testing::ValuesIn(kPythonVersions), VersionName);
+INSTANTIATE_TEST_SUITE_P(Versions, ApplicationLoopTest, testing::ValuesIn(kPythonVersions),
+                         VersionName);

@@ -37,7 +37,7 @@ struct Log {
     void Resize(TObject* s) { Lines.push_back("Resize:" + NameOf(s)); }
     void MouseDown(TObject* s, TMouseButton b, TShiftState shift, std::int32_t x, std::int32_t y) {
         Lines.push_back(Format("Down:%s:%d:%d:%d,%d", {NameOf(s), static_cast<int>(b),
-                                                      static_cast<int>(shift.Bits()), x, y}));
+                                                       static_cast<int>(shift.Bits()), x, y}));
     }
     void MouseUp(TObject* s, TMouseButton, TShiftState, std::int32_t x, std::int32_t y) {
         Lines.push_back(Format("Up:%s:%d,%d", {NameOf(s), x, y}));
@@ -46,8 +46,10 @@ struct Log {
         Lines.push_back(Format("Key:%s:%d", {NameOf(s), static_cast<int>(key)}));
         if (KeyReplacement != 0xFFFF) key = KeyReplacement;
     }
-    void DragOver(TObject* s, TObject* source, std::int32_t, std::int32_t, TDragState state, bool& accept) {
-        Lines.push_back(Format("Over:%s:%s:%d", {NameOf(s), NameOf(source), static_cast<int>(state)}));
+    void DragOver(TObject* s, TObject* source, std::int32_t, std::int32_t, TDragState state,
+                  bool& accept) {
+        Lines.push_back(
+            Format("Over:%s:%s:%d", {NameOf(s), NameOf(source), static_cast<int>(state)}));
         accept = AcceptDrop;
     }
     void DragDrop(TObject* s, TObject* source, std::int32_t x, std::int32_t y) {
@@ -136,11 +138,13 @@ TEST(Controls, AlignedControlsFollowTheParentInTheFrameworksOrder) {
         {right, Bounds(250, 30, 50, 150), Bounds(350, 30, 50, 200)},
         {client, Bounds(40, 30, 210, 150), Bounds(40, 30, 310, 200)},
     };
-    for (const Row& r : rows) EXPECT_EQ(r.Control->BoundsRect(), r.Before) << r.Control->Name();
+    for (const Row& r : rows)
+        EXPECT_EQ(r.Control->BoundsRect(), r.Before) << r.Control->Name();
     Log log;
     client->OnResize.Bind(&log, &Log::Resize);
     form.SetBounds(0, 0, 400, 250);
-    for (const Row& r : rows) EXPECT_EQ(r.Control->BoundsRect(), r.After) << r.Control->Name();
+    for (const Row& r : rows)
+        EXPECT_EQ(r.Control->BoundsRect(), r.After) << r.Control->Name();
     EXPECT_EQ(log.Lines, std::vector<std::string>{"Resize:client"});
 
     // Two top panels keep their order; a hidden one gives its room up.
@@ -161,8 +165,8 @@ TEST(Controls, MouseInputReachesTheControlUnderThePointAndClicksOnDownAndUpOnIt)
     auto* a = Make<TWinControl>(panel, "a", Bounds(5, 5, 50, 20));
     auto* b = Make<TWinControl>(panel, "b", Bounds(100, 5, 50, 20));
     Log log;
-    for (TControl* c : {static_cast<TControl*>(&form), static_cast<TControl*>(panel), static_cast<TControl*>(a),
-                        static_cast<TControl*>(b)}) {
+    for (TControl* c : {static_cast<TControl*>(&form), static_cast<TControl*>(panel),
+                        static_cast<TControl*>(a), static_cast<TControl*>(b)}) {
         c->OnClick.Bind(&log, &Log::Click);
         c->OnMouseDown.Bind(&log, &Log::MouseDown);
         c->OnMouseUp.Bind(&log, &Log::MouseUp);
@@ -187,8 +191,8 @@ TEST(Controls, MouseInputReachesTheControlUnderThePointAndClicksOnDownAndUpOnIt)
     a->MouseDown(TMouseButton::mbLeft, {}, 1, 1);
     a->MouseUp(TMouseButton::mbLeft, {}, 1, 1);
     b->Click(); // a direct call is no input: it still clicks
-    EXPECT_EQ(log.Lines, (std::vector<std::string>{"Down:panel:0:8:7,8", "Click:panel", "Up:panel:7,8",
-                                                   "Click:b"}));
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"Down:panel:0:8:7,8", "Click:panel",
+                                                   "Up:panel:7,8", "Click:b"}));
 
     log.Lines.clear();
     a->SetEnabled(true);
@@ -229,8 +233,8 @@ TEST(Controls, FocusFiresEnterAndExitAndTabFollowsTheTabOrder) {
     b->SetEnabled(true);
     form.KeyDown(tab, TShiftState{TShiftStateFlag::ssShift}); // backwards from c wraps to b
     EXPECT_TRUE(b->Focused());
-    EXPECT_EQ(log.Lines, (std::vector<std::string>{"Activate:form", "Enter:c", "Exit:c", "Enter:a", "Exit:a",
-                                                   "Enter:c", "Exit:c", "Enter:b"}));
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"Activate:form", "Enter:c", "Exit:c", "Enter:a",
+                                                   "Exit:a", "Enter:c", "Exit:c", "Enter:b"}));
 
     delete b; // the form's and the screen's references to a freed control read nil
     EXPECT_EQ(form.ActiveControl(), nullptr);
@@ -511,7 +515,8 @@ TEST(Controls, AnInstalledWidgetsetGetsEveryPeerChangeAndFeedsInputBack) {
     }
     SetWidgetset(previous);
     EXPECT_EQ(recorder.Calls,
-              (std::vector<std::string>{"create:form", "bounds:form:320", "visible:form:0", "create:panel",
-                                        "bounds:panel:320", "visible:panel:0", "visible:form:1", "visible:panel:1",
-                                        "bounds:form:100", "bounds:panel:100", "destroy:panel", "destroy:form"}));
+              (std::vector<std::string>{"create:form", "bounds:form:320", "visible:form:0",
+                                        "create:panel", "bounds:panel:320", "visible:panel:0",
+                                        "visible:form:1", "visible:panel:1", "bounds:form:100",
+                                        "bounds:panel:100", "destroy:panel", "destroy:form"}));
 }

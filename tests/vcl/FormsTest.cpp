@@ -34,8 +34,7 @@ struct TModalButton : TWinControl {
         TObjectGuard guard(this);
         TWinControl::Click();
         if (guard.Alive())
-            if (TCustomForm* form = GetParentForm(this))
-                form->ModalResult = ModalResult;
+            if (TCustomForm* form = GetParentForm(this)) form->ModalResult = ModalResult;
     }
     TModalResult ModalResult = mrNone;
 };
@@ -160,10 +159,11 @@ TEST(Forms, AFormFreedWhileModalEndsItsLoop) {
 TEST(Forms, ExceptionsFromLoopHandlersGoToTheApplicationAndTheLoopGoesOn) {
     Handlers h;
     Application().OnException.Bind(&h, &Handlers::Exception);
-    auto previousBox = SetMessageBoxHandler([&](const std::string& text, const std::string& caption, unsigned) {
-        h.Lines.push_back("Box:" + caption + ":" + text);
-        return IDOK;
-    });
+    auto previousBox =
+        SetMessageBoxHandler([&](const std::string& text, const std::string& caption, unsigned) {
+            h.Lines.push_back("Box:" + caption + ":" + text);
+            return IDOK;
+        });
     Application().SetTitle("Tests");
     Application().SetExitRequestFilter([](const Exception& e, int& code) {
         if (std::string(e.ClassName()) != "EListError") return false;
@@ -173,10 +173,14 @@ TEST(Forms, ExceptionsFromLoopHandlersGoToTheApplicationAndTheLoopGoesOn) {
     int tick = 0;
     const int timer = Application().SetTimer(1, [&] {
         switch (++tick) {
-        case 1: throw EConvertError("first");
-        case 2: throw EAbort("quiet");
-        case 3: throw EInvalidOperation("second");
-        default: throw EListError("exit");
+        case 1:
+            throw EConvertError("first");
+        case 2:
+            throw EAbort("quiet");
+        case 3:
+            throw EInvalidOperation("second");
+        default:
+            throw EListError("exit");
         }
     });
     Application().Run();
@@ -184,7 +188,8 @@ TEST(Forms, ExceptionsFromLoopHandlersGoToTheApplicationAndTheLoopGoesOn) {
     SetMessageBoxHandler(previousBox);
     EXPECT_EQ(tick, 4);
     EXPECT_EQ(Application().ExitCode(), 3);
-    EXPECT_EQ(h.Lines, (std::vector<std::string>{"OnException:EConvertError:first", "Box:Tests:second."}));
+    EXPECT_EQ(h.Lines,
+              (std::vector<std::string>{"OnException:EConvertError:first", "Box:Tests:second."}));
 }
 
 TEST(Forms, TheApplicationIsAFormsComponentWhoseFirstFormIsTheMainForm) {
@@ -197,7 +202,9 @@ TEST(Forms, TheApplicationIsAFormsComponentWhoseFirstFormIsTheMainForm) {
     EXPECT_EQ(GetOrdProp(&app, "Terminated"), 0);
 
     struct TMyForm : TForm {
-        explicit TMyForm(TComponent* owner) : TForm(owner) { OnCreate.Bind(this, &TMyForm::Created); }
+        explicit TMyForm(TComponent* owner) : TForm(owner) {
+            OnCreate.Bind(this, &TMyForm::Created);
+        }
         void Created(TObject*) { ++Creations; }
         int Creations = 0;
     };
@@ -300,7 +307,8 @@ TEST(Forms, ScrollBarsClampTheirPositionAndMoveTheChildren) {
 
     loose.SetRange(300);
     loose.SetPosition(50);
-    SetOrdProp(&box, "VertScrollBar", reinterpret_cast<std::intptr_t>(&loose)); // copied, not adopted
+    SetOrdProp(&box, "VertScrollBar",
+               reinterpret_cast<std::intptr_t>(&loose)); // copied, not adopted
     EXPECT_NE(box.VertScrollBar(), &loose);
     EXPECT_EQ(box.VertScrollBar()->Position(), 50);
     EXPECT_EQ(child->Top(), 150);
@@ -308,7 +316,8 @@ TEST(Forms, ScrollBarsClampTheirPositionAndMoveTheChildren) {
 
 TEST(Forms, FormPropertiesThroughTheirRows) {
     TForm form(nullptr);
-    EXPECT_EQ(GetEnumName(GetPropInfo(&form, "BorderStyle"), static_cast<int>(form.BorderStyle())), "bsSizeable");
+    EXPECT_EQ(GetEnumName(GetPropInfo(&form, "BorderStyle"), static_cast<int>(form.BorderStyle())),
+              "bsSizeable");
     SetOrdProp(&form, "ModalResult", mrRetry);
     EXPECT_EQ(form.ModalResult, mrRetry);
     SetStrProp(&form, "Caption", "Hi");
