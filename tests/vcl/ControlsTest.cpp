@@ -520,3 +520,33 @@ TEST(Controls, AnInstalledWidgetsetGetsEveryPeerChangeAndFeedsInputBack) {
                                         "visible:form:1", "visible:panel:1", "bounds:form:100",
                                         "bounds:panel:100", "destroy:panel", "destroy:form"}));
 }
+
+TEST(Controls, FocusMovingBetweenFormsDeactivatesOneAndActivatesTheOther) {
+    TForm a(nullptr), b(nullptr);
+    a.SetName("a");
+    b.SetName("b");
+    auto* inA = Make<TFocusable>(&a, "inA", Bounds(0, 0, 10, 10));
+    auto* inB = Make<TFocusable>(&b, "inB", Bounds(0, 0, 10, 10));
+    Log log;
+    for (TForm* f : {&a, &b}) {
+        f->OnActivate.Bind(&log, &Log::Activate);
+        f->OnDeactivate.Bind(&log, &Log::Deactivate);
+    }
+    inA->OnExit.Bind(&log, &Log::Exit);
+    a.Show();
+    b.Show();
+    EXPECT_TRUE(inB->Focused());
+    EXPECT_TRUE(b.Active());
+    EXPECT_FALSE(a.Active());
+    inA->SetFocus();
+    EXPECT_EQ(Screen().ActiveForm(), &a);
+    EXPECT_EQ(b.ActiveControl(), inB); // kept for when b is activated again
+    inA->Hide();                       // the focus cannot stay in a hidden control
+    EXPECT_FALSE(inA->Focused());
+    EXPECT_EQ(Screen().ActiveControl(), nullptr);
+    a.Hide();
+    EXPECT_EQ(Screen().ActiveForm(), nullptr);
+    EXPECT_EQ(log.Lines,
+              (std::vector<std::string>{"Activate:a", "Exit:inA", "Deactivate:a", "Activate:b",
+                                        "Deactivate:b", "Activate:a", "Exit:inA", "Deactivate:a"}));
+}
