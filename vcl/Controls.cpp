@@ -699,9 +699,11 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
                 return 0;
             }
         };
-        if (align != TAlign::alClient)
-            std::stable_sort(group.begin(), group.end(),
-                             [&](const TControl* a, const TControl* b) { return key(a) < key(b); });
+        // After the first layout a group is in order already: a resize then
+        // costs no sort.
+        auto before = [&](const TControl* a, const TControl* b) { return key(a) < key(b); };
+        if (align != TAlign::alClient && !std::is_sorted(group.begin(), group.end(), before))
+            std::stable_sort(group.begin(), group.end(), before);
         const std::size_t count = controls_.size();
         for (TControl* c : group) {
             const std::int32_t w = std::max(rect.Width(), 0), h = std::max(rect.Height(), 0);
