@@ -732,6 +732,15 @@ public:
     void ReleaseHandle() { Hide(); }
 };
 
+/// A windowed control of class T (made without owner) inside the backend
+/// window `parentWindow`: an opaque number; one that names no live peer
+/// means none. What `CreateParented` does for every windowed class.
+template <class T> T* CreateParented(THandle parentWindow) {
+    auto* control = new T(nullptr);
+    control->SetParentWindow(parentWindow);
+    return control;
+}
+
 /// The form `control` lies in (the topmost form of its parent chain), or null.
 TCustomForm* GetParentForm(const TControl* control) noexcept;
 

@@ -303,6 +303,12 @@ TEST(Controls, HandlesAreOpaqueNumbersMadeOnFirstReadParentsFirst) {
     }
     EXPECT_EQ(ws.PeerCount(), before);
 
+    {
+        TForm host(nullptr);
+        std::unique_ptr<TCustomControl> inside(CreateParented<TCustomControl>(host.Handle()));
+        EXPECT_EQ(ws.Peer(inside->Handle())->Parent, host.Handle());
+    }
+
     // A number that names no peer is kept but means none; it is never used as an address.
     for (THandle bogus : {THandle{0}, THandle{1}, reinterpret_cast<THandle>(&ws), ~THandle{0}}) {
         EXPECT_EQ(TWinControl::FindControl(bogus), nullptr);
@@ -310,6 +316,8 @@ TEST(Controls, HandlesAreOpaqueNumbersMadeOnFirstReadParentsFirst) {
         EXPECT_EQ(w->ParentWindow(), bogus);
         EXPECT_EQ(ws.Peer(w->Handle())->Parent, 0u);
         delete w;
+        std::unique_ptr<THintWindow> hint(CreateParented<THintWindow>(bogus));
+        EXPECT_EQ(ws.Peer(hint->Handle())->Parent, 0u);
     }
 }
 
