@@ -645,8 +645,6 @@ TEST(Picture, LoadsByExtensionReportingProgress) {
     EXPECT_EQ(ErrorText<EInvalidGraphic>([&] { p.LoadFromFile(odd); }), "Unknown picture file extension (.xyz)");
     EXPECT_EQ(p.Width(), 9); // kept
 
-    TPicture icon;
-    icon.LoadFromFile(png.substr(0, png.size() - 3) + "png");
     TIcon i;
     i.LoadFromFile(png);
     EXPECT_EQ(i.Width(), 9);
