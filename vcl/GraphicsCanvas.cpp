@@ -325,8 +325,20 @@ PangoLayout* TCanvasContext::LayoutFor(const TFont& font) {
         pango_attr_list_unref(attrs);
         LayoutFont = &font;
         LayoutRevision = font.Revision();
+        MeasureValid = false;
     }
     return Layout;
+}
+
+const PangoRectangle& TCanvasContext::Measure(const TFont& font, const std::string& text) {
+    PangoLayout* layout = LayoutFor(font);
+    if (!MeasureValid || MeasuredText != text) {
+        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+        pango_layout_get_pixel_extents(layout, nullptr, &Measured);
+        MeasuredText = text;
+        MeasureValid = true;
+    }
+    return Measured;
 }
 
 } // namespace detail
@@ -517,10 +529,8 @@ void TCanvas::FrameRect(const TRect& r) {
 void TCanvas::TextOut(int x, int y, const std::string& text) {
     int width = 0;
     Paint([&](cairo_t* cr) {
-        PangoLayout* layout = context_->LayoutFor(*font_);
-        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-        PangoRectangle ink, logical;
-        pango_layout_get_pixel_extents(layout, &ink, &logical);
+        const PangoRectangle logical = context_->Measure(*font_, text);
+        PangoLayout* layout = context_->Layout;
         width = logical.width;
         if (brush_->Style() != bsClear) {
             detail::SetSourceColor(cr, brush_->Color());
@@ -542,29 +552,17 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
             detail::SetSourceColor(cr, brush_->Color());
             cairo_paint(cr);
         }
-        PangoLayout* layout = context_->LayoutFor(*font_);
-        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+        context_->Measure(*font_, text); // lays out `text`
+        PangoLayout* layout = context_->Layout;
         detail::SetSourceColor(cr, font_->Color());
         cairo_move_to(cr, x, y);
         pango_cairo_show_layout(cr, layout);
     });
 }
 
-int TCanvas::TextWidth(const std::string& text) {
-    PangoLayout* layout = Context().LayoutFor(*font_);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    return logical.width;
-}
+int TCanvas::TextWidth(const std::string& text) { return Context().Measure(*font_, text).width; }
 
-int TCanvas::TextHeight(const std::string& text) {
-    PangoLayout* layout = Context().LayoutFor(*font_);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    return logical.height;
-}
+int TCanvas::TextHeight(const std::string& text) { return Context().Measure(*font_, text).height; }
 
 void TCanvas::Draw(int x, int y, TGraphic* graphic) {
     if (!graphic || graphic->Empty())
