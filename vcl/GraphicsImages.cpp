@@ -51,9 +51,6 @@ private:
 
 namespace {
 
-constexpr TPropInfo kNoProps[] = {
-    Prop<&TGraphic::OnChange, &TGraphic::OnChange>("OnChange", tkMethod, "TNotifyEvent"),
-};
 template <class T> TObject* Creator(TComponent*) { return new T; }
 
 [[noreturn]] void Abstract() { throw EAbstractError("Abstract Error"); }
@@ -319,7 +316,7 @@ std::vector<TFileFormat>& FileFormats() {
 
 } // namespace
 
-VCL_DEFINE_CLASS(TGraphic, TPersistent, "Graphics", kNoProps, true, Creator<TGraphic>)
+VCL_DEFINE_CLASS(TGraphic, TPersistent, "Graphics", {}, true, Creator<TGraphic>)
 VCL_DEFINE_CLASS(TBitmapCanvas, TCanvas, "Graphics", {}, true, nullptr)
 VCL_DEFINE_CLASS(TBitmap, TGraphic, "Graphics", {}, true, Creator<TBitmap>)
 VCL_DEFINE_CLASS(TIcon, TGraphic, "Graphics", {}, true, Creator<TIcon>)

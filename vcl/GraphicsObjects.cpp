@@ -21,9 +21,6 @@ constexpr const char* kPenStyleNames[] = {"psSolid", "psDash", "psDot", "psDashD
 constexpr const char* kBrushStyleNames[] = {"bsSolid", "bsClear", "bsHorizontal", "bsVertical",
                                             "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"};
 
-constexpr TPropInfo kGraphicsObjectProps[] = {
-    Prop<&TGraphicsObject::OnChange, &TGraphicsObject::OnChange>("OnChange", tkMethod, "TNotifyEvent"),
-};
 constexpr TPropInfo kFontProps[] = {
     Prop<&TFont::Charset, &TFont::SetCharset>("Charset", tkInteger, "TFontCharset"),
     Prop<&TFont::Color, &TFont::SetColor>("Color", tkInteger, "TColor"),
@@ -62,7 +59,7 @@ constexpr TColor kSystemColors[] = {
 
 } // namespace
 
-VCL_DEFINE_CLASS(TGraphicsObject, TPersistent, "Graphics", kGraphicsObjectProps, true, Creator<TGraphicsObject>)
+VCL_DEFINE_CLASS(TGraphicsObject, TPersistent, "Graphics", {}, true, Creator<TGraphicsObject>)
 VCL_DEFINE_CLASS(TFont, TGraphicsObject, "Graphics", kFontProps, true, Creator<TFont>)
 VCL_DEFINE_CLASS(TPen, TGraphicsObject, "Graphics", kPenProps, true, Creator<TPen>)
 VCL_DEFINE_CLASS(TBrush, TGraphicsObject, "Graphics", kBrushProps, true, Creator<TBrush>)

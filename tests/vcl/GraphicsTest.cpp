@@ -163,9 +163,10 @@ TEST(GraphicsObjects, PublishedRowsReadWriteAndNotify) {
     TFont font;
     SetStrProp(&font, "Name", "DejaVu Serif");
     EXPECT_EQ(font.Name(), "DejaVu Serif");
-    // OnChange is published on every graphics object.
-    EXPECT_NE(GetPropInfo(&font, "OnChange"), nullptr);
+    // The canvas publishes its events and sub-objects; OnChange of a font is public only.
+    EXPECT_EQ(GetPropInfo(&font, "OnChange"), nullptr);
     TCanvas canvas;
+    EXPECT_EQ(GetPropInfo(&canvas, "OnChanging")->Kind, tkMethod);
     EXPECT_EQ(GetOrdProp(&canvas, "Font"), reinterpret_cast<std::intptr_t>(canvas.Font()));
 }
 
@@ -536,6 +537,10 @@ TEST(Metafile, ReplayedOntoABitmapGivesTheSamePixelsAsDrawingDirectly) {
     auto replayed = WhiteBitmap(64, 50);
     replayed->Canvas()->Draw(0, 0, &m);
     EXPECT_EQ(PixelsOf(*replayed), PixelsOf(*direct));
+    TBitmap assigned; // a bitmap made from the metafile is the same drawing
+    assigned.Assign(&m);
+    EXPECT_EQ(assigned.Width(), 64);
+    EXPECT_EQ(PixelsOf(assigned), PixelsOf(*direct));
     // Scaled to the rectangle it is drawn in.
     auto twice = WhiteBitmap(128, 100);
     twice->Canvas()->StretchDraw(Rect(0, 0, 128, 100), &m);
