@@ -428,8 +428,8 @@ void TCanvas::LineTo(int x, int y) {
             LinePath(cr, pts, std::max(1, pen_->Width()));
             cairo_stroke(cr);
         }
+        penPos_ = pts[1]; // before OnChange, whose handler may free the canvas
     });
-    penPos_ = Point(x, y);
 }
 
 void TCanvas::Polyline(std::span<const TPoint> points) {
@@ -527,11 +527,9 @@ void TCanvas::FrameRect(const TRect& r) {
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
-    int width = 0;
     Paint([&](cairo_t* cr) {
         const PangoRectangle logical = context_->Measure(*font_, text);
         PangoLayout* layout = context_->Layout;
-        width = logical.width;
         if (brush_->Style() != bsClear) {
             detail::SetSourceColor(cr, brush_->Color());
             cairo_rectangle(cr, x, y, logical.width, logical.height);
@@ -540,8 +538,8 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
         detail::SetSourceColor(cr, font_->Color());
         cairo_move_to(cr, x, y);
         pango_cairo_show_layout(cr, layout);
+        penPos_ = Point(x + logical.width, y);
     });
-    penPos_ = Point(x + width, y);
 }
 
 void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {

@@ -258,6 +258,32 @@ TEST(Canvas, EveryDrawingOperationIsBracketedByOnChangingAndOnChange) {
     EXPECT_TRUE(k.log.empty());
 }
 
+// Frees the bitmap whose change it hears of.
+struct Freer {
+    TBitmap* bitmap = nullptr;
+    void Free(TObject*) {
+        delete bitmap;
+        bitmap = nullptr;
+    }
+};
+
+TEST(Canvas, AHandlerMayFreeTheBitmapItIsDrawingOn) {
+    using Op = std::function<void(TCanvas*)>;
+    const Op ops[] = {
+        [](TCanvas* c) { c->LineTo(5, 5); },
+        [](TCanvas* c) { c->TextOut(1, 1, "x"); },
+        [](TCanvas* c) { c->Rectangle(0, 0, 4, 4); },
+        [](TCanvas* c) { c->SetPixels(1, 1, clRed); },
+    };
+    for (const Op& op : ops) {
+        Freer f;
+        f.bitmap = WhiteBitmap(10, 10).release();
+        f.bitmap->OnChange.Bind(&f, &Freer::Free);
+        op(f.bitmap->Canvas());
+        EXPECT_EQ(f.bitmap, nullptr);
+    }
+}
+
 TEST(Canvas, TextWidthGrowsWithTheTextAndIsTheSameEveryTime) {
     auto b = WhiteBitmap(200, 50);
     TCanvas* c = b->Canvas();
