@@ -57,7 +57,99 @@ constexpr TColor kSystemColors[] = {
     RGB(236, 233, 216),
 };
 
+constexpr TColorIdent kColorIdents[] = {
+    {clBlack, "clBlack"},
+    {clMaroon, "clMaroon"},
+    {clGreen, "clGreen"},
+    {clOlive, "clOlive"},
+    {clNavy, "clNavy"},
+    {clPurple, "clPurple"},
+    {clTeal, "clTeal"},
+    {clGray, "clGray"},
+    {clSilver, "clSilver"},
+    {clRed, "clRed"},
+    {clLime, "clLime"},
+    {clYellow, "clYellow"},
+    {clBlue, "clBlue"},
+    {clFuchsia, "clFuchsia"},
+    {clAqua, "clAqua"},
+    {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"},
+    {clSkyBlue, "clSkyBlue"},
+    {clCream, "clCream"},
+    {clMedGray, "clMedGray"},
+    {clActiveBorder, "clActiveBorder"},
+    {clActiveCaption, "clActiveCaption"},
+    {clAppWorkSpace, "clAppWorkSpace"},
+    {clBackground, "clBackground"},
+    {clBtnFace, "clBtnFace"},
+    {clBtnHighlight, "clBtnHighlight"},
+    {clBtnShadow, "clBtnShadow"},
+    {clBtnText, "clBtnText"},
+    {clCaptionText, "clCaptionText"},
+    {clDefault, "clDefault"},
+    {clGradientActiveCaption, "clGradientActiveCaption"},
+    {clGradientInactiveCaption, "clGradientInactiveCaption"},
+    {clGrayText, "clGrayText"},
+    {clHighlight, "clHighlight"},
+    {clHighlightText, "clHighlightText"},
+    {clHotLight, "clHotLight"},
+    {clInactiveBorder, "clInactiveBorder"},
+    {clInactiveCaption, "clInactiveCaption"},
+    {clInactiveCaptionText, "clInactiveCaptionText"},
+    {clInfoBk, "clInfoBk"},
+    {clInfoText, "clInfoText"},
+    {clMenu, "clMenu"},
+    {clMenuBar, "clMenuBar"},
+    {clMenuHighlight, "clMenuHighlight"},
+    {clMenuText, "clMenuText"},
+    {clNone, "clNone"},
+    {clScrollBar, "clScrollBar"},
+    {cl3DDkShadow, "cl3DDkShadow"},
+    {cl3DLight, "cl3DLight"},
+    {clWindow, "clWindow"},
+    {clWindowFrame, "clWindowFrame"},
+    {clWindowText, "clWindowText"},
+};
+
 } // namespace
+
+std::span<const TColorIdent> ColorIdents() noexcept { return kColorIdents; }
+
+bool ColorToIdent(TColor color, std::string& ident) {
+    for (const TColorIdent& c : kColorIdents)
+        if (c.Value == color) {
+            ident = c.Name;
+            return true;
+        }
+    return false;
+}
+
+bool IdentToColor(const std::string& ident, TColor& color) {
+    for (const TColorIdent& c : kColorIdents)
+        if (SameText(ident, c.Name)) {
+            color = c.Value;
+            return true;
+        }
+    return false;
+}
+
+std::string ColorToString(TColor color) {
+    std::string ident;
+    if (ColorToIdent(color, ident))
+        return ident;
+    return "$" + IntToHex(static_cast<std::uint32_t>(color), 8);
+}
+
+TColor StringToColor(const std::string& text) {
+    TColor color;
+    if (IdentToColor(text, color))
+        return color;
+    if (text.size() > 1 && text.size() <= 9 && text[0] == '$' &&
+        text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos)
+        return static_cast<TColor>(std::stoul(text.substr(1), nullptr, 16));
+    return StrToInt(text);
+}
 
 VCL_DEFINE_CLASS(TGraphicsObject, TPersistent, "Graphics", {}, true, Creator<TGraphicsObject>)
 VCL_DEFINE_CLASS(TFont, TGraphicsObject, "Graphics", kFontProps, true, Creator<TFont>)

@@ -7,6 +7,7 @@
 #include "vcl/Types.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,25 @@ inline constexpr TColor clDefault = 0x20000000;  ///< the default colour of the 
 /// palette (one table, the classic desktop scheme; an unknown index gives
 /// black), any other colour unchanged.
 TColor ColorToRGB(TColor color) noexcept;
+
+/// A named colour: its value and identifier ("clRed").
+struct TColorIdent {
+    TColor Value;     ///< the colour
+    const char* Name; ///< its identifier
+};
+/// Every named colour in the framework's order: the standard colours, then
+/// clDefault, clNone and the system colours (clLtGray and clDkGray are
+/// aliases and not listed).
+std::span<const TColorIdent> ColorIdents() noexcept;
+/// The identifier of a named colour; false when it has none.
+bool ColorToIdent(TColor color, std::string& ident);
+/// The colour an identifier names (ASCII case ignored); false when none.
+bool IdentToColor(const std::string& ident, TColor& color);
+/// The identifier of a named colour, else "$" and eight hexadecimal digits.
+std::string ColorToString(TColor color);
+/// The colour of an identifier or an integer ("$" hexadecimal or decimal);
+/// anything else raises EConvertError "'%s' is not a valid integer value".
+TColor StringToColor(const std::string& text);
 
 /// `number * numerator / denominator`, rounded half away from zero (0 when
 /// `denominator` is 0), as the framework scales sizes.

@@ -150,6 +150,27 @@ TEST(GraphicsObjects, SystemColoursResolveThroughOneTable) {
     EXPECT_EQ(ColorToRGB(SystemColor(200)), clBlack); // no such index
 }
 
+TEST(GraphicsObjects, ColourTextsRoundTrip) {
+    struct Case {
+        TColor color;
+        const char* text;
+    };
+    const Case cases[] = {
+        {clRed, "clRed"}, {clBtnFace, "clBtnFace"}, {clNone, "clNone"}, {RGB(1, 2, 3), "$00030201"},
+        {clLtGray, "clSilver"}, // an alias reads as its first name
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ColorToString(c.color), c.text);
+        EXPECT_EQ(StringToColor(c.text), c.color) << c.text;
+    }
+    EXPECT_EQ(StringToColor("clwindowtext"), clWindowText);
+    EXPECT_EQ(StringToColor("255"), clRed);
+    EXPECT_EQ(ErrorText<EConvertError>([] { StringToColor("clPlaid"); }), "'clPlaid' is not a valid integer value");
+    EXPECT_EQ(ErrorText<EConvertError>([] { StringToColor("$12345678Z"); }),
+              "'$12345678Z' is not a valid integer value");
+    EXPECT_EQ(ColorIdents().size(), 52u);
+}
+
 TEST(GraphicsObjects, PublishedRowsReadWriteAndNotify) {
     TPen pen;
     Counter c;
@@ -305,6 +326,12 @@ TEST(Canvas, TextWidthGrowsWithTheTextAndIsTheSameEveryTime) {
     c->Font()->SetColor(clBlack);
     c->TextOut(5, 5, "Hello");
     EXPECT_EQ(c->PenPos(), Point(5 + c->TextWidth("Hello"), 5));
+    // TextRect fills its rectangle and keeps the text inside it.
+    c->Brush()->SetColor(clAqua);
+    c->TextRect(Rect(100, 5, 120, 25), 100, 5, "WWWWWWWW");
+    EXPECT_EQ(c->Pixels(119, 24), clAqua);
+    EXPECT_EQ(c->Pixels(125, 10), clWhite);
+    c->Brush()->SetColor(clWhite);
     int dark = 0;
     for (int y = 5; y < 5 + c->TextHeight("Hello"); ++y)
         for (int x = 5; x < 5 + c->TextWidth("Hello"); ++x)
