@@ -25,9 +25,10 @@ function(pyhost_python_soname out)
   set(${out} "${_name}" PARENT_SCOPE)
 endfunction()
 
-# Installs a library's headers under include/pyhost/<folder>.
+# Installs a library's headers under include/pyhost/<folder>; those in an
+# internal/ subfolder are the library's own and stay out.
 function(pyhost_install_headers folder)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pyhost/${folder}
-          FILES_MATCHING PATTERN "*.h")
+          FILES_MATCHING PATTERN "*.h" PATTERN "internal" EXCLUDE)
 endfunction()
