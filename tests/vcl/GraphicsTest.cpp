@@ -260,6 +260,53 @@ TEST(Canvas, ShapesFillWithTheBrushAndAClearBrushLeavesTheInside) {
     EXPECT_EQ(c->Pixels(3, 95), clWhite);
 }
 
+TEST(Canvas, EachShapeFillsItsInsideAndLeavesItsOutside) {
+    struct Case {
+        const char* what;
+        std::function<void(TCanvas*)> draw;
+        TPoint inside, outside;
+    };
+    const Case cases[] = {
+        {"round rect", [](TCanvas* c) { c->RoundRect(0, 0, 40, 40, 20, 20); }, Point(20, 20), Point(1, 1)},
+        {"chord", [](TCanvas* c) { c->Chord(0, 0, 40, 40, 40, 20, 0, 20); }, Point(20, 10), Point(20, 30)},
+        {"pie", [](TCanvas* c) { c->Pie(0, 0, 40, 40, 20, 0, 0, 20); }, Point(12, 12), Point(28, 28)},
+        {"polygon", [](TCanvas* c) {
+             const TPoint pts[] = {Point(0, 0), Point(39, 0), Point(0, 39)};
+             c->Polygon(pts);
+         }, Point(8, 8), Point(35, 35)},
+    };
+    for (const Case& k : cases) {
+        auto b = WhiteBitmap(40, 40);
+        b->Canvas()->Brush()->SetColor(clGreen);
+        k.draw(b->Canvas());
+        EXPECT_EQ(b->Canvas()->Pixels(k.inside.X, k.inside.Y), clGreen) << k.what;
+        EXPECT_EQ(b->Canvas()->Pixels(k.outside.X, k.outside.Y), clWhite) << k.what;
+    }
+}
+
+TEST(Canvas, PenModesCombineWithWhatIsThere) {
+    struct Case {
+        TPenMode mode;
+        TColor pen, expected; // drawn over red
+    };
+    const Case cases[] = {
+        {pmCopy, clBlue, clBlue},     {pmNotCopy, clBlue, clYellow}, {pmBlack, clBlue, clBlack},
+        {pmWhite, clBlue, clWhite},   {pmNop, clBlue, clRed},        {pmNot, clBlue, clAqua},
+        {pmXor, clWhite, clAqua},
+    };
+    for (const Case& k : cases) {
+        auto b = WhiteBitmap(10, 10);
+        TCanvas* c = b->Canvas();
+        c->Brush()->SetColor(clRed);
+        c->FillRect(Rect(0, 0, 10, 10));
+        c->Pen()->SetColor(k.pen);
+        c->Pen()->SetMode(k.mode);
+        c->MoveTo(0, 5);
+        c->LineTo(10, 5);
+        EXPECT_EQ(c->Pixels(4, 5), k.expected) << GetEnumName(GetPropInfo(c->Pen(), "Mode"), k.mode);
+    }
+}
+
 TEST(Canvas, EveryDrawingOperationIsBracketedByOnChangingAndOnChange) {
     auto b = WhiteBitmap(20, 20);
     TCanvas* c = b->Canvas();
