@@ -18,8 +18,12 @@ constexpr int kLines = 100000;
 constexpr int kSide = 512;
 
 // The end point of line i: a fan over the whole surface.
-int EndX(int i) { return (i * 37) % kSide; }
-int EndY(int i) { return (i * 91) % kSide; }
+int EndX(int i) {
+    return (i * 37) % kSide;
+}
+int EndY(int i) {
+    return (i * 91) % kSide;
+}
 
 void BM_Canvas_LineTo(benchmark::State& state) {
     TBitmap bitmap;
@@ -87,13 +91,16 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
     if (t.count("BM_Canvas_LineTo") && t.count("BM_Cairo_LineTo"))
-        std::printf("10^5 LineTo: canvas %.2f ms, cairo %.2f ms, %.0f ns per canvas call, ratio canvas/cairo: %.3f\n",
-                    t["BM_Canvas_LineTo"], t["BM_Cairo_LineTo"], t["BM_Canvas_LineTo"] * 1e6 / kLines,
+        std::printf("10^5 LineTo: canvas %.2f ms, cairo %.2f ms, %.0f ns per canvas call, ratio "
+                    "canvas/cairo: %.3f\n",
+                    t["BM_Canvas_LineTo"], t["BM_Cairo_LineTo"],
+                    t["BM_Canvas_LineTo"] * 1e6 / kLines,
                     t["BM_Canvas_LineTo"] / t["BM_Cairo_LineTo"]);
     if (t.count("BM_TextWidth_Cached") && t.count("BM_TextWidth_Uncached"))
-        std::printf("TextWidth: cached font %.2f us, font rebuilt %.2f us, ratio rebuilt/cached: %.3f\n",
-                    t["BM_TextWidth_Cached"], t["BM_TextWidth_Uncached"],
-                    t["BM_TextWidth_Uncached"] / t["BM_TextWidth_Cached"]);
+        std::printf(
+            "TextWidth: cached font %.2f us, font rebuilt %.2f us, ratio rebuilt/cached: %.3f\n",
+            t["BM_TextWidth_Cached"], t["BM_TextWidth_Uncached"],
+            t["BM_TextWidth_Uncached"] / t["BM_TextWidth_Cached"]);
     benchmark::Shutdown();
     return 0;
 }

@@ -15,25 +15,35 @@ constexpr const char* kMenuBreakNames[] = {"mbNone", "mbBreak", "mbBarBreak"};
 
 constexpr TPropInfo kMenuItemProps[] = {
     Prop<&TMenuItem::Break, &TMenuItem::SetBreak>("Break", tkEnumeration, "TMenuBreak")
-        .WithNames(kMenuBreakNames).WithDefault(mbNone),
+        .WithNames(kMenuBreakNames)
+        .WithDefault(mbNone),
     Prop<&TMenuItem::Caption, &TMenuItem::SetCaption>("Caption", tkLString, "TCaption"),
-    Prop<&TMenuItem::Checked, &TMenuItem::SetChecked>("Checked", tkEnumeration, "Boolean").WithDefault(0),
-    Prop<&TMenuItem::Default, &TMenuItem::SetDefault>("Default", tkEnumeration, "Boolean").WithDefault(0),
-    Prop<&TMenuItem::Enabled, &TMenuItem::SetEnabled>("Enabled", tkEnumeration, "Boolean").WithDefault(1),
-    Prop<&TMenuItem::GroupIndex, &TMenuItem::SetGroupIndex>("GroupIndex", tkInteger, "Byte").WithDefault(0),
-    Prop<&TMenuItem::RadioItem, &TMenuItem::SetRadioItem>("RadioItem", tkEnumeration, "Boolean").WithDefault(0),
-    Prop<&TMenuItem::ShortCut, &TMenuItem::SetShortCut>("ShortCut", tkInteger, "TShortCut").WithDefault(0),
-    Prop<&TMenuItem::Visible, &TMenuItem::SetVisible>("Visible", tkEnumeration, "Boolean").WithDefault(1),
+    Prop<&TMenuItem::Checked, &TMenuItem::SetChecked>("Checked", tkEnumeration, "Boolean")
+        .WithDefault(0),
+    Prop<&TMenuItem::Default, &TMenuItem::SetDefault>("Default", tkEnumeration, "Boolean")
+        .WithDefault(0),
+    Prop<&TMenuItem::Enabled, &TMenuItem::SetEnabled>("Enabled", tkEnumeration, "Boolean")
+        .WithDefault(1),
+    Prop<&TMenuItem::GroupIndex, &TMenuItem::SetGroupIndex>("GroupIndex", tkInteger, "Byte")
+        .WithDefault(0),
+    Prop<&TMenuItem::RadioItem, &TMenuItem::SetRadioItem>("RadioItem", tkEnumeration, "Boolean")
+        .WithDefault(0),
+    Prop<&TMenuItem::ShortCut, &TMenuItem::SetShortCut>("ShortCut", tkInteger, "TShortCut")
+        .WithDefault(0),
+    Prop<&TMenuItem::Visible, &TMenuItem::SetVisible>("Visible", tkEnumeration, "Boolean")
+        .WithDefault(1),
     Prop<&TMenuItem::OnClick, &TMenuItem::OnClick>("OnClick", tkMethod, "TNotifyEvent"),
 };
 constexpr TPropInfo kMenuProps[] = {
     Prop<&TMenu::Items>("Items", tkClass, "TMenuItem").WithClass(TMenuItem::StaticClass()),
 };
 constexpr TPropInfo kMainMenuProps[] = {
-    Prop<&TMainMenu::AutoMerge, &TMainMenu::SetAutoMerge>("AutoMerge", tkEnumeration, "Boolean").WithDefault(0),
+    Prop<&TMainMenu::AutoMerge, &TMainMenu::SetAutoMerge>("AutoMerge", tkEnumeration, "Boolean")
+        .WithDefault(0),
 };
 constexpr TPropInfo kPopupMenuProps[] = {
-    Prop<&TPopupMenu::HelpContext, &TPopupMenu::SetHelpContext>("HelpContext", tkInteger, "THelpContext")
+    Prop<&TPopupMenu::HelpContext, &TPopupMenu::SetHelpContext>("HelpContext", tkInteger,
+                                                                "THelpContext")
         .WithDefault(0),
     Prop<&TPopupMenu::OnPopup, &TPopupMenu::OnPopup>("OnPopup", tkMethod, "TNotifyEvent"),
 };
@@ -60,7 +70,9 @@ TCommandPool& Commands() {
     return pool;
 }
 
-[[noreturn]] void IndexError() { throw EMenuError("Menu index out of range"); }
+[[noreturn]] void IndexError() {
+    throw EMenuError("Menu index out of range");
+}
 
 // Names of the keys a shortcut text can hold, by virtual key code.
 struct TKeyName {
@@ -68,21 +80,19 @@ struct TKeyName {
     const char* Name;
 };
 constexpr TKeyName kKeyNames[] = {
-    {0x08, "BkSp"}, {0x09, "Tab"},  {0x0D, "Enter"}, {0x1B, "Esc"},  {0x20, "Space"}, {0x21, "PgUp"},
-    {0x22, "PgDn"}, {0x23, "End"},  {0x24, "Home"},  {0x25, "Left"}, {0x26, "Up"},    {0x27, "Right"},
-    {0x28, "Down"}, {0x2D, "Ins"},  {0x2E, "Del"},
+    {0x08, "BkSp"}, {0x09, "Tab"},   {0x0D, "Enter"}, {0x1B, "Esc"},  {0x20, "Space"},
+    {0x21, "PgUp"}, {0x22, "PgDn"},  {0x23, "End"},   {0x24, "Home"}, {0x25, "Left"},
+    {0x26, "Up"},   {0x27, "Right"}, {0x28, "Down"},  {0x2D, "Ins"},  {0x2E, "Del"},
 };
 
 std::string KeyName(std::uint16_t key) {
     for (const TKeyName& k : kKeyNames)
-        if (k.Key == key)
-            return k.Name;
+        if (k.Key == key) return k.Name;
     if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
         return std::string(1, static_cast<char>(key));
     if (key >= 0x70 && key <= 0x87) // F1..F24
         return "F" + std::to_string(key - 0x6F);
-    if (key >= 0x60 && key <= 0x69)
-        return "Num " + std::to_string(key - 0x60);
+    if (key >= 0x60 && key <= 0x69) return "Num " + std::to_string(key - 0x60);
     return "";
 }
 
@@ -102,37 +112,28 @@ VCL_DEFINE_CLASS(TPopupMenu, TMenu, "Menus", kPopupMenuProps, true, ComponentCre
 // ---- shortcuts and captions -------------------------------------------------
 
 TShortCut ShortCut(std::uint16_t key, TShiftState shift) noexcept {
-    if (key & 0xFF00)
-        return 0;
+    if (key & 0xFF00) return 0;
     TShortCut result = key;
-    if (shift.Contains(ssShift))
-        result |= scShift;
-    if (shift.Contains(ssCtrl))
-        result |= scCtrl;
-    if (shift.Contains(ssAlt))
-        result |= scAlt;
+    if (shift.Contains(ssShift)) result |= scShift;
+    if (shift.Contains(ssCtrl)) result |= scCtrl;
+    if (shift.Contains(ssAlt)) result |= scAlt;
     return result;
 }
 
 void ShortCutToKey(TShortCut shortCut, std::uint16_t& key, TShiftState& shift) noexcept {
     key = shortCut & 0xFF;
     shift = {};
-    if (shortCut & scShift)
-        shift.Include(ssShift);
-    if (shortCut & scCtrl)
-        shift.Include(ssCtrl);
-    if (shortCut & scAlt)
-        shift.Include(ssAlt);
+    if (shortCut & scShift) shift.Include(ssShift);
+    if (shortCut & scCtrl) shift.Include(ssCtrl);
+    if (shortCut & scAlt) shift.Include(ssAlt);
 }
 
 std::string ShortCutToText(TShortCut shortCut) {
     std::string name = KeyName(shortCut & 0xFF);
-    if (name.empty())
-        return "";
+    if (name.empty()) return "";
     std::string text;
     for (const TModifier& m : kModifiers)
-        if (shortCut & m.Bit)
-            text += m.Text;
+        if (shortCut & m.Bit) text += m.Text;
     return text + name;
 }
 
@@ -150,8 +151,7 @@ TShortCut TextToShortCut(const std::string& text) {
             }
         }
     }
-    if (rest.empty())
-        return 0;
+    if (rest.empty()) return 0;
     for (std::uint16_t key = 8; key <= 255; ++key)
         if (std::string name = KeyName(key); !name.empty() && SameText(name, rest))
             return static_cast<TShortCut>(key | shift);
@@ -173,8 +173,7 @@ std::string StripHotkey(const std::string& text) {
 
 char GetHotkey(const std::string& text) {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != cHotkeyPrefix)
-            continue;
+        if (text[i] != cHotkeyPrefix) continue;
         if (text[i + 1] == cHotkeyPrefix) {
             ++i;
             continue;
@@ -189,32 +188,28 @@ char GetHotkey(const std::string& text) {
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), command_(Commands().Take()) {}
 
 TMenuItem::~TMenuItem() {
-    if (parent_)
-        parent_->Remove(this);
+    if (parent_) parent_->Remove(this);
     Clear();
     detail::ReleaseHandle(handle_);
     Commands().Give(command_);
 }
 
-void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
+void TMenuItem::Add(TMenuItem* item) {
+    Insert(Count(), item);
+}
 
 void TMenuItem::Insert(int index, TMenuItem* item) {
-    if (!item)
-        return;
-    if (item->parent_)
-        throw EMenuError("Menu inserted twice");
+    if (!item) return;
+    if (item->parent_) throw EMenuError("Menu inserted twice");
     for (const TMenuItem* p = this; p; p = p->parent_)
-        if (p == item)
-            throw EMenuError("A menu item cannot contain itself");
-    if (index < 0 || index > Count())
-        IndexError();
+        if (p == item) throw EMenuError("A menu item cannot contain itself");
+    if (index < 0 || index > Count()) IndexError();
     items_.insert(items_.begin() + index, item);
     item->parent_ = this;
 }
 
 void TMenuItem::Delete(int index) {
-    if (index < 0 || index >= Count())
-        IndexError();
+    if (index < 0 || index >= Count()) IndexError();
     TMenuItem* item = items_[static_cast<std::size_t>(index)];
     items_.erase(items_.begin() + index);
     item->parent_ = nullptr;
@@ -222,8 +217,7 @@ void TMenuItem::Delete(int index) {
 
 void TMenuItem::Remove(TMenuItem* item) {
     int i = IndexOf(item);
-    if (i >= 0)
-        Delete(i);
+    if (i >= 0) Delete(i);
 }
 
 void TMenuItem::Clear() {
@@ -237,28 +231,26 @@ int TMenuItem::IndexOf(const TMenuItem* item) const noexcept {
 }
 
 TMenuItem* TMenuItem::Items(int index) const {
-    if (index < 0 || index >= Count())
-        IndexError();
+    if (index < 0 || index >= Count()) IndexError();
     return items_[static_cast<std::size_t>(index)];
 }
 
 TMenuItem* TMenuItem::Find(const std::string& caption) const {
     std::string wanted = StripHotkey(caption);
     for (TMenuItem* item : items_)
-        if (SameText(StripHotkey(item->caption_), wanted))
-            return item;
+        if (SameText(StripHotkey(item->caption_), wanted)) return item;
     return nullptr;
 }
 
-int TMenuItem::MenuIndex() const noexcept { return parent_ ? parent_->IndexOf(this) : -1; }
+int TMenuItem::MenuIndex() const noexcept {
+    return parent_ ? parent_->IndexOf(this) : -1;
+}
 
 void TMenuItem::SetMenuIndex(int value) {
-    if (!parent_)
-        return;
+    if (!parent_) return;
     TMenuItem* parent = parent_;
     value = std::clamp(value, 0, parent->Count() - 1);
-    if (value == MenuIndex())
-        return;
+    if (value == MenuIndex()) return;
     parent->Remove(this);
     parent->Insert(value, this);
 }
@@ -271,8 +263,7 @@ TMenu* TMenuItem::GetParentMenu() const noexcept {
 }
 
 void TMenuItem::Click() {
-    if (enabled_)
-        OnClick(this);
+    if (enabled_) OnClick(this);
 }
 
 std::intptr_t TMenuItem::Handle() const {
@@ -282,40 +273,32 @@ std::intptr_t TMenuItem::Handle() const {
 }
 
 void TMenuItem::TurnSiblingsOff() {
-    if (!parent_)
-        return;
+    if (!parent_) return;
     for (TMenuItem* item : parent_->items_)
         if (item != this && item->radioItem_ && item->groupIndex_ == groupIndex_)
             item->checked_ = false;
 }
 
 void TMenuItem::SetChecked(bool value) {
-    if (value == checked_)
-        return;
+    if (value == checked_) return;
     checked_ = value;
-    if (value && radioItem_)
-        TurnSiblingsOff();
+    if (value && radioItem_) TurnSiblingsOff();
 }
 
 void TMenuItem::SetRadioItem(bool value) {
-    if (value == radioItem_)
-        return;
+    if (value == radioItem_) return;
     radioItem_ = value;
-    if (checked_ && radioItem_)
-        TurnSiblingsOff();
+    if (checked_ && radioItem_) TurnSiblingsOff();
 }
 
 void TMenuItem::SetGroupIndex(std::uint8_t value) {
-    if (value == groupIndex_)
-        return;
+    if (value == groupIndex_) return;
     groupIndex_ = value;
-    if (checked_ && radioItem_)
-        TurnSiblingsOff();
+    if (checked_ && radioItem_) TurnSiblingsOff();
 }
 
 void TMenuItem::SetDefault(bool value) {
-    if (value == default_)
-        return;
+    if (value == default_) return;
     if (value && parent_)
         for (TMenuItem* item : parent_->items_)
             item->default_ = false;
@@ -324,7 +307,9 @@ void TMenuItem::SetDefault(bool value) {
 
 // ---- TMenu ------------------------------------------------------------------
 
-TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this)) { items_->menu_ = this; }
+TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this)) {
+    items_->menu_ = this;
+}
 
 TMenu::~TMenu() {
     // The root item goes first, while the menu still exists around it.
@@ -340,20 +325,21 @@ void TMenu::Notification(TComponent* c, TOperation op) {
 TMenuItem* TMenu::FindItem(std::intptr_t value, TFindItemKind kind) const {
     auto matches = [&](const TMenuItem* item) {
         switch (kind) {
-        case fkCommand: return item->Command() == value;
-        case fkHandle: return item->handle_ != 0 && item->handle_ == value;
-        case fkShortCut: return item->ShortCut() != 0 && item->ShortCut() == value;
+        case fkCommand:
+            return item->Command() == value;
+        case fkHandle:
+            return item->handle_ != 0 && item->handle_ == value;
+        case fkShortCut:
+            return item->ShortCut() != 0 && item->ShortCut() == value;
         }
         return false;
     };
     std::vector<TMenuItem*> pending;
-    if (items_)
-        pending.push_back(items_);
+    if (items_) pending.push_back(items_);
     while (!pending.empty()) {
         TMenuItem* item = pending.back();
         pending.pop_back();
-        if (item != items_ && matches(item))
-            return item;
+        if (item != items_ && matches(item)) return item;
         pending.insert(pending.end(), item->items_.rbegin(), item->items_.rend());
     }
     return nullptr;
@@ -361,15 +347,13 @@ TMenuItem* TMenu::FindItem(std::intptr_t value, TFindItemKind kind) const {
 
 bool TMenu::DispatchCommand(std::uint16_t command) {
     TMenuItem* item = FindItem(command, fkCommand);
-    if (!item)
-        return false;
+    if (!item) return false;
     item->Click();
     return true;
 }
 
 bool TMenu::IsShortCut(TShortCut shortCut) {
-    if (shortCut == 0 || !items_)
-        return false;
+    if (shortCut == 0 || !items_) return false;
     std::vector<TMenuItem*> pending{items_};
     while (!pending.empty()) {
         TMenuItem* item = pending.back();
@@ -393,19 +377,15 @@ void TPopupMenu::Popup(int x, int y) {
 }
 
 void TPopupMenu::SetPopupComponent(TComponent* value) {
-    if (value == popupComponent_)
-        return;
-    if (popupComponent_)
-        popupComponent_->RemoveFreeNotification(this);
+    if (value == popupComponent_) return;
+    if (popupComponent_) popupComponent_->RemoveFreeNotification(this);
     popupComponent_ = value;
-    if (value)
-        value->FreeNotification(this);
+    if (value) value->FreeNotification(this);
 }
 
 void TPopupMenu::Notification(TComponent* c, TOperation op) {
     TMenu::Notification(c, op);
-    if (op == opRemove && c == popupComponent_)
-        popupComponent_ = nullptr;
+    if (op == opRemove && c == popupComponent_) popupComponent_ = nullptr;
 }
 
 } // namespace vcl

@@ -1,8 +1,8 @@
 // Graphics: fonts, pens and brushes with their change events; canvases that
 // draw real pixels on bitmaps; files; metafiles replayed; pictures.
 
-#include "tests/vcl/ErrorText.h"
 #include "vcl/Graphics.h"
+#include "tests/vcl/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,10 @@ TEST(GraphicsObjects, EveryChangeFiresOnChangeOnceAndAnEqualValueNone) {
         {"font size", [&] { font.SetSize(12); }},
         {"font height", [&] { font.SetHeight(-20); }},
         {"font colour", [&] { font.SetColor(clRed); }},
-        {"font style", [&] { font.SetStyle({fsBold, fsItalic}); }},
+        {"font style",
+         [&] {
+             font.SetStyle({fsBold, fsItalic});
+         }},
         {"font pitch", [&] { font.SetPitch(fpFixed); }},
         {"font charset", [&] { font.SetCharset(SYMBOL_CHARSET); }},
         {"pen colour", [&] { pen.SetColor(clBlue); }},
@@ -130,7 +133,8 @@ TEST(GraphicsObjects, AssignCopiesEverythingInOneChangeAndRefusesOtherKinds) {
     EXPECT_EQ(p2.Style(), psDash);
 
     TBrush br;
-    EXPECT_EQ(ErrorText<EConvertError>([&] { br.Assign(&p1); }), "Cannot assign a TPen to a TBrush");
+    EXPECT_EQ(ErrorText<EConvertError>([&] { br.Assign(&p1); }),
+              "Cannot assign a TPen to a TBrush");
 }
 
 TEST(GraphicsObjects, BrushColourMakesAClearBrushSolidAndClNoneClearsIt) {
@@ -156,7 +160,8 @@ TEST(GraphicsObjects, ColourTextsRoundTrip) {
         const char* text;
     };
     const Case cases[] = {
-        {clRed, "clRed"}, {clBtnFace, "clBtnFace"}, {clNone, "clNone"}, {RGB(1, 2, 3), "$00030201"},
+        {clRed, "clRed"},       {clBtnFace, "clBtnFace"},
+        {clNone, "clNone"},     {RGB(1, 2, 3), "$00030201"},
         {clLtGray, "clSilver"}, // an alias reads as its first name
     };
     for (const Case& c : cases) {
@@ -165,7 +170,8 @@ TEST(GraphicsObjects, ColourTextsRoundTrip) {
     }
     EXPECT_EQ(StringToColor("clwindowtext"), clWindowText);
     EXPECT_EQ(StringToColor("255"), clRed);
-    EXPECT_EQ(ErrorText<EConvertError>([] { StringToColor("clPlaid"); }), "'clPlaid' is not a valid integer value");
+    EXPECT_EQ(ErrorText<EConvertError>([] { StringToColor("clPlaid"); }),
+              "'clPlaid' is not a valid integer value");
     EXPECT_EQ(ErrorText<EConvertError>([] { StringToColor("$12345678Z"); }),
               "'$12345678Z' is not a valid integer value");
     EXPECT_EQ(ColorIdents().size(), 52u);
@@ -267,13 +273,18 @@ TEST(Canvas, EachShapeFillsItsInsideAndLeavesItsOutside) {
         TPoint inside, outside;
     };
     const Case cases[] = {
-        {"round rect", [](TCanvas* c) { c->RoundRect(0, 0, 40, 40, 20, 20); }, Point(20, 20), Point(1, 1)},
-        {"chord", [](TCanvas* c) { c->Chord(0, 0, 40, 40, 40, 20, 0, 20); }, Point(20, 10), Point(20, 30)},
-        {"pie", [](TCanvas* c) { c->Pie(0, 0, 40, 40, 20, 0, 0, 20); }, Point(12, 12), Point(28, 28)},
-        {"polygon", [](TCanvas* c) {
+        {"round rect", [](TCanvas* c) { c->RoundRect(0, 0, 40, 40, 20, 20); }, Point(20, 20),
+         Point(1, 1)},
+        {"chord", [](TCanvas* c) { c->Chord(0, 0, 40, 40, 40, 20, 0, 20); }, Point(20, 10),
+         Point(20, 30)},
+        {"pie", [](TCanvas* c) { c->Pie(0, 0, 40, 40, 20, 0, 0, 20); }, Point(12, 12),
+         Point(28, 28)},
+        {"polygon",
+         [](TCanvas* c) {
              const TPoint pts[] = {Point(0, 0), Point(39, 0), Point(0, 39)};
              c->Polygon(pts);
-         }, Point(8, 8), Point(35, 35)},
+         },
+         Point(8, 8), Point(35, 35)},
     };
     for (const Case& k : cases) {
         auto b = WhiteBitmap(40, 40);
@@ -290,8 +301,8 @@ TEST(Canvas, PenModesCombineWithWhatIsThere) {
         TColor pen, expected; // drawn over red
     };
     const Case cases[] = {
-        {pmCopy, clBlue, clBlue},     {pmNotCopy, clBlue, clYellow}, {pmBlack, clBlue, clBlack},
-        {pmWhite, clBlue, clWhite},   {pmNop, clBlue, clRed},        {pmNot, clBlue, clAqua},
+        {pmCopy, clBlue, clBlue},   {pmNotCopy, clBlue, clYellow}, {pmBlack, clBlue, clBlack},
+        {pmWhite, clBlue, clWhite}, {pmNop, clBlue, clRed},        {pmNot, clBlue, clAqua},
         {pmXor, clWhite, clAqua},
     };
     for (const Case& k : cases) {
@@ -303,7 +314,8 @@ TEST(Canvas, PenModesCombineWithWhatIsThere) {
         c->Pen()->SetMode(k.mode);
         c->MoveTo(0, 5);
         c->LineTo(10, 5);
-        EXPECT_EQ(c->Pixels(4, 5), k.expected) << GetEnumName(GetPropInfo(c->Pen(), "Mode"), k.mode);
+        EXPECT_EQ(c->Pixels(4, 5), k.expected)
+            << GetEnumName(GetPropInfo(c->Pen(), "Mode"), k.mode);
     }
 }
 
@@ -317,8 +329,8 @@ TEST(Canvas, EveryDrawingOperationIsBracketedByOnChangingAndOnChange) {
     c->FillRect(Rect(0, 0, 2, 2));
     c->TextOut(0, 0, "x");
     c->SetPixels(1, 1, clRed);
-    EXPECT_EQ(k.log, (std::vector<std::string>{"changing", "changed", "changing", "changed", "changing", "changed",
-                                               "changing", "changed"}));
+    EXPECT_EQ(k.log, (std::vector<std::string>{"changing", "changed", "changing", "changed",
+                                               "changing", "changed", "changing", "changed"}));
     k.log.clear();
     c->MoveTo(3, 3);
     c->TextWidth("abc");
@@ -388,12 +400,14 @@ TEST(Canvas, TextWidthGrowsWithTheTextAndIsTheSameEveryTime) {
 
 TEST(Canvas, WithoutASurfaceDrawingIsRefused) {
     TCanvas c;
-    EXPECT_EQ(ErrorText<EInvalidOperation>([&] { c.LineTo(1, 1); }), "Canvas does not allow drawing");
+    EXPECT_EQ(ErrorText<EInvalidOperation>([&] { c.LineTo(1, 1); }),
+              "Canvas does not allow drawing");
     EXPECT_EQ(ErrorText<EInvalidOperation>([&] { c.ClipRect(); }), "Canvas does not allow drawing");
     EXPECT_EQ(c.Handle(), 0);
     c.SetHandle(12345); // a foreign number is only kept
     EXPECT_EQ(c.Handle(), 12345);
-    EXPECT_EQ(ErrorText<EInvalidOperation>([&] { c.Pixels(0, 0); }), "Canvas does not allow drawing");
+    EXPECT_EQ(ErrorText<EInvalidOperation>([&] { c.Pixels(0, 0); }),
+              "Canvas does not allow drawing");
 }
 
 TEST(Canvas, HandleIsAnOpaqueNumberThatSharesTheSurface) {
@@ -522,7 +536,8 @@ TEST(Bitmap, InvalidFilesAreRefusedAndTheBitmapKept) {
         std::ofstream out(path, std::ios::binary);
         out << "BM this is no bitmap at all, only text that claims to be one.............";
     }
-    EXPECT_EQ(ErrorText<EInvalidGraphic>([&] { b->LoadFromFile(path); }), "Bitmap image is not valid");
+    EXPECT_EQ(ErrorText<EInvalidGraphic>([&] { b->LoadFromFile(path); }),
+              "Bitmap image is not valid");
     EXPECT_EQ(b->Width(), 3);
     EXPECT_EQ(ErrorText<EInvalidGraphic>([&] { b->LoadFromFile(Scratch("missing.png")); }),
               "Cannot open file \"" + Scratch("missing.png") + "\"");
@@ -694,7 +709,9 @@ TEST(Metafile, ACanvasRefusesANullMetafileAndOutlivesItsMetafileSafely) {
 
 struct ProgressLog {
     std::vector<int> stages;
-    void On(TObject*, TProgressStage s, std::uint8_t, bool, const TRect&, const std::string&) { stages.push_back(s); }
+    void On(TObject*, TProgressStage s, std::uint8_t, bool, const TRect&, const std::string&) {
+        stages.push_back(s);
+    }
 };
 
 TEST(Picture, BitmapIsMadeOnFirstReadAndWidthFollowsIt) {
@@ -711,7 +728,7 @@ TEST(Picture, BitmapIsMadeOnFirstReadAndWidthFollowsIt) {
     b->SetSize(30, 20);
     EXPECT_EQ(p.Width(), 30);
     EXPECT_EQ(p.Height(), 20);
-    EXPECT_EQ(c.count, 2); // the bitmap's change reaches the picture
+    EXPECT_EQ(c.count, 2);  // the bitmap's change reaches the picture
     TIcon* icon = p.Icon(); // another kind replaces it
     EXPECT_EQ(p.Graphic(), icon);
     EXPECT_EQ(p.Width(), 0);
@@ -747,13 +764,15 @@ TEST(Picture, LoadsByExtensionReportingProgress) {
     EXPECT_EQ(log.stages, (std::vector<int>{psStarting, psRunning, psEnding}));
     p.LoadFromFile(bmp);
     EXPECT_EQ(p.Height(), 4);
-    EXPECT_EQ(ErrorText<EInvalidGraphic>([&] { p.LoadFromFile(odd); }), "Unknown picture file extension (.xyz)");
+    EXPECT_EQ(ErrorText<EInvalidGraphic>([&] { p.LoadFromFile(odd); }),
+              "Unknown picture file extension (.xyz)");
     EXPECT_EQ(p.Width(), 9); // kept
 
     TIcon i;
     i.LoadFromFile(png);
     EXPECT_EQ(i.Width(), 9);
-    EXPECT_EQ(ErrorText<EInvalidGraphicOperation>([&] { i.SetWidth(3); }), "Cannot change the size of an icon");
+    EXPECT_EQ(ErrorText<EInvalidGraphicOperation>([&] { i.SetWidth(3); }),
+              "Cannot change the size of an icon");
     EXPECT_EQ(ErrorText<EInvalidGraphic>([&] { i.LoadFromFile(bmp); }), "Icon image is not valid");
 }
 

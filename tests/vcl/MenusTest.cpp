@@ -1,7 +1,7 @@
 // Menus: the item tree, clicks, radio groups, pop-ups and shortcuts.
 
-#include "tests/vcl/ErrorText.h"
 #include "vcl/Menus.h"
+#include "tests/vcl/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +184,8 @@ TEST(Menus, CommandsAndShortCutsReachTheirItems) {
     EXPECT_EQ(menu->FindItem(0x5eed, fkHandle), nullptr);
     menu->SetWindowHandle(777);
     EXPECT_EQ(menu->WindowHandle(), 777);
-    EXPECT_EQ(ErrorText<EPropertyError>([&] { SetOrdProp(menu, "Items", 0); }), "Property is read-only");
+    EXPECT_EQ(ErrorText<EPropertyError>([&] { SetOrdProp(menu, "Items", 0); }),
+              "Property is read-only");
 }
 
 TEST(Menus, ShortCutTextsRoundTrip) {

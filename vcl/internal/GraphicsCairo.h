@@ -24,8 +24,8 @@ struct TCanvasContext {
     unsigned LayoutRevision = 0;
     std::intptr_t Handle = 0;
     bool OwnsHandle = false;
-    std::string MeasuredText;       // the last text measured with the layout's font
-    PangoRectangle Measured{};      // its logical extents
+    std::string MeasuredText;  // the last text measured with the layout's font
+    PangoRectangle Measured{}; // its logical extents
     bool MeasureValid = false;
 
     TCanvasContext(cairo_surface_t* surface, std::intptr_t handle);
@@ -58,7 +58,9 @@ void SetSourceColor(cairo_t* cr, TColor color) noexcept;
 /// The surfaces inside the shared images and their holders.
 struct TImageAccess {
     static cairo_surface_t*& Surface(TSharedImage& image) noexcept { return image.surface_; }
-    static cairo_surface_t* Surface(const TSharedImage* image) noexcept { return image ? image->surface_ : nullptr; }
+    static cairo_surface_t* Surface(const TSharedImage* image) noexcept {
+        return image ? image->surface_ : nullptr;
+    }
     static TBitmapImage* Image(const TBitmap& bitmap) noexcept { return bitmap.image_; }
     static void Unshare(TBitmap& bitmap) { bitmap.Unshare(); }
 };
