@@ -137,7 +137,22 @@ bool UseBrush(cairo_t* cr, const TBrush& brush, TPenMode mode) {
     TColor color = brush.Color();
     if (brush.Style() == bsClear || !ApplyMode(cr, mode, color)) return false;
     if (cairo_surface_t* s = detail::BitmapSurface(brush.Bitmap(), false)) {
+        // A bitmap filling itself tiles from a copy, never from the pixels
+        // being written.
+        bool self = s == cairo_get_target(cr);
+        if (self) {
+            cairo_surface_t* copy = cairo_surface_create_similar_image(
+                s, cairo_image_surface_get_format(s), cairo_image_surface_get_width(s),
+                cairo_image_surface_get_height(s));
+            cairo_t* c = cairo_create(copy);
+            cairo_set_source_surface(c, s, 0, 0);
+            cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(c);
+            cairo_destroy(c);
+            s = copy;
+        }
         cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+        if (self) cairo_surface_destroy(s); // the pattern holds it
         cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
         cairo_set_source(cr, p);
         cairo_pattern_destroy(p);

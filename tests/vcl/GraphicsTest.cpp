@@ -592,6 +592,10 @@ TEST(Bitmap, ABrushBitmapTilesAndReadsNilOnceFreed) {
     b->Canvas()->FillRect(Rect(0, 0, 6, 6));
     EXPECT_EQ(b->Canvas()->Pixels(2, 2), clRed);
     EXPECT_EQ(b->Canvas()->Pixels(3, 3), clWhite);
+    // A bitmap may be its own canvas's brush: it tiles from a copy.
+    tile->Canvas()->Brush()->SetBitmap(tile.get());
+    tile->Canvas()->FillRect(Rect(0, 0, 2, 2));
+    EXPECT_EQ(tile->Canvas()->Pixels(0, 0), clRed);
     tile.reset();
     EXPECT_EQ(brush.Bitmap(), nullptr);
     EXPECT_EQ(b->Canvas()->Brush()->Bitmap(), nullptr);
