@@ -50,7 +50,8 @@ public:
     X(EBitsError, Exception)                                                                      \
     X(EThread, Exception)                                                                         \
     X(EOSError, Exception)                                                                        \
-    X(EInvalidOperation, Exception)
+    X(EInvalidOperation, Exception)                                                               \
+    X(EArgumentException, Exception)
 
 /// Declares one row of `VCL_EXCEPTION_CLASSES`.
 #define VCL_DECLARE_EXCEPTION(Name, Base)                                                         \
