@@ -468,6 +468,12 @@ template <class C, class R, class... A> struct MethodTraits<R (*)(C*, A...)> {
     }
 };
 
+template <class C, class R, class... A>
+struct MethodTraits<R (C::*)(A...) noexcept> : MethodTraits<R (C::*)(A...)> {};
+template <class C, class R, class... A>
+struct MethodTraits<R (C::*)(A...) const noexcept> : MethodTraits<R (C::*)(A...) const> {};
+template <class C, class R, class... A> struct MethodTraits<R (*)(C*, A...) noexcept> : MethodTraits<R (*)(C*, A...)> {};
+
 } // namespace detail
 
 /// One method row: `Method<&TStrings::Add>("Add")`. Arguments and result
@@ -504,8 +510,10 @@ template <class V, class C> struct AccessorClass<void (*)(C*, V)> {
 
 template <auto G, class C> decltype(auto) Read(const C* o) {
     using F = decltype(G);
-    if constexpr (std::is_member_function_pointer_v<F>)
+    if constexpr (std::is_member_function_pointer_v<F> && std::is_invocable_v<F, const C*>)
         return (o->*G)();
+    else if constexpr (std::is_member_function_pointer_v<F>)
+        return (const_cast<C*>(o)->*G)(); // a getter the class did not mark const (a stream's Position)
     else if constexpr (std::is_member_object_pointer_v<F>)
         return (o->*G);
     else

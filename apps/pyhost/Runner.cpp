@@ -3,6 +3,7 @@
 #include "engine/PythonEngine.h"
 #include "engine/PythonInputOutput.h"
 #include "engine/Version.h"
+#include "wrappers/PythonVclStd.h"
 
 #include <climits>
 #include <cstdio>
@@ -264,6 +265,9 @@ int Run(const TOptions& options, const std::string& source) {
         engine.AutoUnload = false;
         if (!options.PythonLib.empty()) engine.DllName = options.PythonLib;
         engine.IO = io.get();
+        // Scripts get the framework's classes (import Classes, …).
+        TPythonVclStd vclStd(nullptr);
+        vclStd.SetEngine(&engine);
         engine.LoadDll(); // a library that cannot be loaded ends the process (status 1)
         if (!engine.Initialized()) return 1;
         status = TRunner(engine, options).Run(source);
