@@ -13,12 +13,6 @@ class TObject(_pyhost.Wrapper):
     def __init__(self):
         _System.CreateObject(self)
 
-    def __repr__(self):
-        try:
-            return "<%s of %s>" % (type(self).__name__, self.ClassName())
-        except Exception:
-            return "<%s without host object>" % type(self).__name__
-
 
 class TInterfacedObject(TObject):
     """A reference-counted object (`RefCount`)."""
