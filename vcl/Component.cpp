@@ -131,6 +131,19 @@ int TComponent::ComponentIndex() const noexcept {
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
+void TComponent::SetComponentIndex(int value) noexcept {
+    const int current = ComponentIndex();
+    if (current < 0)
+        return;
+    auto& list = owner_->components_;
+    const int last = static_cast<int>(list.size()) - 1;
+    value = value < 0 ? 0 : (value > last ? last : value);
+    if (value == current)
+        return;
+    list.erase(list.begin() + current);
+    list.insert(list.begin() + value, this);
+}
+
 TComponent* TComponent::FindComponent(const std::string& name) const noexcept {
     if (name.empty())
         return nullptr;

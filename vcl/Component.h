@@ -123,6 +123,11 @@ public:
     TComponent* Components(int index) const;
     /// Position in the owner's list; -1 without owner.
     int ComponentIndex() const noexcept;
+    /// Moves the component within its owner's list (the order in which the
+    /// owner frees, streams and lists its components); an index beyond the
+    /// list moves it to the end, a negative one to the front. Nothing
+    /// happens without an owner.
+    void SetComponentIndex(int value) noexcept;
     /// The owned component named `name` (ASCII case ignored); null when none.
     TComponent* FindComponent(const std::string& name) const noexcept;
 
@@ -180,6 +185,8 @@ protected:
     TComponentStyle style_{TComponentStyleFlag::csInheritable};
 
 private:
+    friend class TReader; // marks what it reads loading and calls Loaded
+    friend class TWriter; // marks what it writes
     friend void BeginLoading(TComponent* root);
     friend void EndLoading(TComponent* root);
     void Destroying() noexcept;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -107,10 +108,11 @@ std::int64_t TStream::Write(const void*, std::int64_t) { Abstract(); }
 std::int64_t TStream::Seek(std::int64_t, TSeekOrigin) { Abstract(); }
 void TStream::SetSize(std::int64_t) {}
 
-std::int64_t TStream::Size() {
-    const std::int64_t pos = Seek(0, TSeekOrigin::soCurrent);
-    const std::int64_t size = Seek(0, TSeekOrigin::soEnd);
-    Seek(pos, TSeekOrigin::soBeginning);
+std::int64_t TStream::Size() const {
+    auto* self = const_cast<TStream*>(this);
+    const std::int64_t pos = self->Seek(0, TSeekOrigin::soCurrent);
+    const std::int64_t size = self->Seek(0, TSeekOrigin::soEnd);
+    self->Seek(pos, TSeekOrigin::soBeginning);
     return size;
 }
 
@@ -297,6 +299,8 @@ void TMemoryStream::Resize(std::int64_t size) {
 std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
     if (count <= 0)
         return 0;
+    if (count > std::numeric_limits<std::int64_t>::max() - position_)
+        throw EOutOfMemory("Out of memory while expanding memory stream");
     const std::int64_t end = position_ + count;
     if (end > Size())
         Resize(end);

@@ -59,12 +59,13 @@ public:
     /// Changes the size; the default does nothing.
     virtual void SetSize(std::int64_t newSize);
 
-    /// The position (Seek 0 from the current position).
-    std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+    /// The position (Seek 0 from the current position; logically const, so
+    /// that it can serve as a property getter).
+    std::int64_t Position() const { return const_cast<TStream*>(this)->Seek(0, TSeekOrigin::soCurrent); }
     /// Moves to `pos` from the beginning.
     void SetPosition(std::int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
     /// The size (seeks to the end and back).
-    virtual std::int64_t Size();
+    virtual std::int64_t Size() const;
 
     /// Reads exactly `count` bytes; fewer raise EReadError "Stream read error".
     void ReadBuffer(void* buffer, std::int64_t count);
@@ -75,6 +76,15 @@ public:
     /// source that ends early raises EReadError. A null source raises
     /// EArgumentException.
     std::int64_t CopyFrom(TStream* source, std::int64_t count);
+
+    /// Reads a component written by `WriteComponent` (the text form of
+    /// vcl/Filer.h) into `instance`, or into a new component of the class
+    /// the stream names (found with `FindClass`) when `instance` is null.
+    /// Returns the component read.
+    TComponent* ReadComponent(TComponent* instance);
+    /// Writes `instance` with its owned components and published properties
+    /// in the text form (see vcl/Filer.h).
+    void WriteComponent(TComponent* instance);
 };
 
 /// A stream on an open file descriptor that it uses and never closes: the
@@ -156,7 +166,7 @@ public:
     /// EStreamError "Invalid stream position".
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     /// The size of the block.
-    std::int64_t Size() override { return size_; }
+    std::int64_t Size() const override { return size_; }
 
     /// The block (null when empty).
     const std::uint8_t* Memory() const noexcept { return memory_; }

@@ -213,5 +213,27 @@ TEST(Palette, PagesKeepRegistrationOrder) {
     EXPECT_TRUE(GetPaletteClasses("Nothing").empty());
 }
 
+TEST(Component, SetComponentIndexMovesWithinTheOwnerAndClampsTheIndex) {
+    struct Case {
+        int from, to;
+        const char* order;
+    };
+    for (const Case& c : std::vector<Case>{{0, 2, "BCA"}, {2, 0, "CAB"}, {1, 1, "ABC"}, {0, 99, "BCA"}, {2, -5, "CAB"}}) {
+        TComponent owner(nullptr);
+        for (const char* name : {"A", "B", "C"})
+            (new TComponent(&owner))->SetName(name);
+        TComponent* moved = owner.Components(c.from);
+        moved->SetComponentIndex(c.to);
+        std::string order;
+        for (int i = 0; i < owner.ComponentCount(); ++i)
+            order += owner.Components(i)->Name();
+        EXPECT_EQ(order, c.order) << c.from << " to " << c.to;
+        EXPECT_EQ(moved->ComponentIndex(), static_cast<int>(std::string(c.order).find(moved->Name())));
+    }
+    TComponent lone(nullptr);
+    lone.SetComponentIndex(3);
+    EXPECT_EQ(lone.ComponentIndex(), -1);
+}
+
 } // namespace
 } // namespace vcl
