@@ -193,6 +193,39 @@ class TStreamAdapter(TInterfacedObject):
         _Classes.CreateStreamAdapter(self, stream)
 
 
+class TFiler(TObject):
+    def __init__(self, stream, bufSize=4096):
+        _Classes.CreateFiler(self, stream, bufSize)
+
+
+class TReader(TFiler):
+    def __init__(self, stream, bufSize=4096):
+        _Classes.CreateReader(self, stream, bufSize)
+
+
+class TWriter(TFiler):
+    def __init__(self, stream, bufSize=4096):
+        _Classes.CreateWriter(self, stream, bufSize)
+
+
+class TParser(TObject):
+    def __init__(self, stream):
+        _Classes.CreateParser(self, stream)
+
+
+# TThread.Priority.
+tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical = range(7)
+
+
+class TThread(TObject):
+    """A thread whose body does nothing: started, it ends at once, and its
+    end (OnTerminate, then the freeing of a FreeOnTerminate thread) is
+    handled on the main thread when messages are processed."""
+
+    def __init__(self, createSuspended=True):
+        _Classes.CreateThread(self, 1 if createSuspended else 0)
+
+
 class TComponent(TPersistent):
     """A component, owned by `owner` when one is given."""
 

@@ -12,9 +12,33 @@
 
 namespace vcl {
 
-VCL_DEFINE_CLASS(TFiler, TObject, "Classes", {}, false, nullptr)
-VCL_DEFINE_CLASS(TReader, TFiler, "Classes", {}, false, nullptr)
-VCL_DEFINE_CLASS(TWriter, TFiler, "Classes", {}, false, nullptr)
+namespace {
+constexpr TPropInfo kFilerProps[] = {
+    Prop<&TFiler::Root, &TFiler::SetRoot>("Root", tkClass, "TComponent"),
+    Prop<&TFiler::Ancestor, &TFiler::SetAncestor>("Ancestor", tkClass, "TPersistent"),
+    Prop<&TFiler::IgnoreChildren, &TFiler::SetIgnoreChildren>("IgnoreChildren", tkEnumeration, "Boolean"),
+};
+constexpr TPropInfo kReaderProps[] = {
+    Prop<&TReader::Owner, &TReader::SetOwner>("Owner", tkClass, "TComponent"),
+    Prop<&TReader::Parent, &TReader::SetParent>("Parent", tkClass, "TComponent"),
+    Prop<&TReader::Position, &TReader::SetPosition>("Position", tkInt64, "Int64"),
+    Prop<&TReader::OnError, &TReader::SetOnError>("OnError", tkMethod, "TReaderError"),
+    Prop<&TReader::OnFindMethod, &TReader::SetOnFindMethod>("OnFindMethod", tkMethod, "TFindMethodEvent"),
+    Prop<&TReader::OnSetName, &TReader::SetOnSetName>("OnSetName", tkMethod, "TSetNameEvent"),
+    Prop<&TReader::OnReferenceName, &TReader::SetOnReferenceName>("OnReferenceName", tkMethod,
+                                                                  "TReferenceNameEvent"),
+    Prop<&TReader::OnAncestorNotFound, &TReader::SetOnAncestorNotFound>("OnAncestorNotFound", tkMethod,
+                                                                        "TAncestorNotFoundEvent"),
+};
+constexpr TPropInfo kWriterProps[] = {
+    Prop<&TWriter::Position, &TWriter::SetPosition>("Position", tkInt64, "Int64"),
+    Prop<&TWriter::RootAncestor, &TWriter::SetRootAncestor>("RootAncestor", tkClass, "TComponent"),
+};
+} // namespace
+
+VCL_DEFINE_CLASS(TFiler, TObject, "Classes", kFilerProps, false, nullptr)
+VCL_DEFINE_CLASS(TReader, TFiler, "Classes", kReaderProps, false, nullptr)
+VCL_DEFINE_CLASS(TWriter, TFiler, "Classes", kWriterProps, false, nullptr)
 
 // --- class registry ------------------------------------------------------------
 
@@ -851,7 +875,7 @@ struct TWriter::TState {
         for (const TPropInfo* info : GetPropInfos(obj->ClassType())) {
             if (component && prefix.empty() && SameText(info->Name, "Name"))
                 continue;
-            if (info->Kind != tkClass && !Writable(info))
+            if ((info->Kind != tkClass && !Writable(info)) || !info->Stored)
                 continue;
             Property(obj, Comparable(ancestor, info), info, prefix + info->Name, indent, depth);
         }

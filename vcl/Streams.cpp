@@ -1,5 +1,7 @@
 #include "vcl/Streams.h"
 
+#include "vcl/Component.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -39,6 +41,7 @@ std::int64_t WriteBytes(TStream* s, const TByteString& data) {
     return s->Write(data.Data.data(), static_cast<std::int64_t>(data.Data.size()));
 }
 std::int64_t CopyFromStream(TStream* s, TStream& source, std::int64_t count) { return s->CopyFrom(&source, count); }
+void WriteComponentTo(TStream* s, TComponent& instance) { s->WriteComponent(&instance); }
 
 constexpr TPropInfo kStreamProps[] = {
     Prop<&TStream::Position, &TStream::SetPosition>("Position", tkInt64, "Int64"),
@@ -49,6 +52,8 @@ constexpr TMethodInfo kStreamMethods[] = {
     Method<&WriteBytes>("Write"),
     Method<&TStream::Seek>("Seek"),
     Method<&CopyFromStream>("CopyFrom"),
+    Method<&TStream::ReadComponent>("ReadComponent"),
+    Method<&WriteComponentTo>("WriteComponent"),
 };
 constexpr TPropInfo kHandleStreamProps[] = {
     Prop<&THandleStream::Handle>("Handle", tkInteger, "THandle"),

@@ -86,6 +86,7 @@ struct TPropInfo {
     bool FieldStore = false;                  ///< the write stores a data member, no setter runs
     bool NotHandled = false;                  ///< a type with no conversion: only its type name is known
     bool ReadOnly = false;                    ///< no setter (for a not-handled row: a write is refused as read-only)
+    bool Stored = true;                       ///< the streaming system writes the value
 
     /// True when the row can be read through one of its accessors.
     constexpr bool Readable() const noexcept {
@@ -118,6 +119,13 @@ struct TPropInfo {
         p.EnumCount = count;
         if (p.Kind == tkSet)
             p.SetSize = count <= 8 ? 1 : count <= 16 ? 2 : 4;
+        return p;
+    }
+    /// Copy whose value the streaming system never writes (values that only
+    /// mean something in this process, such as a back link's address).
+    constexpr TPropInfo AsNotStored() const {
+        TPropInfo p = *this;
+        p.Stored = false;
         return p;
     }
     /// Copy that is public but not published: scripts reach it, the

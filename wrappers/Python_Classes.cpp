@@ -21,6 +21,11 @@ PYHOST_DEFINE_WRAPPED_SUBCLASS(TPyMemoryStream, vcl::TMemoryStream, "Classes", f
 PYHOST_DEFINE_WRAPPED_SUBCLASS(TPyStringStream, vcl::TStringStream, "Classes", false)
 PYHOST_DEFINE_WRAPPED_SUBCLASS(TPyResourceStream, vcl::TResourceStream, "Classes", false)
 PYHOST_DEFINE_WRAPPED_SUBCLASS(TPyStreamAdapter, vcl::TStreamAdapter, "Classes", false)
+PYHOST_DEFINE_WRAPPED_SUBCLASS(TPyFiler, vcl::TFiler, "Classes", false)
+PYHOST_DEFINE_WRAPPED_SUBCLASS(TPyReader, vcl::TReader, "Classes", false)
+PYHOST_DEFINE_WRAPPED_SUBCLASS(TPyWriter, vcl::TWriter, "Classes", false)
+PYHOST_DEFINE_WRAPPED_SUBCLASS(TPyParser, vcl::TParser, "Classes", false)
+PYHOST_DEFINE_WRAPPED_SUBCLASS(TPyThread, vcl::TThread, "Classes", false)
 PYHOST_DEFINE_WRAPPED_SUBCLASS(TPyComponent, vcl::TComponent, "Classes", true)
 } // namespace Host_Classes
 
@@ -37,6 +42,10 @@ TPyResourceStream* MakeResourceStream(int instance, std::string name, TUnused) {
     return new TPyResourceStream(static_cast<vcl::HINST>(instance), name);
 }
 TPyStreamAdapter* MakeStreamAdapter(vcl::TStream& stream) { return new TPyStreamAdapter(&stream); }
+// A filer, reader, writer or parser needs a stream: None is refused before
+// anything is made, and so is a buffer size of 0 or less.
+template <class TPy> TPy* MakeFiler(vcl::TStream& stream, int bufSize) { return new TPy(&stream, bufSize); }
+TPyParser* MakeParser(vcl::TStream& stream) { return new TPyParser(&stream); }
 TPyResourceStream* MakeResourceStreamFromID(int instance, int id, TUnused) {
     return new TPyResourceStream(static_cast<vcl::HINST>(instance), id);
 }
@@ -59,6 +68,11 @@ constexpr TWrapCreator kStringStreamCreators[] = {Ctor<&New<TPyStringStream, std
 constexpr TWrapCreator kResourceStreamCreators[] = {Ctor<&MakeResourceStream, kCreate>(),
                                                     Ctor<&MakeResourceStreamFromID, kCreateFromID>()};
 constexpr TWrapCreator kStreamAdapterCreators[] = {Ctor<&MakeStreamAdapter, kCreate>()};
+constexpr TWrapCreator kFilerCreators[] = {Ctor<&MakeFiler<TPyFiler>, kCreate>()};
+constexpr TWrapCreator kReaderCreators[] = {Ctor<&MakeFiler<TPyReader>, kCreate>()};
+constexpr TWrapCreator kWriterCreators[] = {Ctor<&MakeFiler<TPyWriter>, kCreate>()};
+constexpr TWrapCreator kParserCreators[] = {Ctor<&MakeParser, kCreate>()};
+constexpr TWrapCreator kThreadCreators[] = {Ctor<&New<TPyThread, bool>, kCreate>()};
 constexpr TWrapCreator kComponentCreators[] = {Ctor<&New<TPyComponent, vcl::TComponent*>, kCreate>()};
 } // namespace
 

@@ -3,7 +3,10 @@
 // collections, string lists, streams and components.
 
 #include "vcl/Classes.h"
+#include "vcl/Filer.h"
+#include "vcl/Parser.h"
 #include "vcl/Streams.h"
+#include "vcl/Thread.h"
 #include "wrappers/Python_System.h"
 
 namespace pyhost {
@@ -26,6 +29,11 @@ PYHOST_WRAPPED_SUBCLASS(TPyMemoryStream, vcl::TMemoryStream)
 PYHOST_WRAPPED_SUBCLASS(TPyStringStream, vcl::TStringStream)
 PYHOST_WRAPPED_SUBCLASS(TPyResourceStream, vcl::TResourceStream)
 PYHOST_WRAPPED_SUBCLASS(TPyStreamAdapter, vcl::TStreamAdapter)
+PYHOST_WRAPPED_SUBCLASS(TPyFiler, vcl::TFiler)
+PYHOST_WRAPPED_SUBCLASS(TPyReader, vcl::TReader)
+PYHOST_WRAPPED_SUBCLASS(TPyWriter, vcl::TWriter)
+PYHOST_WRAPPED_SUBCLASS(TPyParser, vcl::TParser)
+PYHOST_WRAPPED_SUBCLASS(TPyThread, vcl::TThread)
 PYHOST_WRAPPED_SUBCLASS(TPyComponent, vcl::TComponent)
 } // namespace Host_Classes
 
@@ -48,6 +56,11 @@ PYHOST_WRAPPED_SUBCLASS(TPyComponent, vcl::TComponent)
     X(StringStream, TStringStream, kStreamWrap)                 \
     X(ResourceStream, TResourceStream, kCustomMemoryStreamWrap) \
     X(StreamAdapter, TStreamAdapter, kInterfacedObjectWrap)     \
+    X(Filer, TFiler, kObjectWrap)                               \
+    X(Reader, TReader, kFilerWrap)                              \
+    X(Writer, TWriter, kFilerWrap)                              \
+    X(Parser, TParser, kObjectWrap)                             \
+    X(Thread, TThread, kObjectWrap)                             \
     X(Component, TComponent, kPersistentWrap)
 
 /// The class records of "_Classes" (`kListWrap` …) and their chain

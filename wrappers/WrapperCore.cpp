@@ -5,6 +5,7 @@
 
 #include "bridge/PyHostAssoc.h"
 #include "bridge/PyRecords.h"
+#include "vcl/Filer.h"
 #include "wrappers/internal/WrapIndex.h"
 
 #include <algorithm>
@@ -393,6 +394,8 @@ void AddWrapperFunctions(TPythonModule& module, std::span<const TWrapClass* cons
             module.AddMethod(std::string(c.Constructor) + x, c.Entry, std::string());
         module.AddMethod(x + "_GetAttr", w->GetAttr, std::string());
         module.AddMethod(x + "_SetAttr", w->SetAttr, std::string());
+        if (w->Wrapped->Create)
+            vcl::RegisterClass(w->Wrapped);
     }
     RegisterWrapClasses(classes);
 }

@@ -52,16 +52,26 @@ public:
         using ::pyhost::TWrapped<Base>::TWrapped;                                                \
     };
 
+/// The creator of a class record: components can be made by reference (a
+/// reader recreating a streamed wrapped component), other classes cannot.
+template <class T> constexpr auto CreatorOf() {
+    if constexpr (std::is_base_of_v<vcl::TComponent, T>)
+        return &vcl::ComponentCreator<T>;
+    else
+        return static_cast<vcl::TObject* (*)(vcl::TComponent*)>(nullptr);
+}
+
 /// Defines the class record of `Py` (in one .cpp): its `__assoc__` is a
 /// published property when `Published`, else a plain field.
 #define PYHOST_DEFINE_WRAPPED_SUBCLASS(Py, Base, Unit, Published)                                \
     namespace {                                                                                  \
-    constexpr ::vcl::TPropInfo Py##AssocRows[] = {::pyhost::AssocProp<Py>()};                    \
+    /* the address means nothing outside this process: never streamed */                       \
+    constexpr ::vcl::TPropInfo Py##AssocRows[] = {::pyhost::AssocProp<Py>().AsNotStored()};      \
     }                                                                                            \
     VCL_DEFINE_CLASS(Py, Base, Unit,                                                             \
                      (Published ? std::span<const ::vcl::TPropInfo>(Py##AssocRows)               \
                                 : std::span<const ::vcl::TPropInfo>()),                          \
-                     Published, nullptr)
+                     Published, ::pyhost::CreatorOf<Py>())
 
 // ---- Creation functions --------------------------------------------------------------------
 
@@ -291,7 +301,8 @@ const TWrapClass* FindWrapClass(std::string_view className) noexcept;
 
 /// Adds every function of `classes` to `module`, class by class: the
 /// creation functions, then "X_GetAttr", then "X_SetAttr", each with an
-/// empty documentation text; and makes the classes known to the base type.
+/// empty documentation text; makes the classes known to the base type, and
+/// registers the wrapped components for the reader of the streaming system.
 void AddWrapperFunctions(TPythonModule& module, std::span<const TWrapClass* const> classes);
 
 /// Declares the module class `Mod` (in a header).

@@ -10,7 +10,11 @@
 #include "vcl/Palette.h"
 #include "wrappers/PyhostModule.h"
 
+#include "vcl/Application.h"
+
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace wrapperstest {
 namespace {
@@ -30,6 +34,12 @@ TEST_F(WrapperTest, ModulesListTheirFunctionsClassByClass) {
               "['CreateResourceStream', 'CreateFromIDResourceStream', 'ResourceStream_GetAttr', "
               "'ResourceStream_SetAttr']");
     EXPECT_EQ(Eval("fs[-3:]"), "['CreateComponent', 'Component_GetAttr', 'Component_SetAttr']");
+    EXPECT_EQ(Eval("len(fs)"), "67");
+    EXPECT_EQ(Eval("[f[:-8] for f in fs if f.endswith('_GetAttr')]"),
+              "['List', 'ThreadList', 'Bits', 'Persistent', 'CollectionItem', 'Collection', 'Strings', "
+              "'StringList', 'Stream', 'HandleStream', 'FileStream', 'CustomMemoryStream', 'MemoryStream', "
+              "'StringStream', 'ResourceStream', 'StreamAdapter', 'Filer', 'Reader', 'Writer', 'Parser', "
+              "'Thread', 'Component']");
     EXPECT_EQ(Eval("all(getattr(_Classes, f).__doc__ in (None, '') for f in fs)"), "True");
     // Init works once per process: a second call makes no second module.
     Python_Classes::Init(owner, engine);
@@ -62,6 +72,7 @@ c = Classes.TComponent()
 l = Classes.TList()
 i = Classes.TCollectionItem(Classes.TCollection())
 plain = type('Plain', (), {})()
+parser = Classes.TParser(Classes.TStringStream('x'))
 )");
     const std::string s = ReprOf("s");
     struct Case {
@@ -112,11 +123,25 @@ plain = type('Plain', (), {})()
         {"error_of(_Classes.CreateFileStream, plain, '/no/such/dir/f', 0)",
          "RuntimeError: Cannot open file \"/no/such/dir/f\". No such file or directory"},
         {"error_of(getattr, Classes.TStream(), 'Position')", "RuntimeError: Abstract Error"},
+        {"error_of(_Classes.CreateReader, plain, None, 10)",
+         "TypeError: argument 2 must be an object of class TStream, not None"},
+        {"error_of(_Classes.CreateParser, plain, c)",
+         "TypeError: object " + ReprOf("c") + " must contain a Host object of class TStream"},
+        {"error_of(_Classes.CreateWriter, plain, 1)", "TypeError: TWriter.Create() takes exactly 3 arguments (2 given)"},
+        {"error_of(getattr, parser, 'Token')",
+         "TypeError: in object " + ReprOf("parser") + ", type Char of the property Token is not yet handled"},
+        {"error_of(setattr, parser, 'Token', 'x')",
+         "TypeError: the property Token of the object " + ReprOf("parser") + " is ReadOnly"},
         {"error_of(getattr, Classes.TStrings(), 'Count')", "RuntimeError: Abstract Error"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(c.code), c.error) << c.code;
     // A refused creation leaves no host object behind and nothing linked.
+    EXPECT_EQ(Eval("'__assoc__' in vars(plain)"), "False");
+    const std::size_t hosts = TLiveObjects::HostCount();
+    Exec("m = Classes.TMemoryStream()\nbad = [error_of(_Classes.CreateFiler, plain, m, n) for n in (0, -5)]");
+    EXPECT_EQ(Eval("[b.split(':')[0] for b in bad]"), "['RuntimeError', 'RuntimeError']");
+    EXPECT_EQ(TLiveObjects::HostCount(), hosts + 1); // the stream, nothing else
     EXPECT_EQ(Eval("'__assoc__' in vars(plain)"), "False");
 }
 
@@ -341,6 +366,52 @@ TEST_F(WrapperTest, FileStreamsOnATemporaryFile) {
          "n = f.Write(b'abc')\nf.Free()\n"
          "g = Classes.TFileStream(r'" + path + "', Classes.fmOpenRead)\n");
     EXPECT_EQ(Eval("(n, g.Size, g.Read(10), g.Handle > 0)"), "(3, 3, b'abc', True)");
+}
+
+TEST_F(WrapperTest, ComponentsStreamThroughScriptsAndBack) {
+    Exec(R"(
+import Classes
+root = Classes.TComponent()
+root.Name = 'Root'
+kid = Classes.TComponent(root)
+kid.Name = 'Kid'
+kid.Tag = 42
+m = Classes.TMemoryStream()
+m.WriteComponent(root)
+text = (m.Seek(0, Classes.soBeginning), m.Read(1000))[1]
+m.Position = 0
+copy = Classes.TComponent()
+back = m.ReadComponent(copy)
+)");
+    EXPECT_EQ(Eval("text.startswith(b'object Root')"), "True");
+    EXPECT_EQ(Eval("(back is copy, copy.Name, copy.ComponentCount, copy.Components(0).Name, copy.Components(0).Tag)"),
+              "(True, 'Root', 1, 'Kid', 42)");
+    // A filer's stored references read as nil once their target is gone.
+    Exec("w = Classes.TWriter(m, 64)\nw.Root = kid\nwas = w.Root is kid\nkid.Free()\n");
+    EXPECT_EQ(Eval("(was, w.Root, w.IgnoreChildren)"), "(True, None, False)");
+}
+
+TEST_F(WrapperTest, AThreadEndsWithOnTerminateOnTheMainThread) {
+    Exec(R"(
+import Classes, threading
+calls = []
+class Worker(Classes.TThread):
+    def done(self, sender):
+        calls.append((sender is self, threading.current_thread() is threading.main_thread()))
+t = Worker(True)
+t.OnTerminate = t.done
+t.FreeOnTerminate = True
+t.Start()
+)");
+    for (int i = 0; i < 500 && Eval("len(calls)") == "0"; ++i) {
+        vcl::Application().ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(Eval("calls"), "[(True, True)]");
+    EXPECT_NE(Eval("error_of(getattr, t, 'Priority')").find("does not contain a host object"), std::string::npos);
+    // WaitFor on a thread that never ran its end: the handler runs there.
+    Exec("u = Worker(False)\nu.OnTerminate = u.done\nu.WaitFor()\nu.Free()\n");
+    EXPECT_EQ(Eval("len(calls)"), "2");
 }
 
 TEST_F(WrapperTest, BareInstancesWorkWithoutTheirInit) {
