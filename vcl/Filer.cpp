@@ -14,25 +14,25 @@ namespace vcl {
 
 namespace {
 constexpr TPropInfo kFilerProps[] = {
-    Prop<&TFiler::Root, &TFiler::SetRoot>("Root", tkClass, "TComponent"),
-    Prop<&TFiler::Ancestor, &TFiler::SetAncestor>("Ancestor", tkClass, "TPersistent"),
-    Prop<&TFiler::IgnoreChildren, &TFiler::SetIgnoreChildren>("IgnoreChildren", tkEnumeration, "Boolean"),
+    Prop<&TFiler::Root, &TFiler::SetRoot>("Root", tkClass, "TComponent").AsPublic(),
+    Prop<&TFiler::Ancestor, &TFiler::SetAncestor>("Ancestor", tkClass, "TPersistent").AsPublic(),
+    Prop<&TFiler::IgnoreChildren, &TFiler::SetIgnoreChildren>("IgnoreChildren", tkEnumeration, "Boolean").AsPublic(),
 };
 constexpr TPropInfo kReaderProps[] = {
-    Prop<&TReader::Owner, &TReader::SetOwner>("Owner", tkClass, "TComponent"),
-    Prop<&TReader::Parent, &TReader::SetParent>("Parent", tkClass, "TComponent"),
-    Prop<&TReader::Position, &TReader::SetPosition>("Position", tkInt64, "Int64"),
-    Prop<&TReader::OnError, &TReader::SetOnError>("OnError", tkMethod, "TReaderError"),
-    Prop<&TReader::OnFindMethod, &TReader::SetOnFindMethod>("OnFindMethod", tkMethod, "TFindMethodEvent"),
-    Prop<&TReader::OnSetName, &TReader::SetOnSetName>("OnSetName", tkMethod, "TSetNameEvent"),
+    Prop<&TReader::Owner, &TReader::SetOwner>("Owner", tkClass, "TComponent").AsPublic(),
+    Prop<&TReader::Parent, &TReader::SetParent>("Parent", tkClass, "TComponent").AsPublic(),
+    Prop<&TReader::Position, &TReader::SetPosition>("Position", tkInt64, "Int64").AsPublic(),
+    Prop<&TReader::OnError, &TReader::SetOnError>("OnError", tkMethod, "TReaderError").AsPublic(),
+    Prop<&TReader::OnFindMethod, &TReader::SetOnFindMethod>("OnFindMethod", tkMethod, "TFindMethodEvent").AsPublic(),
+    Prop<&TReader::OnSetName, &TReader::SetOnSetName>("OnSetName", tkMethod, "TSetNameEvent").AsPublic(),
     Prop<&TReader::OnReferenceName, &TReader::SetOnReferenceName>("OnReferenceName", tkMethod,
-                                                                  "TReferenceNameEvent"),
+                                                                  "TReferenceNameEvent").AsPublic(),
     Prop<&TReader::OnAncestorNotFound, &TReader::SetOnAncestorNotFound>("OnAncestorNotFound", tkMethod,
-                                                                        "TAncestorNotFoundEvent"),
+                                                                        "TAncestorNotFoundEvent").AsPublic(),
 };
 constexpr TPropInfo kWriterProps[] = {
-    Prop<&TWriter::Position, &TWriter::SetPosition>("Position", tkInt64, "Int64"),
-    Prop<&TWriter::RootAncestor, &TWriter::SetRootAncestor>("RootAncestor", tkClass, "TComponent"),
+    Prop<&TWriter::Position, &TWriter::SetPosition>("Position", tkInt64, "Int64").AsPublic(),
+    Prop<&TWriter::RootAncestor, &TWriter::SetRootAncestor>("RootAncestor", tkClass, "TComponent").AsPublic(),
 };
 } // namespace
 

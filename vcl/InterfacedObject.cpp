@@ -4,7 +4,7 @@ namespace vcl {
 
 namespace {
 constexpr TPropInfo kInterfacedObjectProps[] = {
-    Prop<&TInterfacedObject::RefCount>("RefCount", tkInteger, "Integer"),
+    Prop<&TInterfacedObject::RefCount>("RefCount", tkInteger, "Integer").AsPublic(),
 };
 } // namespace
 

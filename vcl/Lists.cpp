@@ -9,8 +9,8 @@ namespace {
 // The items of a list are untyped pointers: scripts see them as opaque
 // numbers, never as objects.
 constexpr TPropInfo kListProps[] = {
-    Prop<&TList::Capacity, &TList::SetCapacity>("Capacity", tkInteger, "Integer"),
-    Prop<&TList::Count, &TList::SetCount>("Count", tkInteger, "Integer"),
+    Prop<&TList::Capacity, &TList::SetCapacity>("Capacity", tkInteger, "Integer").AsPublic(),
+    Prop<&TList::Count, &TList::SetCount>("Count", tkInteger, "Integer").AsPublic(),
     NotHandled("List", "PPointerList", true),
 };
 constexpr TMethodInfo kListMethods[] = {
@@ -26,7 +26,7 @@ constexpr TMethodInfo kListMethods[] = {
     Method<&TList::SetItems>("SetItems"),
 };
 constexpr TPropInfo kBitsProps[] = {
-    Prop<&TBits::Size, &TBits::SetSize>("Size", tkInteger, "Integer"),
+    Prop<&TBits::Size, &TBits::SetSize>("Size", tkInteger, "Integer").AsPublic(),
 };
 constexpr TMethodInfo kBitsMethods[] = {
     Method<&TBits::Bits>("Bits"),

@@ -9,7 +9,7 @@ namespace vcl {
 
 namespace {
 constexpr TPropInfo kParserProps[] = {
-    Prop<&TParser::SourceLine>("SourceLine", tkInteger, "Integer"),
+    Prop<&TParser::SourceLine>("SourceLine", tkInteger, "Integer").AsPublic(),
     NotHandled("Token", "Char", true),
 };
 } // namespace

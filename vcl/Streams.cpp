@@ -44,8 +44,8 @@ std::int64_t CopyFromStream(TStream* s, TStream& source, std::int64_t count) { r
 void WriteComponentTo(TStream* s, TComponent& instance) { s->WriteComponent(&instance); }
 
 constexpr TPropInfo kStreamProps[] = {
-    Prop<&TStream::Position, &TStream::SetPosition>("Position", tkInt64, "Int64"),
-    Prop<&TStream::Size, &TStream::SetSize>("Size", tkInt64, "Int64"),
+    Prop<&TStream::Position, &TStream::SetPosition>("Position", tkInt64, "Int64").AsPublic(),
+    Prop<&TStream::Size, &TStream::SetSize>("Size", tkInt64, "Int64").AsPublic(),
 };
 constexpr TMethodInfo kStreamMethods[] = {
     Method<&ReadBytes>("Read"),
@@ -56,13 +56,13 @@ constexpr TMethodInfo kStreamMethods[] = {
     Method<&WriteComponentTo>("WriteComponent"),
 };
 constexpr TPropInfo kHandleStreamProps[] = {
-    Prop<&THandleStream::Handle>("Handle", tkInteger, "THandle"),
+    Prop<&THandleStream::Handle>("Handle", tkInteger, "THandle").AsPublic(),
 };
 constexpr TPropInfo kCustomMemoryStreamProps[] = {
     NotHandled("Memory", "Pointer", true),
 };
 constexpr TPropInfo kStringStreamProps[] = {
-    Prop<&TStringStream::DataString>("DataString", tkLString, "string"),
+    Prop<&TStringStream::DataString>("DataString", tkLString, "string").AsPublic(),
 };
 } // namespace
 

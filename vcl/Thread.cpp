@@ -11,13 +11,14 @@ namespace {
 constexpr const char* kPriorityNames[] = {"tpIdle",   "tpLowest",  "tpLower",       "tpNormal",
                                           "tpHigher", "tpHighest", "tpTimeCritical"};
 constexpr TPropInfo kThreadProps[] = {
-    Prop<&TThread::FreeOnTerminate, &TThread::SetFreeOnTerminate>("FreeOnTerminate", tkEnumeration, "Boolean"),
-    Prop<&TThread::Handle>("Handle", tkInteger, "THandle"),
+    Prop<&TThread::FreeOnTerminate, &TThread::SetFreeOnTerminate>("FreeOnTerminate", tkEnumeration, "Boolean")
+        .AsPublic(),
+    Prop<&TThread::Handle>("Handle", tkInteger, "THandle").AsPublic(),
     Prop<&TThread::Priority, &TThread::SetPriority>("Priority", tkEnumeration, "TThreadPriority")
-        .WithNames(kPriorityNames),
-    Prop<&TThread::Suspended, &TThread::SetSuspended>("Suspended", tkEnumeration, "Boolean"),
-    Prop<&TThread::ThreadID>("ThreadID", tkInt64, "TThreadID"),
-    Prop<&TThread::OnTerminate, &TThread::SetOnTerminate>("OnTerminate", tkMethod, "TNotifyEvent"),
+        .WithNames(kPriorityNames).AsPublic(),
+    Prop<&TThread::Suspended, &TThread::SetSuspended>("Suspended", tkEnumeration, "Boolean").AsPublic(),
+    Prop<&TThread::ThreadID>("ThreadID", tkInt64, "TThreadID").AsPublic(),
+    Prop<&TThread::OnTerminate, &TThread::SetOnTerminate>("OnTerminate", tkMethod, "TNotifyEvent").AsPublic(),
 };
 constexpr TMethodInfo kThreadMethods[] = {
     Method<&TThread::Start>("Start"),

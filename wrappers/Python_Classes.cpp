@@ -92,6 +92,8 @@ TModule_Classes* gModule = nullptr;
 
 PYHOST_DEFINE_WRAPPER_MODULE(TModule_Classes, "Python_Classes", kClassesClasses)
 
+std::span<const TWrapClass* const> Python_Classes::ClassRecords() noexcept { return kClassesClasses; }
+
 void Python_Classes::Init(vcl::TComponent* owner, TPythonEngine* engine) {
     InitModuleOnce(gDone, gModule, owner, engine, "_Classes");
 }

@@ -74,6 +74,8 @@ PYHOST_CLASSES_MODULE(PYHOST_DECLARE_CLASS_RECORD)
 PYHOST_DECLARE_WRAPPER_MODULE(TModule_Classes)
 
 namespace Python_Classes {
+/// The module's class records in registration order.
+std::span<const TWrapClass* const> ClassRecords() noexcept;
 /// Once per process: creates the "_Classes" module component owned by
 /// `owner` and attached to `engine`; later calls change nothing.
 void Init(vcl::TComponent* owner, TPythonEngine* engine);

@@ -27,6 +27,8 @@ TModule_System* gModule = nullptr;
 
 PYHOST_DEFINE_WRAPPER_MODULE(TModule_System, "Python_System", kSystemClasses)
 
+std::span<const TWrapClass* const> Python_System::ClassRecords() noexcept { return kSystemClasses; }
+
 void Python_System::Init(vcl::TComponent* owner, TPythonEngine* engine) {
     InitModuleOnce(gDone, gModule, owner, engine, "_System");
 }

@@ -24,6 +24,8 @@ PYHOST_CHAIN_FUNCTIONS(TInterfacedObject, kInterfacedObjectWrap)
 PYHOST_DECLARE_WRAPPER_MODULE(TModule_System)
 
 namespace Python_System {
+/// The module's class records in registration order.
+std::span<const TWrapClass* const> ClassRecords() noexcept;
 /// Once per process: creates the "_System" module component owned by
 /// `owner` and attached to `engine`; later calls change nothing.
 void Init(vcl::TComponent* owner, TPythonEngine* engine);

@@ -132,6 +132,43 @@ PPyObject WriteEvent(const TWrapRow& row, vcl::TObject* host, PPyObject inst, st
 
 } // namespace
 
+std::string DescribeRow(const vcl::TPropInfo& p) {
+    const vcl::TPropAccess& a = p.Access;
+    std::string text;
+    if (p.NotHandled)
+        text = std::string("not handled (") + p.TypeName + ")";
+    else if (a.GetMethod)
+        text = std::string("event ") + p.TypeName;
+    else if (a.GetOrd && p.Kind == vcl::tkSet)
+        text = "set of " + std::to_string(p.SetSize) + (p.SetSize == 1 ? " byte" : " bytes") +
+               (p.EnumCount ? ", " + std::to_string(p.EnumCount) + " members" : std::string());
+    else if (a.GetOrd && p.Kind == vcl::tkClass)
+        text = std::string("object ") + p.PropClass->Name;
+    else if (a.GetOrd && IsBoolean(p))
+        text = "Boolean";
+    else if (a.GetOrd && p.Kind == vcl::tkEnumeration)
+        text = "enumeration of " + std::to_string(p.EnumCount);
+    else if (a.GetOrd)
+        text = "integer";
+    else if (a.GetStr)
+        text = "string";
+    else if (a.GetFloat)
+        text = "float";
+    else if (a.GetVariant)
+        text = "variant";
+    else if (a.GetPoint)
+        text = "point";
+    else if (a.GetRect)
+        text = "rectangle";
+    if (p.ReadOnly)
+        text += ", read-only";
+    if (p.FieldStore)
+        text += ", field";
+    if (p.Published)
+        text += ", published";
+    return text;
+}
+
 bool IsPropertiesName(std::string_view name) noexcept { return vcl::SameText(name, "Properties"); }
 
 const std::vector<const TWrapClass*>& KnownWrapClasses() { return Known(); }

@@ -293,6 +293,11 @@ constexpr TWrapClass WrapClass(const char* name, vcl::TClass wrapped, const TWra
         return ::pyhost::WriteAttribute(W, host, inst, name, value);                            \
     }
 
+/// How a script sees a row: its conversion ("integer", "enumeration of 3",
+/// "set of 1 byte", "object TComponent", "event TNotifyEvent", "not handled
+/// (Pointer)" …) followed by its flags (", read-only", ", field", ", published").
+std::string DescribeRow(const vcl::TPropInfo& row);
+
 /// The record of the framework class named `className` ("TStringList")
 /// among the modules initialised so far; null when none.
 const TWrapClass* FindWrapClass(std::string_view className) noexcept;
