@@ -5,6 +5,7 @@
 #include "extension/PythonType.h"
 #include "wrappers/internal/WrapIndex.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <unordered_map>
@@ -27,10 +28,10 @@ TPythonEngine& E() { return GetPythonEngine(); }
 /// One owned reference, released at the end of its scope.
 class TRef {
 public:
-    explicit TRef(PPyObject p) noexcept : p_(p) {}
+    explicit TRef(PPyObject p) noexcept : p_(p), e_(PythonEngineOrNull()) {}
     ~TRef() {
-        if (p_)
-            E().Py_DECREF(p_);
+        if (p_ && e_)
+            e_->Py_DECREF(p_);
     }
     TRef(const TRef&) = delete;
     TRef& operator=(const TRef&) = delete;
@@ -39,6 +40,7 @@ public:
 
 private:
     PPyObject p_;
+    TPythonEngine* e_;
 };
 
 /// Thrown by a conversion that has set the Python error itself.
@@ -51,10 +53,21 @@ struct TWrapperObject {
     const TWrapClass* wrap; // the class record of the instance's class; null: plain Python behaviour
 };
 
+using vectorcallfunc = PPyObject (*)(PPyObject callable, PPyObject const* args, std::size_t nargsf,
+                                     PPyObject kwnames);
+/// Set in `nargsf` when the caller lets the callee use args[-1].
+constexpr std::size_t kVectorcallArgumentsOffset = std::size_t{1} << (8 * sizeof(std::size_t) - 1);
+/// `Py_TPFLAGS_HAVE_VECTORCALL`.
+constexpr unsigned long kHaveVectorcall = 1UL << 11;
+/// `T_PYSSIZET` and `READONLY` of a member definition.
+constexpr int kMemberSsize = 19;
+constexpr int kMemberReadOnly = 1;
+
 struct THostMethodObject {
     py::PyObject ob_base;
     const vcl::TMethodInfo* info;
     const TWrapClass* wrap;
+    vectorcallfunc vectorcall; // called with the argument array, no tuple made (3.9 and later)
 };
 
 using allocfunc = PPyObject (*)(py::PPyTypeObject, py::Py_ssize_t);
@@ -87,8 +100,8 @@ std::string_view NameOf(PPyObject name) {
 
 /// The host object of an instance whose dictionary is at hand, checked
 /// against the class of `w`; null with the module functions' errors.
-vcl::TObject* HostOf(const TWrapClass& w, PPyObject self, PPyObject dict) {
-    PPyObject value = E().PyDict_GetItem(dict, gAssocKey);
+vcl::TObject* HostOf(TPythonEngine& e, const TWrapClass& w, PPyObject self, PPyObject dict) {
+    PPyObject value = e.PyDict_GetItem(dict, gAssocKey);
     if (value && PyHostAssoc_Check(value))
         if (vcl::TObject* host = static_cast<THostAssoc*>(PythonToHost(value))->HostObj())
             if (!w.ClassTest || host->InheritsFrom(w.Class()))
@@ -127,7 +140,7 @@ PPyObject WrapperGetAttr(PPyObject self, PPyObject name) noexcept {
             const bool properties = IsPropertiesName(n);
             const TWrapRow* row = properties ? nullptr : wrap->Index().Find(n);
             if (properties || row) {
-                vcl::TObject* host = HostOf(*wrap, self, dict.get());
+                vcl::TObject* host = HostOf(e, *wrap, self, dict.get());
                 if (!host)
                     return nullptr;
                 return properties ? GetPropList(host) : ReadRow(*row, host, self, n);
@@ -160,7 +173,7 @@ int WrapperSetAttr(PPyObject self, PPyObject name, PPyObject value) noexcept {
             TRef dict(e.PyObject_GenericGetDict(self, nullptr));
             if (!dict.get())
                 return -1;
-            vcl::TObject* host = HostOf(*wrap, self, dict.get());
+            vcl::TObject* host = HostOf(e, *wrap, self, dict.get());
             if (!host)
                 return -1;
             PPyObject r = WriteRow(*row, host, self, n, value);
@@ -197,11 +210,15 @@ PPyObject WrapperFree(PPyObject self, PPyObject) noexcept {
     });
 }
 
+PPyObject HostMethodVectorcall(PPyObject self, PPyObject const* args, std::size_t nargsf, PPyObject kwnames) noexcept;
+
 PPyObject MakeHostMethod(const vcl::TMethodInfo* info, const TWrapClass* wrap) {
     PPyObject m = Alloc(gHostMethodType);
     if (m) {
-        reinterpret_cast<THostMethodObject*>(m)->info = info;
-        reinterpret_cast<THostMethodObject*>(m)->wrap = wrap;
+        auto* method = reinterpret_cast<THostMethodObject*>(m);
+        method->info = info;
+        method->wrap = wrap;
+        method->vectorcall = &HostMethodVectorcall;
     }
     return m;
 }
@@ -256,7 +273,9 @@ py::PyMethodDef gWrapperMethods[] = {
 /// The arguments of one host-method call, after the instance.
 class TPyMethodCall final : public vcl::TMethodCall {
 public:
-    TPyMethodCall(const vcl::TMethodInfo& info, PPyObject args) : info_(info), args_(args) {}
+    /// `args` are the instance followed by the method's arguments.
+    TPyMethodCall(const vcl::TMethodInfo& info, PPyObject const* args, int count)
+        : info_(info), args_(args), count_(count) {}
     ~TPyMethodCall() {
         for (PPyObject p : items_)
             E().Py_XDECREF(p);
@@ -265,7 +284,7 @@ public:
     }
     PPyObject TakeResult() { return std::exchange(result_, nullptr); }
 
-    int Count() const noexcept override { return static_cast<int>(E().PyTuple_Size(args_)) - 1; }
+    int Count() const noexcept override { return count_ - 1; }
     std::int64_t Int(int i) override {
         PPyObject a = Arg(i);
         if (!E().PyInt_Check(a) && !E().PyBool_Check(a))
@@ -364,7 +383,7 @@ public:
     void ResultTuple(int n) override { tuple_ = n; }
 
 private:
-    PPyObject Arg(int i) const { return E().PyTuple_GetItem(args_, i + 1); }
+    PPyObject Arg(int i) const { return args_[i + 1]; }
     [[noreturn]] void Refuse(int i, const std::string& what) {
         TypeError(std::string(info_.Name) + "() argument " + std::to_string(i + 1) + " must be " + what);
         throw TPythonErrorSet{};
@@ -389,46 +408,78 @@ private:
     }
 
     const vcl::TMethodInfo& info_;
-    PPyObject args_;
+    PPyObject const* args_;
+    int count_;
     PPyObject result_ = nullptr;
     int tuple_ = -1;
     std::vector<PPyObject> items_;
 };
 
+/// The host object of the instance a method is called on, checked against
+/// the method's class; null with the error set.
+vcl::TObject* MethodHost(const THostMethodObject& m, PPyObject inst) {
+    TPythonEngine& e = E();
+    vcl::TObject* host = nullptr;
+    // An instance of a script-side class: its dictionary is at hand.
+    if (e.PyType_IsSubtype(reinterpret_cast<py::PPyTypeObject>(inst->ob_type),
+                           reinterpret_cast<py::PPyTypeObject>(gWrapperType))) {
+        TRef dict(e.PyObject_GenericGetDict(inst, nullptr));
+        host = dict.get() ? HostOf(e, *m.wrap, inst, dict.get()) : nullptr;
+    } else {
+        host = CheckedHost(*m.wrap, inst);
+    }
+    if (host && !host->InheritsFrom(m.info->SelfClass)) {
+        ErrorWrongExpectedType(inst, m.info->SelfClass->Name);
+        return nullptr;
+    }
+    return host;
+}
+
+/// Calls the method: `args` are the instance and the arguments.
+PPyObject CallHostMethod(const THostMethodObject& m, PPyObject const* args, int count, bool keywords) {
+    const vcl::TMethodInfo& info = *m.info;
+    const int given = count - 1;
+    if (given < 0) {
+        TypeError(std::string(info.Name) + "() needs the object it is called on");
+        return nullptr;
+    }
+    if (keywords) {
+        TypeError(std::string(info.Name) + "() takes no keyword arguments");
+        return nullptr;
+    }
+    if (given < info.MinArgs || given > info.MaxArgs) {
+        TypeError(std::string(info.Name) + "() takes " + std::to_string(info.MaxArgs) + " argument" +
+                  (info.MaxArgs == 1 ? "" : "s") + " (" + std::to_string(given) + " given)");
+        return nullptr;
+    }
+    vcl::TObject* host = MethodHost(m, args[0]);
+    if (!host)
+        return nullptr;
+    try {
+        TPyMethodCall call(info, args, count);
+        info.Invoke(host, call);
+        return call.TakeResult();
+    } catch (const TPythonErrorSet&) {
+        return nullptr;
+    }
+}
+
 PPyObject HostMethodCall(PPyObject self, PPyObject args, PPyObject kwds) noexcept {
     return RunAtBoundary([&]() -> PPyObject {
         TPythonEngine& e = E();
-        const auto* m = reinterpret_cast<THostMethodObject*>(self);
-        const vcl::TMethodInfo& info = *m->info;
-        const int given = static_cast<int>(e.PyTuple_Size(args)) - 1;
-        if (given < 0) {
-            TypeError(std::string(info.Name) + "() needs the object it is called on");
-            return nullptr;
-        }
-        if (kwds && e.PyDict_Size(kwds) > 0) {
-            TypeError(std::string(info.Name) + "() takes no keyword arguments");
-            return nullptr;
-        }
-        if (given < info.MinArgs || given > info.MaxArgs) {
-            TypeError(std::string(info.Name) + "() takes " + std::to_string(info.MaxArgs) + " argument" +
-                      (info.MaxArgs == 1 ? "" : "s") + " (" + std::to_string(given) + " given)");
-            return nullptr;
-        }
-        PPyObject inst = e.PyTuple_GetItem(args, 0);
-        vcl::TObject* host = CheckedHost(*m->wrap, inst);
-        if (!host)
-            return nullptr;
-        if (!host->InheritsFrom(info.SelfClass)) {
-            ErrorWrongExpectedType(inst, info.SelfClass->Name);
-            return nullptr;
-        }
-        try {
-            TPyMethodCall call(info, args);
-            info.Invoke(host, call);
-            return call.TakeResult();
-        } catch (const TPythonErrorSet&) {
-            return nullptr;
-        }
+        std::vector<PPyObject> items(static_cast<std::size_t>(e.PyTuple_Size(args)));
+        for (std::size_t i = 0; i < items.size(); ++i)
+            items[i] = e.PyTuple_GetItem(args, static_cast<py::Py_ssize_t>(i));
+        return CallHostMethod(*reinterpret_cast<THostMethodObject*>(self), items.data(),
+                              static_cast<int>(items.size()), kwds && e.PyDict_Size(kwds) > 0);
+    });
+}
+
+PPyObject HostMethodVectorcall(PPyObject self, PPyObject const* args, std::size_t nargsf, PPyObject kwnames) noexcept {
+    return RunAtBoundary([&]() -> PPyObject {
+        const auto count = static_cast<int>(nargsf & ~kVectorcallArgumentsOffset);
+        return CallHostMethod(*reinterpret_cast<THostMethodObject*>(self), args, count,
+                              kwnames && E().PyTuple_Size(kwnames) > 0);
     });
 }
 
@@ -485,15 +536,25 @@ void TModule_pyhost::Initialize() {
         {py::slot::tp_doc, const_cast<char*>("The base of the script-side classes of host objects.")},
         {0, nullptr},
     };
+    // From 3.9 on a type made from a spec can be called without a tuple.
+    const bool vectorcall = e.PythonMinorVersion() >= 9;
+    static py::PyMemberDef methodMembers[] = {
+        {"__vectorcalloffset__", kMemberSsize, static_cast<py::Py_ssize_t>(offsetof(THostMethodObject, vectorcall)),
+         kMemberReadOnly, nullptr},
+        {nullptr, 0, 0, 0, nullptr},
+    };
     py::PyType_Slot methodSlots[] = {
         {py::slot::tp_call, reinterpret_cast<void*>(&HostMethodCall)},
+        {vectorcall ? py::slot::tp_members : py::slot::tp_doc,
+         vectorcall ? static_cast<void*>(methodMembers) : const_cast<char*>("A method of a host class.")},
         {py::slot::tp_descr_get, reinterpret_cast<void*>(&HostMethodGet)},
         {py::slot::tp_repr, reinterpret_cast<void*>(&HostMethodRepr)},
         {py::slot::tp_dealloc, reinterpret_cast<void*>(&HostMethodDealloc)},
         {0, nullptr},
     };
     gWrapperType = MakeType("_pyhost.Wrapper", sizeof(TWrapperObject), py::tpflags::BaseType, wrapperSlots);
-    gHostMethodType = MakeType("_pyhost.HostMethod", sizeof(THostMethodObject), 0, methodSlots);
+    gHostMethodType = MakeType("_pyhost.HostMethod", sizeof(THostMethodObject), vectorcall ? kHaveVectorcall : 0,
+                               methodSlots);
     if (!gWrapperType || !gHostMethodType || !Module())
         CheckError();
     // The module keeps the types; our pointers are borrowed from it.

@@ -29,27 +29,70 @@ void SetError(PPyObject* exc, const std::string& text) { E().PyErr_SetString(*ex
 using TNotifyCode = vcl::detail::TEventCode<void, vcl::TObject*>;
 struct TNotifyForwarder : TNotifyCode {
     const TEventSiteInfo* Site = nullptr;
+    mutable PPyObject Key = nullptr; // the handler's name as an interned str, made at the first event
+    // Where the association field sits in the last class seen: fixed per
+    // class (no virtual bases), so the cross-cast runs once per class.
+    mutable vcl::TClass LastClass = nullptr;
+    mutable std::ptrdiff_t FieldOffset = 0;
+
+    THostAssoc* AssocOf(vcl::TObject* host) const noexcept {
+        if (host->ClassType() == LastClass)
+            return reinterpret_cast<TWrappedSubclass*>(reinterpret_cast<char*>(host) + FieldOffset)->Assoc();
+        if (TWrappedSubclass* w = AsWrappedSubclass(host)) {
+            LastClass = host->ClassType();
+            FieldOffset = reinterpret_cast<char*>(w) - reinterpret_cast<char*>(host);
+            return w->Assoc();
+        }
+        return GetBackLink(host);
+    }
 };
 
+// The handler is looked up afresh at each event under the event's exact
+// name in the instance's own dictionary; nothing of it is kept here.
 void ForwardNotify(const TNotifyCode* self, void* data, vcl::TObject* sender) {
     TPythonEngine* engine = PythonEngineOrNull();
     if (!engine || !engine->Initialized())
         return;
-    const TEventSiteInfo& site = *static_cast<const TNotifyForwarder*>(self)->Site;
-    THostAssoc* assoc = GetBackLink(static_cast<vcl::TObject*>(data));
-    if (!assoc)
-        return; // nothing to call: no marshalling needed
-    vcl::TList args;
-    args.Add(GetPythonObject(sender, site.Unit, site.ClassName));
-    PPyObject tuple = nullptr;
-    PPyObject result = ExecuteEvent(site.Name, assoc, &args, tuple); // a raising handler propagates
-    if (tuple) {
-        engine->Py_XDECREF(result);
-        engine->Py_DECREF(tuple);
-    } else {
-        for (int i = 0; i < args.Count(); ++i)
-            engine->Py_XDECREF(static_cast<PPyObject>(args.Items(i)));
+    TPythonEngine& e = *engine;
+    const auto* code = static_cast<const TNotifyForwarder*>(self);
+    auto* host = static_cast<vcl::TObject*>(data);
+    THostAssoc* assoc = code->AssocOf(host);
+    PPyObject inst = assoc ? assoc->PythonInst() : nullptr;
+    if (!inst)
+        return; // no link or no instance: nothing is called
+    if (!code->Key && !(code->Key = e.PyUnicode_InternFromString(code->Site->Name)))
+        CheckError();
+    PPyObject dict = e.PyObject_GenericGetDict(inst, nullptr);
+    if (!dict) {
+        e.PyErr_Clear();
+        return;
     }
+    PPyObject handler = e.PyDict_GetItem(dict, code->Key);
+    e.Py_XINCREF(handler); // the handler may delete itself from the instance while it runs
+    e.Py_DECREF(dict);
+    if (!handler)
+        return;
+    PPyObject arg = nullptr;
+    if (sender == host) {
+        arg = inst; // what GetPythonObject finds for the linked host itself
+        e.Py_INCREF(arg);
+    } else {
+        arg = GetPythonObject(sender, code->Site->Unit, code->Site->ClassName);
+    }
+    PPyObject args = e.PyTuple_New(1);
+    if (!args) {
+        e.Py_DECREF(arg);
+        e.Py_DECREF(handler);
+        CheckError();
+        return;
+    }
+    e.PyTuple_SetItem(args, 0, arg); // the tuple takes the reference over
+    PPyObject result = e.PyObject_CallObject(handler, args);
+    e.Py_DECREF(args);
+    e.Py_DECREF(handler);
+    if (!result)
+        CheckError(); // prints the traceback and raises the matching host exception
+    e.Py_XDECREF(result);
 }
 
 /// The code half for an event of type `typeName` calling `site`, kept alive
