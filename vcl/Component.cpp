@@ -19,7 +19,8 @@ constexpr const char* kComponentStyleNames[] = {"csInheritable", "csCheckPropAva
 // Name and Tag are published; the rest are public members scripts reach.
 constexpr TPropInfo kComponentProps[] = {
     Prop<&TComponent::ComponentCount>("ComponentCount", tkInteger, "Integer").AsPublic(),
-    Prop<&TComponent::ComponentIndex>("ComponentIndex", tkInteger, "Integer").AsPublic(),
+    Prop<&TComponent::ComponentIndex, &TComponent::SetComponentIndex>("ComponentIndex", tkInteger, "Integer")
+        .AsPublic(),
     Prop<&TComponent::ComponentState>("ComponentState", tkSet, "TComponentState")
         .WithNames(kComponentStateNames)
         .AsPublic(),
