@@ -619,9 +619,10 @@ struct TReader::TState {
         void* address = nullptr;
         bool error = true;
         R.onFindMethod_(&R, v.Str, address, error);
-        if (error || !address)
+        if (error)
             throw EReadError(Format("Method %s not found", {v.Str}));
-        SetMethodProp(target, info, TMethod{address, R.Root()});
+        // A handler that clears Error without an address leaves the event unassigned.
+        SetMethodProp(target, info, address ? TMethod{address, R.Root()} : TMethod{});
     }
 
     // A root-relative name: `Button1`, `Panel1.Edit1`, or the root's own.
@@ -686,7 +687,6 @@ bool TReader::Error(const std::string& message) {
 
 TComponent* TReader::ReadRootComponent(TComponent* root) {
     TStream& stream = LiveStream();
-    TObjectGuard streamAlive(&stream);
     const std::int64_t start = stream.Position();
     TObjectNode node;
     std::int64_t end = 0;

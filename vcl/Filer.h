@@ -112,8 +112,9 @@ class TWriter;
 /// reading goes on.
 using TReaderError = TEvent<void(TReader* Reader, const std::string& Message, bool& Handled)>;
 /// An event name was read: set `Address` to the handler's code half (of an
-/// event bound to the root, whose data half the property receives) or leave
-/// `Error` true to report the name as not found.
+/// event bound to the root, whose data half the property receives) and
+/// `Error` to false; `Error` left true reports the name as not found, false
+/// without an address leaves the event unassigned.
 using TFindMethodEvent = TEvent<void(TReader* Reader, const std::string& MethodName, void*& Address, bool& Error)>;
 /// A component read is about to be named `Name`; the handler may change it.
 using TSetNameEvent = TEvent<void(TReader* Reader, TComponent* Component, std::string& Name)>;

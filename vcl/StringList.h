@@ -9,6 +9,8 @@
 
 namespace vcl {
 
+class TStream;
+
 /// How a sorted string list treats an added string it already holds.
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
@@ -73,6 +75,17 @@ public:
     /// Replaces the contents by the items of `text`: separated by commas or
     /// spaces, a quoted item ends at its closing quote ("" stands for ").
     void SetCommaText(const std::string& text);
+
+    /// Replaces the contents by the lines of the rest of `stream` (as
+    /// `SetText`); a null stream raises EArgumentException.
+    void LoadFromStream(TStream* stream);
+    /// Writes `Text` to `stream`; a null stream raises EArgumentException.
+    void SaveToStream(TStream* stream) const;
+    /// Replaces the contents by the lines of the file (EFOpenError when it
+    /// cannot be opened).
+    void LoadFromFile(const std::string& fileName);
+    /// Writes `Text` to a new file (EFCreateError when it cannot be created).
+    void SaveToFile(const std::string& fileName) const;
 
     /// Nested updates: change notifications wait for the last EndUpdate.
     void BeginUpdate();

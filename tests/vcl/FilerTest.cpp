@@ -319,8 +319,15 @@ struct ReaderEvents {
         Log.push_back("ancestor: " + name + " " + (cls ? cls->Name : "?"));
         c = new TWidget(r->Owner());
     }
+    bool ClearMethodError = false;
+    void FindMethod(TReader*, const std::string& name, void*&, bool& error) {
+        Log.push_back("method: " + name);
+        if (ClearMethodError)
+            error = false;
+    }
     void Hook(TReader& r) {
         r.SetOnError(TReaderError(this, &ReaderEvents::Error));
+        r.SetOnFindMethod(TFindMethodEvent(this, &ReaderEvents::FindMethod));
         r.SetOnSetName(TSetNameEvent(this, &ReaderEvents::SetName));
         r.SetOnReferenceName(TReferenceNameEvent(this, &ReaderEvents::ReferenceName));
         r.SetOnAncestorNotFound(TAncestorNotFoundEvent(this, &ReaderEvents::AncestorNotFound));
@@ -357,6 +364,7 @@ TEST(Filer, ReaderEventsFireWhereTheyBelongAndHandledErrorsSkip) {
                               "error: Property Bogus does not exist",
                               "error: Invalid property value",
                               "error: Invalid property value",
+                              "method: Pong",
                               "error: Method Pong not found",
                               "reference: Missing",
                               "error: Class TMissing not found",
@@ -377,6 +385,16 @@ TEST(Filer, ReaderEventsFireWhereTheyBelongAndHandledErrorsSkip) {
     ASSERT_NE(w4, nullptr);
     EXPECT_EQ(w4->Count(), 4);
     EXPECT_EQ(w4->LoadedCalls, 1);
+
+    // A handler that clears Error without an address silences the name.
+    ReaderEvents quiet;
+    quiet.ClearMethodError = true;
+    TStringStream again("object W: TWidget\n  OnPing = Pong\nend");
+    TReader r2(&again, 4096);
+    quiet.Hook(r2);
+    std::unique_ptr<TComponent> w(r2.ReadRootComponent(nullptr));
+    EXPECT_EQ(quiet.Log, (std::vector<std::string>{"name: W of TWidget in -", "method: Pong"}));
+    EXPECT_FALSE(static_cast<TWidget*>(w.get())->OnPing().Assigned());
 }
 
 TEST(Filer, AnUnhandledErrorPropagatesAndLeavesNothingBehind) {

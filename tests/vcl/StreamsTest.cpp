@@ -3,6 +3,7 @@
 
 #include "tests/vcl/ErrorText.h"
 #include "vcl/Streams.h"
+#include "vcl/StringList.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,25 @@ TEST(MemoryStream, CopiesFilesAndStreams) {
     EXPECT_EQ(ReadAll(part), "oneline one\nline two\n");
     EXPECT_EQ(ErrorText<EReadError>([&] { text.SetPosition(10); part.CopyFrom(&text, 100); }), "Stream read error");
     EXPECT_EQ(ErrorText<EArgumentException>([&] { part.CopyFrom(nullptr, 1); }), "Source must not be nil");
+}
+
+TEST(Strings, LoadAndSaveThroughStreamsAndFiles) {
+    TempDir dir;
+    TStringList lines;
+    lines.SetText("a\nb\r\nc");
+    TStringStream out;
+    lines.SaveToStream(&out);
+    EXPECT_EQ(out.DataString(), "a\r\nb\r\nc\r\n");
+    lines.SaveToFile(dir.File("lines.txt"));
+    TStringList back;
+    back.LoadFromFile(dir.File("lines.txt"));
+    EXPECT_EQ(back.Text(), lines.Text());
+    TStringStream rest("skip\nx\ny");
+    rest.SetPosition(5); // from the position on
+    back.LoadFromStream(&rest);
+    EXPECT_EQ(back.Text(), "x\r\ny\r\n");
+    EXPECT_EQ(ErrorText<EFOpenError>([&] { back.LoadFromFile(dir.File("none")); }).substr(0, 16), "Cannot open file");
+    EXPECT_EQ(ErrorText<EArgumentException>([&] { back.SaveToStream(nullptr); }), "Stream must not be nil");
 }
 
 TEST(CustomMemoryStream, ReadsNothingAndCannotWrite) {
