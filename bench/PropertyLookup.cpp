@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+namespace lookupbench {
 
 using namespace vcl;
 
@@ -25,7 +25,7 @@ public:
     int value = 0;
 };
 
-constexpr int kRows = 100;
+inline constexpr int kRows = 100;
 
 struct TNames {
     std::array<std::array<char, 8>, kRows> text{};
@@ -42,6 +42,13 @@ template <std::size_t... I> constexpr std::array<TPropInfo, kRows> MakeRows(std:
 }
 constexpr std::array<TPropInfo, kRows> kWideProps = MakeRows(std::make_index_sequence<kRows>{});
 VCL_DEFINE_CLASS(TWide, TComponent, "Bench", kWideProps, true, nullptr)
+
+} // namespace lookupbench
+
+namespace {
+
+using namespace vcl;
+using lookupbench::TWide;
 
 // The look-up before the index: every row of the class, then each ancestor's.
 const TPropInfo* Scan(TClass cls, const std::string& name) {

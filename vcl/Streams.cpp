@@ -61,6 +61,15 @@ constexpr TPropInfo kHandleStreamProps[] = {
 constexpr TPropInfo kCustomMemoryStreamProps[] = {
     NotHandled("Memory", "Pointer", true),
 };
+constexpr TMethodInfo kCustomMemoryStreamMethods[] = {
+    Method<&TCustomMemoryStream::SaveToStream>("SaveToStream"),
+    Method<&TCustomMemoryStream::SaveToFile>("SaveToFile"),
+};
+constexpr TMethodInfo kMemoryStreamMethods[] = {
+    Method<&TMemoryStream::Clear>("Clear"),
+    Method<&TMemoryStream::LoadFromStream>("LoadFromStream"),
+    Method<&TMemoryStream::LoadFromFile>("LoadFromFile"),
+};
 constexpr TPropInfo kStringStreamProps[] = {
     Prop<&TStringStream::DataString>("DataString", tkLString, "string").AsPublic(),
 };
@@ -69,8 +78,9 @@ constexpr TPropInfo kStringStreamProps[] = {
 VCL_DEFINE_CLASS_METHODS(TStream, TObject, "Classes", kStreamProps, false, nullptr, kStreamMethods)
 VCL_DEFINE_CLASS(THandleStream, TStream, "Classes", kHandleStreamProps, false, nullptr)
 VCL_DEFINE_CLASS(TFileStream, THandleStream, "Classes", {}, false, nullptr)
-VCL_DEFINE_CLASS(TCustomMemoryStream, TStream, "Classes", kCustomMemoryStreamProps, false, nullptr)
-VCL_DEFINE_CLASS(TMemoryStream, TCustomMemoryStream, "Classes", {}, false, nullptr)
+VCL_DEFINE_CLASS_METHODS(TCustomMemoryStream, TStream, "Classes", kCustomMemoryStreamProps, false, nullptr,
+                         kCustomMemoryStreamMethods)
+VCL_DEFINE_CLASS_METHODS(TMemoryStream, TCustomMemoryStream, "Classes", {}, false, nullptr, kMemoryStreamMethods)
 VCL_DEFINE_CLASS(TStringStream, TStream, "Classes", kStringStreamProps, false, nullptr)
 VCL_DEFINE_CLASS(TResourceStream, TCustomMemoryStream, "Classes", {}, false, nullptr)
 VCL_DEFINE_CLASS(TStreamAdapter, TInterfacedObject, "Classes", {}, false, nullptr)

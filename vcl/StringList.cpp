@@ -1,6 +1,7 @@
 #include "vcl/StringList.h"
 
 #include "vcl/Lists.h"
+#include "vcl/Streams.h"
 
 #include <algorithm>
 #include <exception>
@@ -63,6 +64,10 @@ constexpr TMethodInfo kStringsMethods[] = {
     Method<&TStrings::Strings>("Strings"),
     Method<&TStrings::SetStrings>("SetStrings"),
     Method<&TStrings::AddStrings>("AddStrings"),
+    Method<&TStrings::LoadFromFile>("LoadFromFile"),
+    Method<&TStrings::SaveToFile>("SaveToFile"),
+    Method<&TStrings::LoadFromStream>("LoadFromStream"),
+    Method<&TStrings::SaveToStream>("SaveToStream"),
     Method<&IndexOfName>("IndexOfName"),
     Method<&Values>("Values"),
     Method<&SetValues>("SetValues"),

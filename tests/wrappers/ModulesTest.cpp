@@ -366,6 +366,14 @@ TEST_F(WrapperTest, FileStreamsOnATemporaryFile) {
          "n = f.Write(b'abc')\nf.Free()\n"
          "g = Classes.TFileStream(r'" + path + "', Classes.fmOpenRead)\n");
     EXPECT_EQ(Eval("(n, g.Size, g.Read(10), g.Handle > 0)"), "(3, 3, b'abc', True)");
+    // String lists and memory streams load from and save to files and streams.
+    const std::string text = (dir / "lines.txt").string();
+    Exec("s = Classes.TStringList()\ns.Text = 'x\\ny'\ns.SaveToFile(r'" + text + "')\n"
+         "t = Classes.TStringList()\nt.LoadFromFile(r'" + text + "')\n"
+         "m = Classes.TMemoryStream()\nt.SaveToStream(m)\nm.Position = 0\n"
+         "u = Classes.TStringList()\nu.LoadFromStream(m)\n");
+    EXPECT_EQ(Eval("(list(t), list(u), m.Size)"), "(['x', 'y'], ['x', 'y'], 6)");
+    EXPECT_EQ(Eval("error_of(u.LoadFromStream, None).split(':')[0]"), "RuntimeError");
 }
 
 TEST_F(WrapperTest, ComponentsStreamThroughScriptsAndBack) {
