@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -48,9 +49,15 @@ struct TPythonErrorSet {};
 
 void TypeError(const std::string& text) { E().PyErr_SetString(*E().PyExc_TypeError, text.c_str()); }
 
+/// What the base type knows of one script-side class.
+struct TPyTypeInfo {
+    const TWrapClass* wrap = nullptr;  // the class record; null: plain Python behaviour
+    std::vector<std::string> shadows;  // attributes of the class named like a row: the class answers them
+};
+
 struct TWrapperObject {
     py::PyObject ob_base;
-    const TWrapClass* wrap; // the class record of the instance's class; null: plain Python behaviour
+    const TPyTypeInfo* type; // of the instance's class, set when the instance is made
 };
 
 using vectorcallfunc = PPyObject (*)(PPyObject callable, PPyObject const* args, std::size_t nargsf,
@@ -76,12 +83,23 @@ PPyObject gWrapperType = nullptr;
 PPyObject gHostMethodType = nullptr;
 PPyObject gAssocKey = nullptr;
 std::mutex gTypesMutex;
-std::unordered_map<PPyObject, const TWrapClass*> gTypes;
+std::unordered_map<PPyObject, const TPyTypeInfo*> gTypes;
+std::vector<std::unique_ptr<TPyTypeInfo>> gTypeInfos; // kept for the process: instances point at them
 
-const TWrapClass* WrapOfType(PPyObject type) {
+const TPyTypeInfo* InfoOfType(PPyObject type) {
     std::lock_guard lock(gTypesMutex);
     auto it = gTypes.find(type);
     return it == gTypes.end() ? nullptr : it->second;
+}
+const TWrapClass* WrapOfType(PPyObject type) {
+    const TPyTypeInfo* info = InfoOfType(type);
+    return info ? info->wrap : nullptr;
+}
+bool Shadowed(const TPyTypeInfo& info, std::string_view name) {
+    for (const std::string& s : info.shadows)
+        if (s == name)
+            return true;
+    return false;
 }
 
 PPyObject Alloc(PPyObject type) {
@@ -115,7 +133,7 @@ PPyObject WrapperNew(py::PPyTypeObject type, PPyObject, PPyObject) noexcept {
     return RunAtBoundary([&]() -> PPyObject {
         PPyObject self = Alloc(reinterpret_cast<PPyObject>(type));
         if (self)
-            reinterpret_cast<TWrapperObject*>(self)->wrap = WrapOfType(reinterpret_cast<PPyObject>(type));
+            reinterpret_cast<TWrapperObject*>(self)->type = InfoOfType(reinterpret_cast<PPyObject>(type));
         return self;
     });
 }
@@ -123,7 +141,8 @@ PPyObject WrapperNew(py::PPyTypeObject type, PPyObject, PPyObject) noexcept {
 PPyObject WrapperGetAttr(PPyObject self, PPyObject name) noexcept {
     return RunAtBoundary([&]() -> PPyObject {
         TPythonEngine& e = E();
-        const TWrapClass* wrap = reinterpret_cast<TWrapperObject*>(self)->wrap;
+        const TPyTypeInfo* type = reinterpret_cast<TWrapperObject*>(self)->type;
+        const TWrapClass* wrap = type ? type->wrap : nullptr;
         if (!wrap)
             return e.PyObject_GenericGetAttr(self, name);
         try {
@@ -139,7 +158,7 @@ PPyObject WrapperGetAttr(PPyObject self, PPyObject name) noexcept {
             const std::string_view n = NameOf(name);
             const bool properties = IsPropertiesName(n);
             const TWrapRow* row = properties ? nullptr : wrap->Index().Find(n);
-            if (properties || row) {
+            if ((properties || row) && !(type->shadows.size() && Shadowed(*type, n))) {
                 vcl::TObject* host = HostOf(e, *wrap, self, dict.get());
                 if (!host)
                     return nullptr;
@@ -162,7 +181,8 @@ PPyObject WrapperGetAttr(PPyObject self, PPyObject name) noexcept {
 int WrapperSetAttr(PPyObject self, PPyObject name, PPyObject value) noexcept {
     return RunAtBoundary(-1, [&]() -> int {
         TPythonEngine& e = E();
-        const TWrapClass* wrap = reinterpret_cast<TWrapperObject*>(self)->wrap;
+        const TPyTypeInfo* type = reinterpret_cast<TWrapperObject*>(self)->type;
+        const TWrapClass* wrap = type ? type->wrap : nullptr;
         if (!wrap || !value) // deleting a member is plain Python: `del s.OnChange` silences the handler
             return e.PyObject_GenericSetAttr(self, name, value);
         try {
@@ -243,10 +263,8 @@ PPyObject WrapperInitSubclass(PPyObject cls, PPyObject, PPyObject) noexcept {
             for (py::Py_ssize_t i = 1, n = mro.get() ? e.PyTuple_Size(mro.get()) : 0; i < n && !wrap; ++i)
                 wrap = WrapOfType(e.PyTuple_GetItem(mro.get(), i));
         }
-        {
-            std::lock_guard lock(gTypesMutex);
-            gTypes[cls] = wrap;
-        }
+        auto info = std::make_unique<TPyTypeInfo>();
+        info->wrap = wrap;
         if (own) {
             TRef dict(e.PyObject_GetAttrString(cls, "__dict__"));
             for (const vcl::TMethodInfo* m : own->Index().OwnMethods()) {
@@ -257,6 +275,21 @@ PPyObject WrapperInitSubclass(PPyObject cls, PPyObject, PPyObject) noexcept {
                     return nullptr;
             }
         }
+        // Dictionary first, then the class, then the host: a class attribute
+        // named like a row (a script's own `Text` method, say) is what a
+        // read of that exact name finds. Attributes added to the class later
+        // are not seen.
+        if (wrap) {
+            TRef names(e.PyObject_Dir(cls));
+            for (py::Py_ssize_t i = 0, n = names.get() ? e.PyList_Size(names.get()) : 0; i < n; ++i) {
+                std::string attr;
+                if (e.PyStringAsHost(e.PyList_GetItem(names.get(), i), attr) && wrap->Index().Find(attr))
+                    info->shadows.push_back(attr);
+            }
+        }
+        std::lock_guard lock(gTypesMutex);
+        gTypes[cls] = info.get();
+        gTypeInfos.push_back(std::move(info));
         return e.ReturnNone();
     });
 }

@@ -194,6 +194,20 @@ b = Classes.TComponent()
     EXPECT_EQ(Eval("g.Mode"), "1");
 }
 
+TEST_F(WrapperTest, ReadsLookInTheDictionaryThenTheClassThenTheHost) {
+    Exec(R"(
+import Classes
+class Mine(Classes.TStringList):
+    def Text(self):
+        return 'from the class'
+s = Mine()
+s.Text = 'a'        # writes always reach the host
+)");
+    EXPECT_EQ(Eval("(s.Text(), s.text, s.Count)"), R"(('from the class', 'a\r\n', 1))");
+    Exec("s.__dict__['Count'] = 'member'");
+    EXPECT_EQ(Eval("(s.Count, s.COUNT)"), "('member', 1)");
+}
+
 TEST_F(WrapperTest, EventWritesFollowTheMethodRules) {
     Exec(R"(
 import Classes
