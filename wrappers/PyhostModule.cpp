@@ -5,6 +5,7 @@
 #include "extension/PythonType.h"
 #include "wrappers/internal/WrapIndex.h"
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -24,7 +25,12 @@ using py::PPyObject;
 
 namespace {
 
-TPythonEngine& E() { return GetPythonEngine(); }
+// Everything here is called by the running interpreter: the engine is there
+// (GetPythonEngine still reports the case where it is not).
+TPythonEngine& E() {
+    TPythonEngine* e = PythonEngineOrNull();
+    return e ? *e : GetPythonEngine();
+}
 
 /// One owned reference, released at the end of its scope.
 class TRef {
@@ -49,10 +55,21 @@ struct TPythonErrorSet {};
 
 void TypeError(const std::string& text) { E().PyErr_SetString(*E().PyExc_TypeError, text.c_str()); }
 
+/// What one attribute name means for a class: the row a read and a write
+/// of it reach (none for names the class or the dictionary answer), or the
+/// property listing.
+struct TNameSlot {
+    PPyObject name = nullptr; // held: its address cannot be reused by another name meanwhile
+    const TWrapRow* readRow = nullptr;
+    const TWrapRow* writeRow = nullptr;
+    bool properties = false;
+};
+
 /// What the base type knows of one script-side class.
 struct TPyTypeInfo {
     const TWrapClass* wrap = nullptr;  // the class record; null: plain Python behaviour
     std::vector<std::string> shadows;  // attributes of the class named like a row: the class answers them
+    mutable std::array<TNameSlot, 64> names{}; // the names last asked, by address
 };
 
 struct TWrapperObject {
@@ -100,6 +117,29 @@ bool Shadowed(const TPyTypeInfo& info, std::string_view name) {
         if (s == name)
             return true;
     return false;
+}
+
+std::string_view NameOf(PPyObject name);
+
+/// What `name` means for the class: one probe of the class's name index the
+/// first time, then a look at the slot the name's address picks.
+const TNameSlot& Classify(TPythonEngine& e, const TPyTypeInfo& type, PPyObject name) {
+    TNameSlot& slot = type.names[(reinterpret_cast<std::uintptr_t>(name) >> 4) % type.names.size()];
+    if (slot.name == name)
+        return slot;
+    const std::string_view n = NameOf(name);
+    TNameSlot fresh;
+    fresh.properties = IsPropertiesName(n);
+    fresh.writeRow = fresh.properties ? nullptr : type.wrap->Index().Find(n);
+    const bool shadowed = !type.shadows.empty() && Shadowed(type, n);
+    fresh.readRow = shadowed ? nullptr : fresh.writeRow;
+    fresh.properties = fresh.properties && !shadowed;
+    e.Py_INCREF(name);
+    fresh.name = name;
+    if (slot.name)
+        e.Py_DECREF(slot.name);
+    slot = fresh;
+    return slot;
 }
 
 PPyObject Alloc(PPyObject type) {
@@ -155,14 +195,12 @@ PPyObject WrapperGetAttr(PPyObject self, PPyObject name) noexcept {
                 e.Py_INCREF(v);
                 return v;
             }
-            const std::string_view n = NameOf(name);
-            const bool properties = IsPropertiesName(n);
-            const TWrapRow* row = properties ? nullptr : wrap->Index().Find(n);
-            if ((properties || row) && !(type->shadows.size() && Shadowed(*type, n))) {
+            const TNameSlot& slot = Classify(e, *type, name);
+            if (slot.properties || slot.readRow) {
                 vcl::TObject* host = HostOf(e, *wrap, self, dict.get());
                 if (!host)
                     return nullptr;
-                return properties ? GetPropList(host) : ReadRow(*row, host, self, n);
+                return slot.properties ? GetPropList(host) : ReadRow(*slot.readRow, host, self, NameOf(name));
             }
             // Methods and whatever else the class has.
             PPyObject r = e.PyObject_GenericGetAttr(self, name);
@@ -170,7 +208,7 @@ PPyObject WrapperGetAttr(PPyObject self, PPyObject name) noexcept {
                 return r;
             e.PyErr_Clear();
             if (CheckedHost(*wrap, self))
-                UnknownProperty(self, std::string(n));
+                UnknownProperty(self, std::string(NameOf(name)));
             return nullptr;
         } catch (const TPythonErrorSet&) {
             return nullptr;
@@ -186,8 +224,7 @@ int WrapperSetAttr(PPyObject self, PPyObject name, PPyObject value) noexcept {
         if (!wrap || !value) // deleting a member is plain Python: `del s.OnChange` silences the handler
             return e.PyObject_GenericSetAttr(self, name, value);
         try {
-            const std::string_view n = NameOf(name);
-            const TWrapRow* row = wrap->Index().Find(n);
+            const TWrapRow* row = Classify(e, *type, name).writeRow;
             if (!row) // a new member, stored in the instance's dictionary
                 return e.PyObject_GenericSetAttr(self, name, value);
             TRef dict(e.PyObject_GenericGetDict(self, nullptr));
@@ -196,7 +233,7 @@ int WrapperSetAttr(PPyObject self, PPyObject name, PPyObject value) noexcept {
             vcl::TObject* host = HostOf(e, *wrap, self, dict.get());
             if (!host)
                 return -1;
-            PPyObject r = WriteRow(*row, host, self, n, value);
+            PPyObject r = WriteRow(*row, host, self, NameOf(name), value);
             if (!r)
                 return -1;
             e.Py_DECREF(r);

@@ -18,7 +18,12 @@ using py::PPyObject;
 
 namespace {
 
-TPythonEngine& E() { return GetPythonEngine(); }
+// Everything here is called by the running interpreter: the engine is there
+// (GetPythonEngine still reports the case where it is not).
+TPythonEngine& E() {
+    TPythonEngine* e = PythonEngineOrNull();
+    return e ? *e : GetPythonEngine();
+}
 
 void SetError(PPyObject* exc, const std::string& text) { E().PyErr_SetString(*exc, text.c_str()); }
 
@@ -212,7 +217,9 @@ std::string DescribeRow(const vcl::TPropInfo& p) {
     return text;
 }
 
-bool IsPropertiesName(std::string_view name) noexcept { return vcl::SameText(name, "Properties"); }
+bool IsPropertiesName(std::string_view name) noexcept {
+    return name.size() == 10 && vcl::SameText(name, "Properties");
+}
 
 const std::vector<const TWrapClass*>& KnownWrapClasses() { return Known(); }
 
