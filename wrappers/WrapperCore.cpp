@@ -100,16 +100,26 @@ void ForwardNotify(const TNotifyCode* self, void* data, vcl::TObject* sender) {
     e.Py_XDECREF(result);
 }
 
-/// The code half for an event of type `typeName` calling `site`, kept alive
-/// in `keep`; null when the kind is not forwarded.
-void* MakeForwarderCode(const char* typeName, const TEventSiteInfo* site, std::vector<std::shared_ptr<void>>& keep) {
-    if (std::string_view(typeName) == "TNotifyEvent") {
-        auto code = std::make_shared<TNotifyForwarder>();
-        code->Invoke = &ForwardNotify;
-        code->Site = site;
-        keep.push_back(code);
-        return static_cast<TNotifyCode*>(code.get());
-    }
+void* MakeNotifyForwarder(const TEventSiteInfo& site) {
+    auto* code = new TNotifyForwarder; // one per site, for the process
+    code->Invoke = &ForwardNotify;
+    code->Site = &site;
+    return static_cast<TNotifyCode*>(code);
+}
+
+std::mutex gForwardersMutex;
+std::vector<std::pair<std::string, TEventCodeMaker>>& Forwarders() {
+    static std::vector<std::pair<std::string, TEventCodeMaker>> makers = {{"TNotifyEvent", &MakeNotifyForwarder}};
+    return makers;
+}
+
+/// The code half for an event of type `typeName` calling `site`; null when
+/// the type is not forwarded (the handler is then stored, not installed).
+void* MakeForwarderCode(const char* typeName, const TEventSiteInfo& site) {
+    std::lock_guard lock(gForwardersMutex);
+    for (const auto& [name, maker] : Forwarders())
+        if (name == typeName)
+            return maker(site);
     return nullptr;
 }
 
@@ -217,6 +227,16 @@ std::string DescribeRow(const vcl::TPropInfo& p) {
     return text;
 }
 
+void RegisterEventForwarder(const char* typeName, TEventCodeMaker maker) {
+    std::lock_guard lock(gForwardersMutex);
+    for (auto& [name, m] : Forwarders())
+        if (name == typeName) {
+            m = maker;
+            return;
+        }
+    Forwarders().emplace_back(typeName, maker);
+}
+
 bool IsPropertiesName(std::string_view name) noexcept {
     return name.size() == 10 && vcl::SameText(name, "Properties");
 }
@@ -259,7 +279,7 @@ const TWrapIndex& TWrapClass::Index() const {
                 row->Owner = w;
                 row->Site = TEventSiteInfo{p.Name, w->Class()->UnitName, w->Class()->Name};
                 row->ForwarderCode = p.Kind == vcl::tkMethod && !p.NotHandled
-                                         ? MakeForwarderCode(p.TypeName, &row->Site, index->codes_)
+                                         ? MakeForwarderCode(p.TypeName, row->Site)
                                          : nullptr;
                 index->names_.Add(p.Name, row.get());
                 index->rows_.push_back(std::move(row));

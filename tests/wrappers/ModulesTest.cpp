@@ -241,6 +241,42 @@ s.Text = 'a'
     EXPECT_FALSE(dynamic_cast<vcl::TStringList*>(HostOf("u"))->OnChange.Assigned());
 }
 
+// The code half a registered maker makes, and what it saw.
+struct TValueCode : vcl::detail::TEventCode<void, vcl::TObject*, int> {
+    const TEventSiteInfo* Site = nullptr;
+};
+std::string gValueCalls;
+void* MakeValueForwarder(const TEventSiteInfo& site) {
+    static TValueCode code;
+    code.Site = &site;
+    code.Invoke = [](const vcl::detail::TEventCode<void, vcl::TObject*, int>* self, void*, vcl::TObject*, int v) {
+        gValueCalls += std::string(static_cast<const TValueCode*>(self)->Site->Name) + " " +
+                       static_cast<const TValueCode*>(self)->Site->ClassName + " " + std::to_string(v) + ";";
+    };
+    return static_cast<vcl::detail::TEventCode<void, vcl::TObject*, int>*>(&code);
+}
+
+TEST_F(WrapperTest, EventKindsAreForwardedOnceTheirForwarderIsRegistered) {
+    RegisterEventForwarder("TGadgetValueEvent", &MakeValueForwarder);
+    Exec(R"(
+import Gadgets
+class G(Gadgets.TGadget):
+    def value(self, sender, v):
+        pass
+    def ping(self, sender):
+        self.pinged = sender is self
+g = G()
+g.OnValue = g.value
+g.OnPing = g.ping
+)");
+    auto* gadget = dynamic_cast<TGadget*>(HostOf("g"));
+    ASSERT_NE(gadget, nullptr);
+    gadget->OnValue(gadget, 7);
+    gadget->Ping();
+    EXPECT_EQ(gValueCalls, "OnValue TGadget 7;");
+    EXPECT_EQ(Eval("g.pinged"), "True");
+}
+
 TEST_F(WrapperTest, AHandlerOfAHostMadeObjectIsStoredNotInstalled) {
     vcl::TStringList hostMade;
     PPyObject inst = GetPythonObject(&hostMade, "Classes", "TStringList");

@@ -21,6 +21,7 @@ constexpr vcl::TPropInfo kGadgetProps[] = {
     vcl::Prop<&TGadget::Value, &TGadget::Value>("Value", vcl::tkVariant, "Variant").AsPublic(),
     vcl::Prop<&TGadget::Buddy, &TGadget::Buddy>("Buddy", vcl::tkClass, "TComponent"),
     vcl::Field<&TGadget::OnPing>("OnPing", vcl::tkMethod, "TNotifyEvent"),
+    vcl::Field<&TGadget::OnValue>("OnValue", vcl::tkMethod, "TGadgetValueEvent"),
     vcl::NotHandled("Cookie", "Pointer", false),
     // A row of the parent's name: the first match along the chain wins.
     vcl::Prop<&TGadget::Mode, &TGadget::Mode>("Tag", vcl::tkInteger, "Integer").AsPublic(),

@@ -26,6 +26,9 @@ struct TLiveCount {
 
 enum class TGadgetPart { gpKnob, gpDial, gpLamp };
 
+/// An event of a kind the core does not forward by itself.
+using TGadgetValueEvent = vcl::TEvent<void(vcl::TObject* Sender, int Value)>;
+
 /// A component with a row of each conversion the core knows.
 class TGadget : public vcl::TComponent, public TLiveCount {
     VCL_DECLARE_CLASS(TGadget)
@@ -39,6 +42,7 @@ public:
     vcl::Variant Value;
     vcl::TComponent* Buddy = nullptr;
     vcl::TNotifyEvent OnPing;
+    TGadgetValueEvent OnValue;
     void* Cookie = nullptr;
     void Ping() { OnPing(this); }
 };

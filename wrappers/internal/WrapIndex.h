@@ -9,15 +9,6 @@
 
 namespace pyhost {
 
-/// Where an event forwarded from a wrapped subclass calls: the handler's
-/// name in the instance's dictionary and the fallback unit and class of the
-/// object arguments (those of the class whose table holds the event).
-struct TEventSiteInfo {
-    const char* Name;      ///< "OnChange"
-    const char* Unit;      ///< "Classes"
-    const char* ClassName; ///< "TStringList"
-};
-
 /// One attribute as the chain of a class sees it.
 struct TWrapRow {
     const vcl::TPropInfo* Prop;  ///< the row
@@ -44,7 +35,6 @@ private:
     vcl::TNameIndex names_;
     std::vector<std::unique_ptr<TWrapRow>> rows_;
     std::vector<const vcl::TMethodInfo*> methods_;
-    std::vector<std::shared_ptr<void>> codes_;
 };
 
 /// The framework classes whose tables belong to `w` itself: from TX up to,
