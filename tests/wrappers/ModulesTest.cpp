@@ -307,6 +307,9 @@ b.OnChange = b.changed
     EXPECT_NE(Eval("sys.stderr.getvalue()").find("ValueError: no"), std::string::npos);
     // Through a script the same host exception becomes the Python error again.
     EXPECT_EQ(Eval("error_of(b.Add, 'y')"), "ValueError: no");
+    // Nothing of the failed calls stays referenced.
+    Exec("import sys\nrefs = sys.getrefcount(b)\nfor i in range(100): error_of(b.Add, 'z')\n");
+    EXPECT_EQ(Eval("sys.getrefcount(b) - refs"), "0");
 }
 
 TEST_F(WrapperTest, CreatingTwiceFreesTheFirstHostObject) {
@@ -322,7 +325,12 @@ TEST_F(WrapperTest, CreatingTwiceFreesTheFirstHostObject) {
               "Exception: object " + ReprOf("g") + " does not contain a host object");
 }
 
+const unsigned char kLogo[] = {'P', 'N', 'G'};
+const vcl::TResourceRegistration kLogoResource("LOGO", kLogo);
+const bool kLogoById = (vcl::RegisterResource(7, kLogo), true);
+
 TEST_F(WrapperTest, ManyCreateAndFreeCyclesLeaveNothingBehind) {
+    Exec("path = r'" + (dir / "cycle.bin").string() + "'");
     Exec(R"(
 import gc, Classes, System, Gadgets
 class Watched(Classes.TStringList):
@@ -337,9 +345,14 @@ def cycle(n):
                 Classes.TStrings(), Watched(), Classes.TStream(), Classes.THandleStream(-1),
                 Classes.TCustomMemoryStream(), Classes.TMemoryStream(), Classes.TStringStream('x'),
                 Gadgets.TGadget(c), c]
-        objs.append(Classes.TStreamAdapter(objs[13]))
+        m = objs[13]
+        objs += [Classes.TStreamAdapter(m), Classes.TFiler(m, 16), Classes.TReader(m), Classes.TWriter(m),
+                 Classes.TParser(objs[14]), Classes.TThread(True),
+                 Classes.TFileStream(path, Classes.fmCreate), Classes.TResourceStream(0, 'logo'),
+                 Classes.TResourceStream.CreateFromID(0, 7)]
         objs[9].OnChange = objs[9].changed    # a self-reference the link cut must break
         objs[-2].Tag = 5
+        objs[-1].Read(2)
         for o in reversed(objs):
             if o is not objs[6] and o is not objs[15]:   # the item goes with its collection, the gadget with c
                 o.Free()
