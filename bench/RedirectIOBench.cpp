@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     auto io = std::make_unique<TPythonInputOutput>(nullptr);
     io->SetOnSendData(TSendDataEvent(&gCounter, &Counter::OnSend));
     auto engine = std::make_unique<TPythonEngine>(nullptr);
-    engine->IO = io.get();
+    engine->SetIO(io.get());
     engine->LoadDll();
     if (!engine->Initialized()) {
         std::fprintf(stderr, "the interpreter did not start\n");

@@ -2,9 +2,13 @@
 // wrap, on the same main-module dictionary in the same run:
 //   EvalString / ExecString        vs PyRun_String
 //   EvalFunction with host values  vs building the tuple + PyObject_CallObject
+// The engine's output goes to an input/output component, as in a host with a
+// console; the *_PlainStdout variants put Python's own sys.stdout back for
+// their run, which the engine must flush after every call.
 // Prints the ratios (engine / raw) last.
 
 #include "engine/PythonEngine.h"
+#include "engine/PythonInputOutput.h"
 
 #include "TimesReporter.h"
 
@@ -19,14 +23,17 @@ using namespace pyhost;
 
 namespace {
 
+std::unique_ptr<TPythonInputOutput> gIO;
 std::unique_ptr<TPythonEngine> gEngine;
 PPyObject gDict = nullptr;     // __main__'s dictionary
 PPyObject gFunction = nullptr; // add3(a, b, c)
 
 TPythonEngine& E() {
     if (!gEngine) {
+        gIO = std::make_unique<TPythonInputOutput>(nullptr);
         gEngine = std::make_unique<TPythonEngine>(nullptr);
         gEngine->AutoUnload = false;
+        gEngine->SetIO(gIO.get());
         gEngine->LoadDll();
         if (!gEngine->Initialized()) std::abort();
         gDict = gEngine->PyModule_GetDict(gEngine->PyImport_AddModule("__main__"));
@@ -75,11 +82,12 @@ void BM_Raw_CallObject(benchmark::State& state) {
     TPythonEngine& e = E();
     for (auto _ : state) RawCall(e);
 }
-// The same plus the one flush of sys.stdout every engine call ends with
-// (through a bound method looked up once): the least EvalFunction can cost.
+// The same plus one flush of Python's own sys.stdout (through a bound method
+// looked up once): the least EvalFunction can cost without redirection,
+// where every engine call ends with that flush.
 void BM_Raw_CallObject_Flush(benchmark::State& state) {
     TPythonEngine& e = E();
-    PPyObject flush = e.PyObject_GetAttrString(e.PySys_GetObject("stdout"), "flush");
+    PPyObject flush = e.PyObject_GetAttrString(e.PySys_GetObject("__stdout__"), "flush");
     if (!flush) std::abort();
     for (auto _ : state) {
         RawCall(e);
@@ -91,6 +99,13 @@ void BM_EvalFunction(benchmark::State& state) {
     TPythonEngine& e = E();
     for (auto _ : state) benchmark::DoNotOptimize(e.EvalFunction(gFunction, {7, 2.5, "text"}));
 }
+// With Python's own sys.stdout (as without redirection) for the run.
+void BM_EvalFunction_PlainStdout(benchmark::State& state) {
+    TPythonEngine& e = E();
+    e.ExecString("import sys\n_redirected, sys.stdout = sys.stdout, sys.__stdout__");
+    for (auto _ : state) benchmark::DoNotOptimize(e.EvalFunction(gFunction, {7, 2.5, "text"}));
+    e.ExecString("sys.stdout = _redirected");
+}
 
 BENCHMARK(BM_Raw_PyRun_String_Eval);
 BENCHMARK(BM_EvalString);
@@ -99,6 +114,7 @@ BENCHMARK(BM_ExecString);
 BENCHMARK(BM_Raw_CallObject);
 BENCHMARK(BM_Raw_CallObject_Flush);
 BENCHMARK(BM_EvalFunction);
+BENCHMARK(BM_EvalFunction_PlainStdout);
 
 } // namespace
 
@@ -120,6 +136,10 @@ int main(int argc, char** argv) {
                     flush->second / reporter.times["BM_Raw_CallObject"],
                     reporter.times["BM_EvalFunction"] / flush->second);
     ratio("EvalFunction / tuple + PyObject_CallObject", "BM_EvalFunction", "BM_Raw_CallObject", 1.3);
+    ratio("EvalFunction, plain sys.stdout / raw + flush", "BM_EvalFunction_PlainStdout",
+          "BM_Raw_CallObject_Flush", 1.3);
     benchmark::Shutdown();
+    gEngine.reset(); // before the component it writes to
+    gIO.reset();
     return 0;
 }

@@ -1,11 +1,12 @@
 #include "bridge/LiveObjects.h"
 
 #include "bridge/PyHostAssoc.h"
-#include "bridge/Py_Misc.h"
+#include "bridge/InstanceLink.h"
 #include "bridge/WrappedSubclass.h"
 #include "vcl/Classes.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -39,6 +40,11 @@ protected:
 
 struct State {
     std::unordered_set<const THostAssoc*> Assocs;
+    // Associations recently found live, by a few bits of their address: an
+    // event call asks for the same few associations again and again, and a
+    // slot is emptied the moment its association dies, so a hit is as
+    // good as a look-up in the set.
+    std::array<const THostAssoc*, 256> Recent{};
     std::unordered_map<const vcl::TObject*, HostEntry> Hosts;
     TLinkWatcher* Watcher = nullptr;
 };
@@ -59,11 +65,24 @@ TLinkWatcher* Watcher() {
 
 } // namespace
 
+namespace {
+std::size_t RecentSlot(const THostAssoc* p) noexcept {
+    return (reinterpret_cast<std::uintptr_t>(p) >> 4) & 0xFF;
+}
+} // namespace
+
 THostAssoc* TLiveObjects::FindAssoc(std::intptr_t address) noexcept {
     if (address == 0)
         return nullptr;
     auto* p = reinterpret_cast<THostAssoc*>(address);
-    return S().Assocs.count(p) ? p : nullptr;
+    State& s = S();
+    const THostAssoc*& recent = s.Recent[RecentSlot(p)];
+    if (recent == p)
+        return p;
+    if (!s.Assocs.count(p))
+        return nullptr;
+    recent = p;
+    return p;
 }
 
 vcl::TObject* TLiveObjects::FindHost(std::intptr_t address) noexcept {
@@ -88,6 +107,15 @@ bool TLiveObjects::OwnedByOther(const vcl::TObject* obj, const THostAssoc* excep
     });
 }
 
+std::vector<THostAssoc*> TLiveObjects::Assocs() {
+    const auto& live = S().Assocs;
+    std::vector<THostAssoc*> copy;
+    copy.reserve(live.size());
+    for (const THostAssoc* a : live)
+        copy.push_back(const_cast<THostAssoc*>(a));
+    return copy;
+}
+
 std::size_t TLiveObjects::AssocCount() noexcept { return S().Assocs.size(); }
 
 std::size_t TLiveObjects::HostCount() noexcept { return S().Hosts.size(); }
@@ -110,7 +138,12 @@ void TLiveObjects::HostDestroyed(const vcl::TObject* obj) noexcept {
 
 void TLiveObjects::AssocCreated(THostAssoc* assoc) { S().Assocs.insert(assoc); }
 
-void TLiveObjects::AssocDestroyed(THostAssoc* assoc) noexcept { S().Assocs.erase(assoc); }
+void TLiveObjects::AssocDestroyed(THostAssoc* assoc) noexcept {
+    State& s = S();
+    s.Assocs.erase(assoc);
+    if (s.Recent[RecentSlot(assoc)] == assoc)
+        s.Recent[RecentSlot(assoc)] = nullptr;
+}
 
 void TLiveObjects::Link(THostAssoc* assoc, vcl::TObject* obj) {
     HostEntry& e = S().Hosts[obj];

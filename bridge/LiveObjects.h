@@ -34,6 +34,8 @@ public:
     /// True when some live association other than `except` owns `obj`.
     static bool OwnedByOther(const vcl::TObject* obj, const THostAssoc* except) noexcept;
 
+    /// A copy of the live associations, in no particular order.
+    static std::vector<THostAssoc*> Assocs();
     /// Number of live associations.
     static std::size_t AssocCount() noexcept;
     /// Number of live host objects linked by at least one association.

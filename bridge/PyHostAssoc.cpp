@@ -1,21 +1,25 @@
 #include "bridge/PyHostAssoc.h"
 
-#include "bridge/BridgeSupport.h"
+#include "bridge/internal/BridgeSupport.h"
 #include "bridge/LiveObjects.h"
+#include "bridge/WrappedSubclass.h"
+#include "bridge/internal/BridgeState.h"
 #include "vcl/Classes.h"
+
+#include <unordered_map>
 
 namespace pyhost {
 
-using bridge_detail::Engine;
 using bridge_detail::SetError;
 using bridge_detail::TPyRef;
+using bridge_detail::TBridgeState;
 using py::PPyObject;
 
 THostAssocType* gHostAssocType = nullptr;
 
 // ---- THostAssoc ---------------------------------------------------------------
 
-THostAssoc::THostAssoc(TPythonType* APythonType) : TPyObject(APythonType) {
+THostAssoc::THostAssoc(TPythonType* pythonType) : TPyObject(pythonType) {
     TLiveObjects::AssocCreated(this);
 }
 
@@ -26,46 +30,46 @@ THostAssoc::~THostAssoc() {
         // A host destructor that throws cannot be helped here; the link is
         // gone either way.
         UnlinkHost();
-        fHostObj = nullptr;
+        hostObj_ = nullptr;
     }
     SetPythonInst(nullptr);
     TLiveObjects::AssocDestroyed(this);
 }
 
 vcl::TObject* THostAssoc::HostObj() const noexcept {
-    return fHostGuard && fHostGuard->Alive() ? fHostObj : nullptr;
+    return hostGuard_ && hostGuard_->Alive() ? hostObj_ : nullptr;
 }
 
 void THostAssoc::LinkHost(vcl::TObject* value) {
-    fHostObj = value;
-    fHostGuard.reset();
+    hostObj_ = value;
+    hostGuard_.reset();
     if (value) {
-        fHostGuard = std::make_unique<vcl::TObjectGuard>(value);
+        hostGuard_ = std::make_unique<vcl::TObjectGuard>(value);
         TLiveObjects::Link(this, value);
     }
 }
 
 void THostAssoc::UnlinkHost() noexcept {
-    if (fHostObj)
-        TLiveObjects::Unlink(this, fHostObj);
-    fHostGuard.reset();
+    if (hostObj_)
+        TLiveObjects::Unlink(this, hostObj_);
+    hostGuard_.reset();
 }
 
 void THostAssoc::SetHostObj(vcl::TObject* value) {
     vcl::TObject* old = HostObj();
-    if (fHostObj == value && old == value)
+    if (hostObj_ == value && old == value)
         return;
     UnlinkHost();
-    if (fOwns && old && old != value) {
+    if (owns_ && old && old != value) {
         // Every other link to the object is cut before it goes, so that no
         // association is left with a dangling host pointer. While it is being
-        // freed, fHostObj still names it: a wrapped subclass empties us
+        // freed, hostObj_ still names it: a wrapped subclass empties us
         // through ClearInterface from its destructor.
         TLiveObjects::HostDestroyed(old);
-        fHostObj = old;
+        hostObj_ = old;
         delete old;
     }
-    fHostObj = nullptr;
+    hostObj_ = nullptr;
     LinkHost(value);
 }
 
@@ -77,50 +81,107 @@ void ReleaseLive(PPyObject obj) noexcept {
 }
 } // namespace
 
-PPyObject THostAssoc::PythonInst() const noexcept {
-    if (fOwns || !fPythonInst)
-        return fPythonInst;
-    if (!fInstRef || !bridge_detail::PythonRunning())
-        return nullptr;
-    // Calling a weak reference gives its object, or None once it died.
-    TPythonEngine* e = PythonEngineOrNull();
-    PPyObject alive = e->PyObject_CallObject(fInstRef, nullptr);
-    if (!alive) {
-        e->PyErr_Clear();
-        return nullptr;
+namespace {
+/// The association that keeps each weak reference, so that its callback
+/// finds it. Never destroyed: instances may die during static destruction.
+std::unordered_map<PPyObject, THostAssoc*>& WeakOwners() noexcept {
+    static auto* owners = new std::unordered_map<PPyObject, THostAssoc*>;
+    return *owners;
+}
+} // namespace
+
+void THostAssoc::DropInstRef() noexcept {
+    if (PPyObject ref = std::exchange(instRef_, nullptr)) {
+        WeakOwners().erase(ref);
+        ReleaseLive(ref);
     }
-    e->Py_DECREF(alive);
-    return alive == fPythonInst ? fPythonInst : nullptr;
+}
+
+PPyObject THostAssoc::InstanceDied(PPyObject, PPyObject ref) noexcept {
+    auto& owners = WeakOwners();
+    auto it = owners.find(ref);
+    if (it != owners.end()) {
+        THostAssoc* a = it->second;
+        owners.erase(it);
+        // A lent reference was given back already: nothing to release.
+        a->pythonInst_ = nullptr;
+        a->lent_ = false;
+        a->instRef_ = nullptr;
+        PythonEngineOrNull()->Py_DECREF(ref); // the interpreter holds its own for the call
+    }
+    return PythonEngineOrNull()->ReturnNone();
 }
 
 void THostAssoc::SetPythonInst(PPyObject value) noexcept {
-    PPyObject previous = std::exchange(fPythonInst, nullptr);
-    ReleaseLive(std::exchange(fInstRef, nullptr));
-    if (fOwns)
+    bool held = HoldsInstance();
+    PPyObject previous = std::exchange(pythonInst_, nullptr);
+    lent_ = false;
+    DropInstRef();
+    if (held)
         ReleaseLive(previous);
     if (!value)
         return;
-    if (fOwns) {
+    TBridgeState* state = TBridgeState::Get();
+    PPyObject ref = state ? state->NewWeakRef(value) : nullptr;
+    if (owns_) {
+        // The owned reference keeps the instance; without a weak reference
+        // as well it is simply never lent to the garbage collector.
+        if (!ref && state)
+            PythonEngineOrNull()->PyErr_Clear();
         TPythonEngine::Py_INCREF(value);
-    } else {
-        TPythonEngine* e = PythonEngineOrNull();
-        TPyRef weak(e ? e->PyImport_ImportModule("_weakref") : nullptr);
-        PPyObject ref = weak ? e->PyObject_CallMethod(weak.get(), "ref", "(O)", {value}) : nullptr;
-        if (!ref)
-            return; // the error says why; the instance stays unlinked
-        fInstRef = ref;
+    } else if (!ref) {
+        return; // the error says why; the instance stays unlinked
     }
-    fPythonInst = value;
+    if (ref)
+        WeakOwners()[ref] = this;
+    instRef_ = ref;
+    pythonInst_ = value;
 }
 
 void THostAssoc::ClearHostObj() noexcept {
     UnlinkHost();
-    fHostObj = nullptr;
+    hostObj_ = nullptr;
 }
 
 void THostAssoc::ClearPythonInst() noexcept {
-    fPythonInst = nullptr;
-    ReleaseLive(std::exchange(fInstRef, nullptr));
+    pythonInst_ = nullptr;
+    lent_ = false;
+    DropInstRef();
+}
+
+bool HostKeepsAlive(vcl::TObject* host) noexcept {
+    if (TWrappedSubclass* w = AsWrappedSubclass(host))
+        return w->HostKeepsAlive();
+    const auto* c = dynamic_cast<const vcl::TComponent*>(host);
+    return c && c->Owner();
+}
+
+void THostAssoc::LendUnkeptInstances() noexcept {
+    // Giving a reference back may free the instance on the spot, and with it
+    // this or other associations and host objects (whose destructors may
+    // make new links): walk a copy and re-check each entry.
+    for (THostAssoc* a : TLiveObjects::Assocs()) {
+        if (!TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a)) || !a->HoldsInstance() ||
+            !a->instRef_)
+            continue;
+        vcl::TObject* host = a->HostObj();
+        if (host && HostKeepsAlive(host))
+            continue;
+        a->lent_ = true;
+        GetPythonEngine().Py_DECREF(a->pythonInst_); // `a` may be gone after this
+    }
+}
+
+void THostAssoc::ReclaimLentInstances() noexcept {
+    // An instance that died while lent has already been forgotten
+    // (InstanceDied); the others are held again.
+    for (THostAssoc* a : TLiveObjects::Assocs()) {
+        if (!TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a)) || !a->lent_)
+            continue;
+        a->lent_ = false;
+        if (a->pythonInst_)
+            TPythonEngine::Py_INCREF(a->pythonInst_);
+    }
 }
 
 namespace {
@@ -131,7 +192,7 @@ std::string Quoted(const char* format, const char* key) { return vcl::Format(for
 } // namespace
 
 PPyObject THostAssoc::GetAttr(const char* key) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     if (vcl::SameText(key, kHostObject))
         return e.PyLong_FromLongLong(static_cast<long long>(reinterpret_cast<std::intptr_t>(HostObj())));
     if (vcl::SameText(key, kPythonInst)) {
@@ -146,7 +207,7 @@ PPyObject THostAssoc::GetAttr(const char* key) {
 }
 
 int THostAssoc::SetAttr(const char* key, PPyObject value) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     if (!vcl::SameText(key, kHostObject)) {
         SetUnknownAttributeError(key);
         return -1;
@@ -171,7 +232,7 @@ int THostAssoc::SetAttr(const char* key, PPyObject value) {
         }
         // An owning association frees what it holds: taking an object that
         // someone else owns or frees would free it twice.
-        if (fOwns && target != HostObj()) {
+        if (owns_ && target != HostObj()) {
             SetError(e.PyExc_AttributeError,
                      Quoted("Attribute \"%s\" of an owning association only takes its own host "
                             "object or 0",
@@ -183,23 +244,51 @@ int THostAssoc::SetAttr(const char* key, PPyObject value) {
     return 0;
 }
 
+namespace {
+
+/// The str() of `obj` as text; false with the object's own error set when
+/// it has none.
+bool StrOf(TPythonEngine& e, PPyObject obj, std::string& text) {
+    TPyRef str(e.PyObject_Str(obj));
+    if (!str)
+        return false;
+    text = e.PyObjectAsString(str.get());
+    return true;
+}
+
+} // namespace
+
 PPyObject THostAssoc::Repr() {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
+    TBridgeState* state = TBridgeState::Get();
+    if (!state) {
+        SetError(e.PyExc_RuntimeError, "the interpreter does not run");
+        return nullptr;
+    }
+    // An instance whose own text shows its association (a __repr__ that
+    // shows vars(self)) would otherwise recurse until the stack ends.
+    bridge_detail::TReprScope scope(*state, GetSelf());
+    if (scope.Failed())
+        return nullptr;
+    if (scope.Recursive())
+        return e.MakePyString("<HostAssoc: ...>");
     vcl::TObject* host = HostObj();
     PPyObject inst = PythonInst();
+    std::string shown;
+    if (inst && !StrOf(e, inst, shown))
+        return nullptr;
     std::string text;
     if (host && inst) {
         std::string cls = host->ClassName();
         text = vcl::Format("<HostAssoc: (Host: %s at %p) / (Python: %s at %p)>",
-                           {cls, static_cast<void*>(host), e.PyObjectAsString(inst),
-                            static_cast<void*>(inst)});
+                           {cls, static_cast<void*>(host), shown, static_cast<void*>(inst)});
     } else if (host) {
         std::string cls = host->ClassName();
         text = vcl::Format("<HostAssoc: (Host: %s at %p) / (Python: None)>",
                            {cls, static_cast<void*>(host)});
     } else if (inst) {
         text = vcl::Format("<HostAssoc: (Host: None) / (Python: %s at %p)>",
-                           {e.PyObjectAsString(inst), static_cast<void*>(inst)});
+                           {shown, static_cast<void*>(inst)});
     } else {
         text = "<HostAssoc: Empty>";
     }
@@ -223,9 +312,9 @@ THostAssoc* CreateHostAssocWith(vcl::TObject* host, PPyObject inst, bool owns) {
         // No weak reference to it can be made: link nothing, free nothing.
         assoc->ClearHostObj();
         PPyObject error[3];
-        Engine().PyErr_Fetch(&error[0], &error[1], &error[2]);
-        Engine().Py_DECREF(assoc->GetSelf());
-        Engine().PyErr_Restore(error[0], error[1], error[2]);
+        GetPythonEngine().PyErr_Fetch(&error[0], &error[1], &error[2]);
+        GetPythonEngine().Py_DECREF(assoc->GetSelf());
+        GetPythonEngine().PyErr_Restore(error[0], error[1], error[2]);
         return nullptr;
     }
     return assoc;

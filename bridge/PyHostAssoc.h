@@ -4,9 +4,20 @@
 //
 // The instance keeps the association in its attribute dictionary under
 // "__assoc__"; the host object keeps the association's address in its
-// association field, its published `__assoc__` or its `Tag` (see Py_Misc.h).
-// An owning association frees its host object when it lets it go and holds
-// one reference on its instance; a non-owning one holds neither.
+// association field, its published `__assoc__` or its `Tag` (see
+// InstanceLink.h). An owning association frees its host object when it lets
+// it go and holds one reference on its instance; a non-owning one holds
+// neither.
+//
+// An owning association and its instance refer to each other (instance ->
+// dictionary -> association -> instance). Around each full garbage
+// collection, an owning association whose host object nothing on the host
+// side keeps (`HostKeepsAlive`) lets the collector see that cycle for what
+// it is: when the script holds the instance no more, the instance, the
+// association and the host object are freed. An object the host keeps (a
+// component with an owner) keeps its instance for as long as it lives. The
+// collection may run on whichever thread holds the interpreter's lock, so
+// that is where such a host object is destroyed.
 
 #include "bridge/ProcessType.h"
 #include "extension/PythonType.h"
@@ -26,8 +37,8 @@ class TPythonEngine;
 /// The association of one host object with one Python instance.
 class THostAssoc : public TPyObject {
 public:
-    /// An empty, non-owning association made by `APythonType`.
-    explicit THostAssoc(TPythonType* APythonType);
+    /// An empty, non-owning association made by `pythonType`.
+    explicit THostAssoc(TPythonType* pythonType);
     /// Lets the host object go (freeing it when owned), then the instance
     /// (releasing the owned reference).
     ~THostAssoc() override;
@@ -36,15 +47,19 @@ public:
     /// since it was linked.
     vcl::TObject* HostObj() const noexcept;
     /// The stored host pointer, alive or not; only for identity tests.
-    vcl::TObject* HostObjRaw() const noexcept { return fHostObj; }
+    vcl::TObject* HostObjRaw() const noexcept { return hostObj_; }
     /// True: frees `HostObj` when letting it go and holds a reference on
     /// `PythonInst`. Never changes after `CreateHostAssocWith`.
-    bool Owns() const noexcept { return fOwns; }
+    bool Owns() const noexcept { return owns_; }
     /// Sets the ownership flag (only `CreateHostAssocWith`, before linking).
-    void SetOwns(bool value) noexcept { fOwns = value; }
-    /// The linked Python instance (borrowed); null when none, and for a
-    /// non-owning association also once that instance has died.
-    py::PPyObject PythonInst() const noexcept;
+    void SetOwns(bool value) noexcept { owns_ = value; }
+    /// The linked Python instance (borrowed); null when none, and once that
+    /// instance has died (a non-owning association does not keep it).
+    py::PPyObject PythonInst() const noexcept { return pythonInst_; }
+    /// True while the association holds its counted reference on
+    /// `PythonInst`: an owning association does, except while the garbage
+    /// collector looks at an instance that nothing on the host side keeps.
+    bool HoldsInstance() const noexcept { return owns_ && !lent_ && pythonInst_; }
 
     /// Links `value`; an owned, different previous host object is freed.
     void SetHostObj(vcl::TObject* value);
@@ -61,25 +76,46 @@ public:
     py::PPyObject GetAttr(const char* key) override;
     /// "HOST_OBJECT" takes the address of a live host object of ours, or 0.
     int SetAttr(const char* key, py::PPyObject value) override;
-    /// One of the four texts, by which halves are present.
+    /// One of the four texts, by which halves are present; "<HostAssoc: ...>"
+    /// inside its own representation (an instance whose text shows its
+    /// association); null with the instance's own error when its str() fails.
     py::PPyObject Repr() override;
     /// "HostAssoc".
     std::string ClassName() const override { return "HostAssoc"; }
 
+    /// Before a full garbage collection: every owning association whose
+    /// host object nothing on the host side keeps (`HostKeepsAlive`) stops
+    /// holding its instance, so that an instance only the association and
+    /// its own dictionary refer to is garbage the collector (or the release
+    /// itself) frees, and with it the association and the host object.
+    static void LendUnkeptInstances() noexcept;
+    /// After the collection: the associations whose instances survived hold
+    /// them again.
+    static void ReclaimLentInstances() noexcept;
+    /// The callback of the weak reference every association keeps on its
+    /// instance: the instance is being destroyed, and the association stops
+    /// naming it. Called by the interpreter with the weak reference.
+    static py::PPyObject InstanceDied(py::PPyObject self, py::PPyObject ref) noexcept;
+
 private:
+    void DropInstRef() noexcept;
     void LinkHost(vcl::TObject* value);
     void UnlinkHost() noexcept;
 
-    vcl::TObject* fHostObj = nullptr;
-    bool fOwns = false;
-    py::PPyObject fPythonInst = nullptr;
-    // Non-owning only: a weak reference to fPythonInst. Nothing keeps that
-    // instance alive, and a script may hold the association after the
-    // instance died; the weak reference tells us so.
-    py::PPyObject fInstRef = nullptr;
-    // Tells whether fHostObj still exists: host code may free an object that
+    vcl::TObject* hostObj_ = nullptr;
+    bool owns_ = false;
+    // Owning only: the counted reference on pythonInst_ is given back for
+    // the time of a garbage collection (LendUnkeptInstances).
+    bool lent_ = false;
+    py::PPyObject pythonInst_ = nullptr;
+    // A weak reference to pythonInst_ whose callback (InstanceDied) clears
+    // pythonInst_ the moment the instance dies. Nothing keeps the instance of
+    // a non-owning association alive (nor that of an owning one while lent),
+    // and a script may hold the association after the instance died.
+    py::PPyObject instRef_ = nullptr;
+    // Tells whether hostObj_ still exists: host code may free an object that
     // a non-owning association links, and nothing else would tell us.
-    std::unique_ptr<vcl::TObjectGuard> fHostGuard;
+    std::unique_ptr<vcl::TObjectGuard> hostGuard_;
 };
 
 class THostAssocType;
@@ -103,6 +139,11 @@ THostAssoc* CreateHostAssocWith(vcl::TObject* host, py::PPyObject inst, bool own
 THostAssoc* CreateHostAssoc(vcl::TObject* host, py::PPyObject inst);
 /// True when `obj` is an association (exact type); never an error.
 bool PyHostAssoc_Check(py::PPyObject obj) noexcept;
+/// True when something on the host side keeps `host` alive, so that its
+/// owning association keeps the instance for as long as `host` lives: a
+/// wrapped subclass answers for itself (`TWrappedSubclass::HostKeepsAlive`),
+/// any other component when it has an owner.
+bool HostKeepsAlive(vcl::TObject* host) noexcept;
 
 namespace PyHostAssoc {
 /// Creates the association type component once (later calls change nothing

@@ -1,13 +1,12 @@
 #include "bridge/PyRecords.h"
 
-#include "bridge/BridgeSupport.h"
+#include "bridge/internal/BridgeSupport.h"
 #include "vcl/Classes.h"
 
 #include <span>
 
 namespace pyhost {
 
-using bridge_detail::Engine;
 using bridge_detail::SetError;
 using py::PPyObject;
 
@@ -30,7 +29,7 @@ constexpr TRecordField<TPyRect> kRectFields[] = {{"Left", &TPyRect::Left},
 
 template <class T>
 PPyObject GetField(T& obj, std::span<const TRecordField<T>> fields, const char* key) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     for (const auto& f : fields)
         if (vcl::SameText(key, f.Name))
             return e.PyLong_FromLong(obj.*f.Member);
@@ -40,7 +39,7 @@ PPyObject GetField(T& obj, std::span<const TRecordField<T>> fields, const char* 
 
 template <class T>
 int SetField(T& obj, std::span<const TRecordField<T>> fields, const char* key, PPyObject value) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     // The value is judged before the name: a string written to an unknown
     // name reports the integer rule.
     if (!value || !e.PyInt_Check(value)) {
@@ -79,7 +78,7 @@ int TPyPoint::SetAttr(const char* key, PPyObject value) {
 
 PPyObject TPyPoint::Repr() {
     std::string text = vcl::Format("(%d, %d)", {x, y});
-    return Engine().PyUnicode_FromString(text.c_str());
+    return GetPythonEngine().PyUnicode_FromString(text.c_str());
 }
 
 PPyObject TPyRect::GetAttr(const char* key) { return GetField<TPyRect>(*this, kRectFields, key); }
@@ -90,7 +89,7 @@ int TPyRect::SetAttr(const char* key, PPyObject value) {
 
 PPyObject TPyRect::Repr() {
     std::string text = vcl::Format("(%d, %d, %d, %d)", {Left, Top, Right, Bottom});
-    return Engine().PyUnicode_FromString(text.c_str());
+    return GetPythonEngine().PyUnicode_FromString(text.c_str());
 }
 
 // ---- Type components ---------------------------------------------------------------------
@@ -142,8 +141,8 @@ void PyObjectAsRect(PPyObject obj, vcl::TRect& rect) noexcept {
 
 namespace {
 
-/// A record type the wrapper generator can convert, and the host functions
-/// its generated code calls.
+/// A record type with an object form, and the names of the conversions the
+/// compatibility source texts (MakeRecord, PyObjectAsRecord) spell out.
 struct TRecordKind {
     const char* TypeName;
     const char* Create;     ///< host record to Python object

@@ -17,8 +17,8 @@ class TPythonEngine;
 /// A point: attributes "x" and "y", laid out like `vcl::TPoint`.
 class TPyPoint : public TPyObject {
 public:
-    /// A point at (0, 0) made by `APythonType`.
-    explicit TPyPoint(TPythonType* APythonType) : TPyObject(APythonType) {}
+    /// A point at (0, 0) made by `pythonType`.
+    explicit TPyPoint(TPythonType* pythonType) : TPyObject(pythonType) {}
     /// "x" or "y" (any letter case) as an integer.
     py::PPyObject GetAttr(const char* key) override;
     /// An integer to "x" or "y"; the value is tested before the name.
@@ -36,8 +36,8 @@ public:
 /// `vcl::TRect` so the four fields copy as one block.
 class TPyRect : public TPyObject {
 public:
-    /// A rectangle (0, 0, 0, 0) made by `APythonType`.
-    explicit TPyRect(TPythonType* APythonType) : TPyObject(APythonType) {}
+    /// A rectangle (0, 0, 0, 0) made by `pythonType`.
+    explicit TPyRect(TPythonType* pythonType) : TPyObject(pythonType) {}
     /// One of the four edges (any letter case) as an integer.
     py::PPyObject GetAttr(const char* key) override;
     /// An integer to one of the edges; the value is tested before the name.
@@ -90,15 +90,21 @@ void PyObjectAsPoint(py::PPyObject obj, vcl::TPoint& point) noexcept;
 /// The rectangle of a rectangle object; (0, 0, 0, 0) for anything else.
 void PyObjectAsRect(py::PPyObject obj, vcl::TRect& rect) noexcept;
 
+// Kept for compatibility: the two source-text functions below produce
+// Pascal-style code fragments for a generator of wrapper code that this
+// library does not have; nothing in it calls them, and no live path depends
+// on their texts.
+
 /// True for the record types with an object form, "TPoint" and "TRect"
 /// (any letter case).
 bool IsImplementedRecord(const std::string& typeName) noexcept;
-/// Source text converting the record expression `expression` of type
-/// `typeName` to a Python object: "CreatePoint( %s ).GetSelf",
-/// "CreateRect( %s ).GetSelf" or "Py_None".
+/// Kept for compatibility (no live path uses it): source text converting
+/// the record expression `expression` of type `typeName` to a Python
+/// object: "CreatePoint( %s ).GetSelf", "CreateRect( %s ).GetSelf" or "Py_None".
 void MakeRecord(const std::string& expression, const std::string& typeName, std::string& text);
-/// Source text converting the Python value `Value` back into a record of
-/// type `typeName`: "PyObjectAsPoint( Value )", "PyObjectAsRect( Value )" or "".
+/// Kept for compatibility (no live path uses it): source text converting
+/// the Python value `Value` back into a record of type `typeName`:
+/// "PyObjectAsPoint( Value )", "PyObjectAsRect( Value )" or "".
 void PyObjectAsRecord(const std::string& typeName, std::string& text);
 
 namespace PyRecords {

@@ -15,25 +15,27 @@ class TPythonEngine;
 /// A mutable box holding one Python value (None from creation on).
 class TPyVarArg : public TPyObject {
 public:
-    /// A box holding None, made by `APythonType`.
-    explicit TPyVarArg(TPythonType* APythonType);
+    /// A box holding None, made by `pythonType`.
+    explicit TPyVarArg(TPythonType* pythonType);
     /// Releases the boxed value.
     ~TPyVarArg() override;
     /// The boxed value (borrowed); null once a script deleted "Value".
-    py::PPyObject Value() const noexcept { return fValue; }
+    py::PPyObject Value() const noexcept { return value_; }
     /// Releases the current value and holds `value` (null-safe both ways).
     void SetValue(py::PPyObject value) noexcept;
     /// "Value" (any letter case) with a new reference; None when deleted.
     py::PPyObject GetAttr(const char* key) override;
     /// "Value" (any letter case) takes the new value; deleting it empties the box.
     int SetAttr(const char* key, py::PPyObject value) override;
-    /// "<PyVarArg: %s>" with the string conversion of the value.
+    /// "<PyVarArg: %s>" with the string conversion of the value; "<PyVarArg:
+    /// ...>" inside its own representation; null with the value's own error
+    /// when its str() fails.
     py::PPyObject Repr() override;
     /// "VarArg".
     std::string ClassName() const override { return "VarArg"; }
 
 private:
-    py::PPyObject fValue = nullptr;
+    py::PPyObject value_ = nullptr;
 };
 
 class TPyVarArgType;

@@ -2,7 +2,8 @@
 
 #include "bridge/LiveObjects.h"
 #include "bridge/PyHostAssoc.h"
-#include "bridge/Py_Misc.h"
+#include "bridge/InstanceLink.h"
+#include "vcl/Component.h"
 #include "vcl/System.h"
 
 namespace pyhost {
@@ -35,6 +36,11 @@ void TWrappedSubclass::CutLink() noexcept {
     if (a && TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a)) &&
         (!a->HostObjRaw() || a->HostObjRaw() == self))
         ClearInterface(a);
+}
+
+bool TWrappedSubclass::HostKeepsAlive() const noexcept {
+    const auto* c = dynamic_cast<const vcl::TComponent*>(this);
+    return c && c->Owner();
 }
 
 TWrappedSubclass* AsWrappedSubclass(vcl::TObject* obj) noexcept {

@@ -57,6 +57,11 @@ public:
     /// on the field's association (and on any other association that links
     /// this object), then empties the field. Safe to call more than once.
     void CutLink() noexcept;
+    /// True when something on the host side keeps this object alive, so
+    /// that a script dropping its instance must not free it: by default a
+    /// component with an owner. A subclass whose objects are kept otherwise
+    /// (a control on a parent) says so here.
+    virtual bool HostKeepsAlive() const noexcept;
 
 private:
     std::intptr_t assoc_ = 0;

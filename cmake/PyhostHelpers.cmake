@@ -1,6 +1,6 @@
 # Warnings and sanitizers every target of ours is built with.
 function(pyhost_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-psabi)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(PYHOST_SANITIZE)
     list(JOIN PYHOST_SANITIZE "," _san)
     target_compile_options(${target} PRIVATE -fsanitize=${_san} -fno-omit-frame-pointer
@@ -25,9 +25,11 @@ function(pyhost_python_soname out)
   set(${out} "${_name}" PARENT_SCOPE)
 endfunction()
 
-# Installs a library's headers under include/pyhost/<folder>.
+# Installs a library's public headers under include/pyhost/<folder>; headers
+# in an internal/ folder at any depth are the library's own and stay behind.
 function(pyhost_install_headers folder)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pyhost/${folder}
-          FILES_MATCHING PATTERN "*.h" PATTERN "internal" EXCLUDE)
+          FILES_MATCHING PATTERN "*.h"
+          PATTERN "internal" EXCLUDE)
 endfunction()

@@ -11,6 +11,18 @@ constexpr vcl::TPropInfo kGUIInputOutputProps[] = {
         .WithClass(vcl::TRichEdit::StaticClass()),
 };
 
+/// How many lines of output a line of the control stands for: the count of
+/// a notice of dropped lines, 1 for any other line.
+std::size_t LinesStoodFor(const std::string& line) {
+    std::size_t count = 0;
+    std::size_t i = 1;
+    if (line.size() < 3 || line.front() != '[')
+        return 1;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9' && count < (std::size_t(-1) / 10 - 9))
+        count = count * 10 + static_cast<std::size_t>(line[i++] - '0');
+    return count > 0 && line == TPythonGUIInputOutput::DroppedNotice(count, false) ? count : 1;
+}
+
 } // namespace
 
 VCL_DEFINE_CLASS(TPythonGUIInputOutput, TPythonInputOutput, "PythonGUIInputOutput", kGUIInputOutputProps, true,
@@ -62,18 +74,42 @@ void TPythonGUIInputOutput::AddPendingWrite() { vcl::Application().PostMessage(&
 void TPythonGUIInputOutput::WriteOutput() {
     // The line leaves the queue under the lock; the control is touched
     // outside it, so writers on other threads never wait for the display.
+    // The queue drops only from its front, so lines it dropped came after
+    // everything shown so far and before the line taken now.
     std::string line;
-    if (TakePendingWrite(line))
+    Lock();
+    const std::size_t dropped = TakeDroppedCount();
+    const bool taken = TakePendingWrite(line);
+    Unlock();
+    if (dropped > 0)
+        SendData(DroppedNotice(dropped, false));
+    if (taken)
         SendData(line);
+}
+
+std::string TPythonGUIInputOutput::DroppedNotice(std::size_t count, bool earlier) {
+    return "[" + std::to_string(count) + (earlier ? " earlier" : "") + (count == 1 ? " line" : " lines") +
+           " dropped]";
 }
 
 void TPythonGUIInputOutput::DisplayString(const std::string& line) {
     if (!output_)
         return;
     vcl::TStrings* lines = output_->Lines();
+    // The notice is known by its text: a host that cleared or rewrote the
+    // control starts the count again.
+    if (trimmed_ > 0 && (lines->Count() == 0 || lines->Strings(0) != DroppedNotice(trimmed_, true)))
+        trimmed_ = 0;
+    const int first = trimmed_ > 0 ? 1 : 0;
     // A limit of 0 or less still keeps the newest line.
-    if (lines->Count() > 0 && lines->Count() >= MaxLines())
-        lines->Delete(0);
+    if (lines->Count() > first && lines->Count() - first >= MaxLines()) {
+        trimmed_ += LinesStoodFor(lines->Strings(first));
+        lines->Delete(first);
+        if (first == 1)
+            lines->SetStrings(0, DroppedNotice(trimmed_, true));
+        else
+            lines->Insert(0, DroppedNotice(trimmed_, true));
+    }
     lines->Add(line);
     output_->Perform(vcl::EM_SCROLLCARET, 0, 0);
 }

@@ -15,6 +15,12 @@ namespace pyhost {
 /// message per line is posted to the application's queue; the main thread's
 /// message loop then moves them, in order, into the control, so only the
 /// main thread ever touches it.
+///
+/// Lost lines are never lost silently: lines the queue dropped for its
+/// `MaxLines` limit are delivered as one notice line, "[N lines dropped]",
+/// where they would have been; lines the control lets go at its top are
+/// counted in a first line "[N earlier lines dropped]" above the newest
+/// `MaxLines` lines.
 class TPythonGUIInputOutput : public TPythonInputOutput {
     VCL_DECLARE_CLASS(TPythonGUIInputOutput)
 public:
@@ -41,11 +47,16 @@ public:
     /// Posts one `WM_WRITEOUTPUT` message for the line just queued.
     void AddPendingWrite() override;
 
-    /// Moves the oldest queued line (if any) to `SendData`, outside the lock.
+    /// Moves the oldest queued line (if any) to `SendData`, outside the lock;
+    /// when the queue dropped lines before it, their notice goes first.
     void WriteOutput();
-    /// Appends `line` to `Output` (dropping its first line when it already
-    /// holds `MaxLines`) and asks it to scroll the caret into view.
+    /// Appends `line` to `Output` and asks it to scroll the caret into view.
+    /// When the control already holds `MaxLines` lines (besides the notice
+    /// of earlier lines), the oldest goes and the notice counts it.
     void DisplayString(const std::string& line);
+    /// The notice for `count` lost lines: "[1 line dropped]",
+    /// "[5 earlier lines dropped]".
+    static std::string DroppedNotice(std::size_t count, bool earlier);
 
     /// Registers the component on the palette page "Python".
     static void Register();
@@ -72,6 +83,7 @@ private:
     };
 
     vcl::TRichEdit* output_ = nullptr;
+    std::size_t trimmed_ = 0; // lines the control let go, counted in its first line
     TMessageWindow window_;
 };
 

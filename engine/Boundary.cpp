@@ -26,7 +26,8 @@ void SetBuiltInError(const std::exception_ptr& error, TPythonEngine& engine) {
     } catch (const vcl::EOutOfMemory&) {
         engine.PyErr_NoMemory();
     } catch (const EPythonError& e) {
-        // A host exception for a Python error goes back as that Python class:
+        // A host exception without an original Python exception (the host
+        // raised it itself) goes back as the Python class it stands for:
         // a script calling host code catches ZeroDivisionError, not RuntimeError.
         // When the class is the one it was translated from, the value text
         // alone is the message; otherwise the full message keeps the name.
@@ -59,6 +60,14 @@ void RegisterExceptionTranslator(TExceptionTranslator translator) {
 void SetPythonErrorFromException(const std::exception_ptr& error) noexcept {
     TPythonEngine* engine = PythonEngineOrNull();
     if (!engine || !engine->Initialized() || !error) return;
+    // A Python error that passed through host code goes back as itself: its
+    // own class (which a script may have defined), value and traceback.
+    try {
+        std::rethrow_exception(error);
+    } catch (const EPythonError& e) {
+        if (e.RestorePythonError()) return;
+    } catch (...) {
+    }
     try {
         std::vector<TExceptionTranslator> translators;
         {

@@ -23,8 +23,26 @@ using TExceptionTranslator = bool (*)(const std::exception_ptr& error, TPythonEn
 void RegisterExceptionTranslator(TExceptionTranslator translator);
 
 /// Sets the Python error for `error` (does nothing without a running
-/// interpreter). Never throws.
+/// interpreter). An `EPythonError` that carries an original Python exception
+/// puts that exception back; anything else asks the translators. Never throws.
 void SetPythonErrorFromException(const std::exception_ptr& error) noexcept;
+
+namespace boundary_detail {
+// How many calls from the interpreter into host code are running on this thread.
+inline thread_local int tDepth = 0;
+struct TDepthScope {
+    TDepthScope() noexcept { ++tDepth; }
+    ~TDepthScope() { --tDepth; }
+    TDepthScope(const TDepthScope&) = delete;
+    TDepthScope& operator=(const TDepthScope&) = delete;
+};
+} // namespace boundary_detail
+
+/// True while the interpreter has called host code on this thread (through
+/// `RunAtBoundary`): a Python error raised now as a host exception most
+/// likely goes back into the script, which may still handle it, so the
+/// engine does not print it yet.
+inline bool InsideInterpreterCall() noexcept { return boundary_detail::tDepth > 0; }
 
 /// The failure value a boundary function of result type R returns.
 template <class R> constexpr R BoundaryErrorResult() noexcept {
@@ -42,6 +60,7 @@ template <class R> constexpr R BoundaryErrorResult() noexcept {
 /// `BoundaryErrorResult` (null for object results, -1 for integers).
 template <class F> auto RunAtBoundary(F&& body) noexcept -> decltype(body()) {
     using R = decltype(body());
+    boundary_detail::TDepthScope depth;
     try {
         return std::forward<F>(body)();
     } catch (...) {
@@ -52,6 +71,7 @@ template <class F> auto RunAtBoundary(F&& body) noexcept -> decltype(body()) {
 
 /// `RunAtBoundary` with an explicit failure value.
 template <class R, class F> R RunAtBoundary(R errorResult, F&& body) noexcept {
+    boundary_detail::TDepthScope depth;
     try {
         return std::forward<F>(body)();
     } catch (...) {

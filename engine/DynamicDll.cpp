@@ -19,14 +19,15 @@ VCL_DEFINE_CLASS(TDynamicDll, vcl::TComponent, "PythonEngine", kDynamicDllProps,
 TDynamicDll::TDynamicDll(vcl::TComponent* owner) : vcl::TComponent(owner) {}
 
 TDynamicDll::~TDynamicDll() {
-    if (!AutoUnload) return;
-    // A failing OnBeforeUnload cannot be reported from here; the library is
-    // released all the same.
+    if (AutoUnload) UnloadQuietly();
+}
+
+void TDynamicDll::UnloadQuietly() noexcept {
     try {
         UnloadDll();
     } catch (...) {
-        if (IsHandleValid()) vcl::FreeLibrary(FDLLHandle);
-        FDLLHandle = nullptr;
+        if (IsHandleValid()) vcl::FreeLibrary(dllHandle_);
+        dllHandle_ = nullptr;
     }
 }
 
@@ -38,7 +39,7 @@ void TDynamicDll::Loaded() {
 void TDynamicDll::LoadDll() { OpenDll(DllName); }
 
 void TDynamicDll::OpenDll(const std::string& name) {
-    FDLLHandle = vcl::LoadLibrary(name, FResident);
+    dllHandle_ = vcl::LoadLibrary(name, resident_);
     if (IsHandleValid()) {
         AfterLoad();
         return;
@@ -48,7 +49,7 @@ void TDynamicDll::OpenDll(const std::string& name) {
 }
 
 void* TDynamicDll::Import(const std::string& name) {
-    void* address = vcl::GetProcAddress(FDLLHandle, name);
+    void* address = vcl::GetProcAddress(dllHandle_, name);
     if (address) return address;
     EDLLImportError error(
         vcl::Format("Error %d: could not map symbol \"%s\"", {vcl::GetLastError(), name}));
@@ -60,8 +61,8 @@ void* TDynamicDll::Import(const std::string& name) {
 void TDynamicDll::UnloadDll() {
     if (!IsHandleValid()) return;
     BeforeUnload();
-    vcl::FreeLibrary(FDLLHandle);
-    FDLLHandle = nullptr;
+    vcl::FreeLibrary(dllHandle_);
+    dllHandle_ = nullptr;
 }
 
 void TDynamicDll::AfterLoad() {

@@ -39,7 +39,8 @@ class TDynamicDll : public vcl::TComponent {
 public:
     /// Creates an unloaded component (`AutoLoad`, `FatalMsgDlg`, `FatalAbort` true).
     explicit TDynamicDll(vcl::TComponent* owner);
-    /// Releases the library when `AutoUnload` is set.
+    /// Releases the library when `AutoUnload` is set and it is still loaded
+    /// (a descendant may release it earlier, while its own part is whole).
     ~TDynamicDll() override;
 
     /// Loads `DllName` (`OpenDll(DllName)`).
@@ -48,7 +49,7 @@ public:
     /// fatal flags and are never raised.
     void OpenDll(const std::string& name);
     /// True when the loader returned a real handle.
-    bool IsHandleValid() const noexcept { return FDLLHandle != nullptr; }
+    bool IsHandleValid() const noexcept { return dllHandle_ != nullptr; }
     /// Address of an exported symbol; raises `EDLLImportError` when missing.
     void* Import(const std::string& name);
     /// Runs `BeforeUnload` and releases the library; does nothing when unloaded.
@@ -58,7 +59,7 @@ public:
     /// The text `Quit` shows.
     virtual std::string GetQuitMessage() const;
     /// The loader's handle; null when nothing is loaded.
-    vcl::HMODULE Handle() const noexcept { return FDLLHandle; }
+    vcl::HMODULE Handle() const noexcept { return dllHandle_; }
 
     // Published properties (read and written directly).
     bool AutoLoad = true;            ///< load when read from a form resource (not in design mode)
@@ -68,7 +69,9 @@ public:
     bool FatalAbort = true;          ///< end the process when loading or binding fails
     bool FatalMsgDlg = true;         ///< show a message box when loading or binding fails
     vcl::TNotifyEvent OnAfterLoad;   ///< fired once the library is loaded
-    vcl::TNotifyEvent OnBeforeUnload; ///< fired just before the library is released
+    /// Fired just before the library is released; the sender is this component
+    /// with its full type (an engine releases the library in its own destructor).
+    vcl::TNotifyEvent OnBeforeUnload;
 
 protected:
     /// Loads the library when `AutoLoad` is set and not in design mode.
@@ -77,13 +80,16 @@ protected:
     virtual void AfterLoad();
     /// Fires `OnBeforeUnload`.
     virtual void BeforeUnload();
+    /// `UnloadDll` for destructors: a failing `OnBeforeUnload` cannot be
+    /// reported there, so the library is released all the same.
+    void UnloadQuietly() noexcept;
     /// Shows a fatal message (when `FatalMsgDlg`) and quits (when `FatalAbort`).
     void ReportFatal(const std::string& message);
 
-    vcl::HMODULE FDLLHandle = nullptr; ///< what the loader returned
+    vcl::HMODULE dllHandle_ = nullptr; ///< what the loader returned
     /// Keep the library mapped after release: set by descendants whose
     /// library cannot be unloaded safely.
-    bool FResident = false;
+    bool resident_ = false;
 };
 
 } // namespace pyhost

@@ -1,40 +1,27 @@
 #include "engine/Gil.h"
 
-#include "vcl/Application.h"
+#include "engine/PythonErrors.h"
 
 namespace pyhost {
 
-TGilGuard::TGilGuard() : FEngine(GetPythonEngine()), FState(FEngine.PyGILState_Ensure()) {}
+TGilGuard::TGilGuard() : engine_(GetPythonEngine()), state_(engine_.PyGILState_Ensure()) {}
 
-TGilGuard::~TGilGuard() { FEngine.PyGILState_Release(FState); }
+TGilGuard::~TGilGuard() { engine_.PyGILState_Release(state_); }
 
-void TPythonEngine::InstallIdleHook() {
-    if (FIdleHookInstalled) return;
-    // While the message loop blocks, nothing on the main thread runs Python:
-    // let the GIL go so that threads started by scripts make progress.
-    FPreviousIdleHook = vcl::Application().SetIdleHook([this](bool beforeWait) {
-        if (beforeWait && FPreviousIdleHook) FPreviousIdleHook(true);
-        if (FInitialized && std::this_thread::get_id() == FMainThread) {
-            if (beforeWait && !FSavedThread) FSavedThread = PyEval_SaveThread();
-            else if (!beforeWait && FSavedThread) {
-                PyEval_RestoreThread(FSavedThread);
-                FSavedThread = nullptr;
-            }
-        }
-        if (!beforeWait && FPreviousIdleHook) FPreviousIdleHook(false);
-    });
-    FIdleHookInstalled = true;
+TMainThreadGilRelease::TMainThreadGilRelease() : engine_(GetPythonEngine()) {
+    if (std::this_thread::get_id() != engine_.mainThread_)
+        throw EPythonError("TMainThreadGilRelease is for the interpreter's main thread only");
+    if (engine_.savedThread_) return; // an enclosing release already let it go
+    engine_.savedThread_ = engine_.PyEval_SaveThread();
+    released_ = true;
 }
 
-void TPythonEngine::RemoveIdleHook() noexcept {
-    if (!FIdleHookInstalled) return;
-    if (FSavedThread) { // torn down from inside a wait: take the GIL back first
-        PyEval_RestoreThread(FSavedThread);
-        FSavedThread = nullptr;
-    }
-    vcl::Application().SetIdleHook(std::move(FPreviousIdleHook));
-    FPreviousIdleHook = nullptr;
-    FIdleHookInstalled = false;
+TMainThreadGilRelease::~TMainThreadGilRelease() {
+    // Another holder of the saved state (the message loop's wake-up) may have
+    // taken the GIL back already; then there is nothing left to restore.
+    if (!released_ || !engine_.savedThread_) return;
+    engine_.PyEval_RestoreThread(engine_.savedThread_);
+    engine_.savedThread_ = nullptr;
 }
 
 } // namespace pyhost

@@ -3,9 +3,10 @@
 // forwarding to it in place of sys.stdout, sys.stderr and sys.stdin.
 
 #include "engine/Boundary.h"
-#include "engine/EngineClient.h"
+#include "engine/IEngineClient.h"
 #include "engine/PythonEngine.h"
 #include "engine/PythonInputOutput.h"
+#include "engine/internal/Pyio.h"
 
 #include <cstring>
 #include <string>
@@ -62,11 +63,11 @@ PPyObject pyio_write(PPyObject, PPyObject args) noexcept {
             e.PyErr_BadArgument();
             return nullptr;
         }
-        if (e.RedirectIO && e.IO) {
+        if (e.RedirectIO && e.IO()) {
             std::string_view text;
             std::string store;
             if (TextOf(e, e.PyTuple_GetItem(args, 0), text, store))
-                e.IO->Write(text);
+                e.IO()->Write(text);
             else if (e.PyErr_Occurred())
                 return nullptr;
         }
@@ -82,8 +83,8 @@ PPyObject pyio_read(PPyObject, PPyObject) noexcept {
         if (!e.RedirectIO)
             return e.ReturnNone();
         std::string text;
-        if (e.IO)
-            e.IO->ReceiveData(text);
+        if (e.IO())
+            e.IO()->ReceiveData(text);
         const auto length = static_cast<py::Py_ssize_t>(std::strlen(text.c_str()));
         return e.PyUnicode_DecodeUTF8(text.c_str(), length, "surrogateescape");
     });
@@ -99,8 +100,8 @@ PPyObject SetFromInteger(PPyObject args, const char* format, Apply apply) noexce
         int value = 0;
         if (!e.PyArg_ParseTuple(args, format, {&value}))
             return nullptr;
-        if (e.IO)
-            apply(*e.IO, value);
+        if (e.IO())
+            apply(*e.IO(), value);
         return e.ReturnNone();
     });
 }
@@ -128,20 +129,22 @@ py::PyMethodDef gPyioMethods[] = {
 
 const std::string kPyioName = "pyio";
 
-// One object serves as standard output, error and input; print() writes
-// the text and the line end in two calls, which the component joins.
-constexpr const char* kRedirectScript = "import sys\n"
-                                        "import pyio\n"
-                                        "class DebugOutput:\n"
-                                        "  def write(self, message):\n"
-                                        "     pyio.write(message)\n"
-                                        "  def flush(self):\n"
-                                        "     pass\n"
-                                        "  def readline(self, size=-1):\n"
-                                        "     return pyio.read(size)\n"
-                                        "sys.stdin=sys.stderr=sys.stdout=DebugOutput()\n";
-
 } // namespace
+
+// One object serves as standard output, error and input; print() writes
+// the text and the line end in two calls, which the component joins. Every
+// write reaches the component at once, so `flush` has nothing to do.
+const char* const kRedirectScript = "import sys\n"
+                                    "import pyio\n"
+                                    "class DebugOutput:\n"
+                                    "  def write(self, message):\n"
+                                    "     pyio.write(message)\n"
+                                    "  def flush(self):\n"
+                                    "     pass\n"
+                                    "  def readline(self, size=-1):\n"
+                                    "     return pyio.read(size)\n"
+                                    "out=DebugOutput()\n"
+                                    "sys.stdin=sys.stderr=sys.stdout=out\n";
 
 /// The `pyio` module as an engine client: made at once by `DoRedirectIO`,
 /// so the client loop of start-up finds it initialised and skips it.
@@ -181,15 +184,10 @@ private:
 
 VCL_DEFINE_CLASS(TPyioModule, vcl::TComponent, "PythonEngine", {}, false, nullptr)
 
-void TPythonEngine::DoRedirectIO() {
-    if (IsDesigning())
-        return;
-    CheckPython();
-    // The engine's owner frees the module; an engine without owner frees it
-    // itself (after detaching its clients), so it never leaks.
-    auto* module = new TPyioModule(Owner() ? Owner() : this, *this);
+vcl::TComponent* CreatePyioModule(vcl::TComponent* owner, TPythonEngine& engine) {
+    auto* module = new TPyioModule(owner, engine);
     module->Initialize();
-    ExecString(kRedirectScript);
+    return module;
 }
 
 } // namespace pyhost

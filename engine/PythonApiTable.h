@@ -14,6 +14,11 @@
 // interpreter lacks or is about to drop; nothing may call them unchecked.
 // Rows outside the stable ABI (the limited API) carry a comment saying so:
 // they are the places a future interpreter may break us.
+// Each function row is the C API function of that name, called as it is:
+// which objects it returns as new or borrowed references, and which
+// arguments it steals, is what the C API documents for it (PyTuple_SetItem
+// and PyList_SetItem steal their item; PyDict_GetItem, PyTuple_GetItem,
+// PyList_GetItem, PySys_GetObject and PyImport_AddModule give borrowed ones).
 //
 // Python 3 replaces several of the classic names; the replacement sits in
 // the place of the name it replaces, and a name that would then be bound
@@ -340,6 +345,7 @@ PY_API(int, PyModule_AddObject, (PPyObject, const char*, PPyObject))
 PY_API(PPyObject, PyDict_Copy, (PPyObject))
 PY_API(int, PyDict_Update, (PPyObject, PPyObject))
 PY_API(int, PyDict_Contains, (PPyObject, PPyObject))
+PY_API(PPyObject, PyDict_GetItemWithError, (PPyObject, PPyObject))   // no error juggling on a hit
 PY_API(int, PySlice_Unpack, (PPyObject, Py_ssize_t*, Py_ssize_t*, Py_ssize_t*))
 PY_API(Py_ssize_t, PySlice_AdjustIndices, (Py_ssize_t, Py_ssize_t*, Py_ssize_t*, Py_ssize_t))
 PY_API(int, PySequence_Contains, (PPyObject, PPyObject))

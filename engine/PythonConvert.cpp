@@ -29,10 +29,12 @@ std::string_view UpToZero(std::string_view s) noexcept {
 } // namespace
 
 PPyObject TPythonEngine::MakePyString(std::string_view s) const {
+    CheckPython();
     return PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "surrogateescape");
 }
 
 bool TPythonEngine::PyStringAsHost(PPyObject obj, std::string& out) const {
+    CheckPython();
     if (!obj) return false;
     const unsigned long flags = PyType_GetFlags(obj->ob_type);
     if (flags & py::tpflags::UnicodeSubclass) {
@@ -67,6 +69,7 @@ bool TPythonEngine::PyStringAsHost(PPyObject obj, std::string& out) const {
 }
 
 PPyObject TPythonEngine::VariantAsPyObject(const vcl::Variant& v) const {
+    CheckPython();
     switch (vcl::VarType(v)) {
     case vcl::varSmallint:
     case vcl::varInteger:
@@ -88,6 +91,7 @@ PPyObject TPythonEngine::VariantAsPyObject(const vcl::Variant& v) const {
 }
 
 vcl::Variant TPythonEngine::PyObjectAsVariant(PPyObject obj) const {
+    CheckPython();
     if (!obj) return vcl::Variant(1);
     // bool is a subclass of int: test it first.
     if (PyBool_Check(obj)) return vcl::Variant(obj == Py_True());
@@ -121,6 +125,7 @@ vcl::Variant TPythonEngine::PyObjectAsVariant(PPyObject obj) const {
 }
 
 PPyObject TPythonEngine::VarRecAsPyObject(const vcl::TVarRec& v) const {
+    CheckPython();
     switch (v.VType) {
     case vcl::vtInteger:
         return PyLong_FromLong(v.VInteger);
@@ -144,7 +149,7 @@ PPyObject TPythonEngine::VarRecAsPyObject(const vcl::TVarRec& v) const {
     case vcl::vtAnsiString:
         return MakePyString(v.VAnsiString ? std::string_view(*v.VAnsiString) : std::string_view());
     case vcl::vtCurrency:
-        return PyFloat_FromDouble(static_cast<double>(v.VCurrency) * 0.0001);
+        return PyFloat_FromDouble(static_cast<double>(v.VCurrency) / 10000.0);
     case vcl::vtVariant:
         return v.VVariant ? VariantAsPyObject(*v.VVariant) : ReturnNone();
     default: // objects, classes, wide characters and their pointers
@@ -181,6 +186,7 @@ PPyObject BuildSequence(const TPythonEngine& e, bool tuple, std::size_t n, Fill 
 } // namespace
 
 PPyObject TPythonEngine::MakePyTuple(std::span<const PPyObject> objects) const {
+    CheckPython();
     return BuildSequence(*this, true, objects.size(), [&](std::size_t i) {
         Py_XINCREF(objects[i]);
         return objects[i];
@@ -188,6 +194,7 @@ PPyObject TPythonEngine::MakePyTuple(std::span<const PPyObject> objects) const {
 }
 
 PPyObject TPythonEngine::MakePyList(std::span<const PPyObject> objects) const {
+    CheckPython();
     return BuildSequence(*this, false, objects.size(), [&](std::size_t i) {
         Py_XINCREF(objects[i]);
         return objects[i];
@@ -195,16 +202,19 @@ PPyObject TPythonEngine::MakePyList(std::span<const PPyObject> objects) const {
 }
 
 PPyObject TPythonEngine::ArrayToPyTuple(vcl::TVarRecs items) const {
+    CheckPython();
     return BuildSequence(*this, true, items.size(),
                          [&](std::size_t i) { return VarRecAsPyObject(items[i]); });
 }
 
 PPyObject TPythonEngine::ArrayToPyList(vcl::TVarRecs items) const {
+    CheckPython();
     return BuildSequence(*this, false, items.size(),
                          [&](std::size_t i) { return VarRecAsPyObject(items[i]); });
 }
 
 PPyObject TPythonEngine::ArrayToPyDict(vcl::TVarRecs items) const {
+    CheckPython();
     if (items.size() % 2 != 0) throw vcl::Exception("You must provide an even number of arguments");
     PPyObject d = PyDict_New();
     if (!d) throw EPythonError("Could not create a new dict object");
@@ -243,18 +253,21 @@ PPyObject TPythonEngine::ArrayToPyDict(vcl::TVarRecs items) const {
 }
 
 PPyObject TPythonEngine::StringsToPyList(const vcl::TStrings& strings) const {
+    CheckPython();
     return BuildSequence(*this, false, static_cast<std::size_t>(strings.Count()), [&](std::size_t i) {
         return MakePyString(UpToZero(strings.Strings(static_cast<int>(i))));
     });
 }
 
 PPyObject TPythonEngine::StringsToPyTuple(const vcl::TStrings& strings) const {
+    CheckPython();
     return BuildSequence(*this, true, static_cast<std::size_t>(strings.Count()), [&](std::size_t i) {
         return MakePyString(UpToZero(strings.Strings(static_cast<int>(i))));
     });
 }
 
 void TPythonEngine::PyListToStrings(PPyObject list, vcl::TStrings& strings) const {
+    CheckPython();
     if (!PyList_Check(list)) throw EPythonError("the python object is not a list");
     strings.Clear();
     const Py_ssize_t n = PyList_Size(list);
@@ -262,6 +275,7 @@ void TPythonEngine::PyListToStrings(PPyObject list, vcl::TStrings& strings) cons
 }
 
 void TPythonEngine::PyTupleToStrings(PPyObject tuple, vcl::TStrings& strings) const {
+    CheckPython();
     if (!PyTuple_Check(tuple)) throw EPythonError("the python object is not a tuple");
     strings.Clear();
     const Py_ssize_t n = PyTuple_Size(tuple);

@@ -4,12 +4,11 @@
 // initialisation script, and an orderly shut-down. One engine per process.
 //
 // The engine's member functions live in one file per concern:
-// PythonEngine.cpp (lifecycle, clients), Gil.cpp (the GIL and the idle hook),
+// PythonEngine.cpp (lifecycle, clients, stream redirection, the idle hook),
 // PythonEngineExec.cpp (script execution), PythonConvert.cpp (value
-// conversion), PythonErrors.cpp (error translation) and PyioModule.cpp
-// (stream redirection).
+// conversion) and PythonErrors.cpp (error translation).
 
-#include "engine/EngineClient.h"
+#include "engine/IEngineClient.h"
 #include "engine/PythonInterface.h"
 
 #include "vcl/Classes.h"
@@ -35,8 +34,13 @@ class EPythonError;
 /// piece of code that calls the interpreter reaches it through `GetPythonEngine`.
 ///
 /// A new engine after the first was destroyed starts the interpreter again in
-/// the same process. CPython 3.12 (not 3.13) crashes on such a restart once
-/// `_decimal`, `_ctypes` or `_sqlite3` had been imported (CPython issue 116467).
+/// the same process. CPython 3.12 (3.8 to 3.11 and 3.13 are not affected)
+/// cannot start again once a script had imported `datetime`, `decimal`,
+/// `ctypes`, `sqlite3` or `asyncio` (their C parts `_datetime`, `_decimal`,
+/// `_ctypes`, `_sqlite3`, `_asyncio` keep state across `Py_Finalize`; the next
+/// start ends in "double free or corruption"). The engine notes such an import
+/// when it shuts the interpreter down, and starting that library again raises
+/// `EPythonError` ("... cannot be restarted ...") instead of crashing.
 class TPythonEngine : public TPythonInterface {
     VCL_DECLARE_CLASS(TPythonEngine)
 public:
@@ -49,13 +53,18 @@ public:
     ~TPythonEngine() override;
 
     /// Starts the interpreter and everything attached to it (called by `AfterLoad`).
+    /// Raises `EPythonError` when no usable library is loaded, or when the
+    /// library cannot be started again in this process (see above); while the
+    /// interpreter runs a second call does nothing.
     void Initialize();
 
     // ---- Published properties -------------------------------------------------
     bool AutoFinalize = true;        ///< shut the interpreter down in the destructor
     vcl::TNotifyEvent OnAfterInit;   ///< fired at the end of start-up
-    TPythonInputOutput* IO = nullptr; ///< where output goes (not owned); cleared on its removal
-    /// Sets `IO` and asks to be told when it goes away.
+    /// Where output goes (not owned), null for none; cleared when it is removed.
+    TPythonInputOutput* IO() const noexcept { return io_; }
+    /// Sets `IO` and asks to be told when it goes away. Redirection is set up
+    /// at start-up, so set it before `LoadDll`.
     void SetIO(TPythonInputOutput* value);
     bool RedirectIO = true;          ///< redirect the standard streams to `IO`
     /// Python source run right after the clients are initialised.
@@ -64,7 +73,7 @@ public:
     void SetInitScript(vcl::TStrings* value);
 
     /// Name of the module commands run in ("__main__").
-    const std::string& MainModuleName() const noexcept { return FMainModuleName; }
+    const std::string& MainModuleName() const noexcept { return mainModuleName_; }
 
     // ---- Clients ------------------------------------------------------------------
     /// Appends a client (no duplicate check).
@@ -72,7 +81,7 @@ public:
     /// Finalises the client when initialised, then removes its first occurrence.
     void RemoveClient(IEngineClient* client);
     /// Number of registered clients.
-    int GetClientCount() const noexcept { return static_cast<int>(FClients.size()); }
+    int GetClientCount() const noexcept { return static_cast<int>(clients_.size()); }
     /// The client at index; EListError "List index out of bounds (%d)" outside.
     IEngineClient* GetClients(int index) const;
     /// The type object of the first type client named `name`; "Could not find type: %s".
@@ -86,13 +95,18 @@ public:
 
     // ---- Locking ------------------------------------------------------------------
     /// Enters the engine's critical section (offered to hosts; never entered by the engine).
-    void Lock() { FLock.Enter(); }
+    void Lock() { lock_.Enter(); }
     /// Leaves the engine's critical section.
-    void Unlock() { FLock.Leave(); }
+    void Unlock() { lock_.Leave(); }
 
     // ---- Script execution (PythonEngineExec.cpp) -----------------------------------
-    // Commands run in the main module; a Python failure prints its traceback,
-    // then raises the matching `EPythonError` class.
+    // Commands run in the main module; a Python failure raises the matching
+    // `EPythonError` class (see `RaiseError` for when its traceback is printed).
+    // `SystemExit` (a script's `sys.exit()`) never ends the process: it raises
+    // `EPySystemExit`, whose `Code` is the exit status Python would use (the
+    // integer code; 0 for None; 1 for any other object, whose text goes to
+    // sys.stderr), and no traceback is printed. What to do with it is the
+    // host's decision.
     /// Runs statements (the text of their result is not made).
     void ExecString(const std::string& command);
     /// Evaluates an expression; new reference.
@@ -112,33 +126,44 @@ public:
     /// CR characters removed, a final LF ensured (empty stays empty).
     static std::string CleanString(const std::string& s);
     /// True when s compiles with the start symbol; false leaves a SyntaxError set.
-    /// s is used as it is and nothing is printed.
+    /// s is used as it is and nothing is printed. Raises the `CheckPython` error
+    /// when no interpreter runs.
     bool CheckSyntax(const std::string& s, int start) const;
     /// `CheckSyntax` of one expression.
     bool CheckEvalSyntax(const std::string& s) const;
     /// `CheckSyntax` of statements.
     bool CheckExecSyntax(const std::string& s) const;
-    /// Calls function with an argument tuple: None gives 0, other results
-    /// `PyObjectAsVariant`; a null function gives -1 without a call.
+    /// Calls function with an argument tuple (both borrowed): None gives 0,
+    /// other results `PyObjectAsVariant`; a null function gives -1 without a call.
     vcl::Variant EvalPyFunction(PPyObject function, PPyObject args);
-    /// Calls function with host values as its arguments (`ArrayToPyTuple`).
+    /// Calls function (borrowed) with host values as its arguments (`ArrayToPyTuple`).
     vcl::Variant EvalFunction(PPyObject function, vcl::TVarRecs args);
-    /// Calls function without arguments.
+    /// Calls function (borrowed) without arguments.
     vcl::Variant EvalFunctionNoArgs(PPyObject function);
-    /// The loaded module of that name (borrowed), null when there is none; sets no error.
+    /// The loaded module of that name (borrowed), null when there is none; sets
+    /// no error. Raises the `CheckPython` error when no interpreter runs.
     PPyObject FindModule(const std::string& name) const;
     /// A Python or built-in function of a loaded module (new reference), else
     /// null (a missing attribute leaves its AttributeError set).
     PPyObject FindFunction(const std::string& moduleName, const std::string& functionName) const;
-    /// The text of a string attribute; none when missing or not a string (no error left set).
+    /// The text of a string attribute of obj (borrowed); none when missing or
+    /// not a string (no error left set).
     std::optional<std::string> GetAttrString(PPyObject obj, const std::string& name) const;
-    /// Whether ob's type is exactly type; ob must not be null.
+    /// Whether ob's (borrowed) type is exactly type; ob must not be null.
     bool IsType(PPyObject ob, PPyTypeObject type) const noexcept;
 
     // ---- Error translation (PythonErrors.cpp) ----------------------------------------
-    /// Raises the host exception for the interpreter's last error (printing a
-    /// pending one first); "RaiseError: could'nt fetch last exception" when none.
+    /// Raises the host exception for the interpreter's pending error (taken
+    /// whole and cleared; the exception owns it), else for the last one it
+    /// printed; "RaiseError: could'nt fetch last exception" when none. The
+    /// traceback is printed here unless the interpreter called the host code
+    /// that runs this: then the error most likely goes back into the script,
+    /// and is printed where it ends.
     [[noreturn]] void RaiseError() const;
+    /// Raises `EPySystemExit` for the pending `SystemExit` (taken out of the
+    /// interpreter, no traceback): `Code` is the integer code, 0 for None,
+    /// and 1 for any other object, whose text is written to sys.stderr first.
+    [[noreturn]] void RaiseSystemExit() const;
     /// The interpreter's exception class a host exception class stands for
     /// (borrowed), null for `EPythonError` itself and for classes of the host's own.
     PPyObject PythonErrorClass(const EPythonError& e) const;
@@ -146,51 +171,59 @@ public:
     // ---- Value conversion (PythonConvert.cpp) ------------------------------------------
     // New references unless stated otherwise; host text is UTF-8, Python
     // text is made and read with surrogateescape so any bytes survive.
-    /// A variant as a Python object (None for the types that have no Python form).
+    /// A variant as a Python object, new reference (None for the types that
+    /// have no Python form).
     PPyObject VariantAsPyObject(const vcl::Variant& v) const;
-    /// A Python object as a variant (bool, int, float, str, bytes; 1 for anything else).
+    /// A Python object (borrowed) as a variant (bool, int, float, str, bytes;
+    /// 1 for anything else).
     vcl::Variant PyObjectAsVariant(PPyObject obj) const;
-    /// One typed value as a Python object; "Argument type not allowed" for
-    /// objects, classes and wide characters. A pointer is taken as the caller's reference.
+    /// One typed value as a Python object, new reference; "Argument type not
+    /// allowed" for objects, classes and wide characters. A pointer is a
+    /// Python object whose reference the caller hands over (stolen).
     PPyObject VarRecAsPyObject(const vcl::TVarRec& v) const;
-    /// A tuple of the objects, each with a count added (null elements become None).
+    /// A tuple (new reference) of the objects (borrowed: each gets a count
+    /// added); null elements become None.
     PPyObject MakePyTuple(std::span<const PPyObject> objects) const;
     /// `MakePyTuple` of a braced list.
     PPyObject MakePyTuple(std::initializer_list<PPyObject> objects) const {
         return MakePyTuple(std::span<const PPyObject>(objects.begin(), objects.size()));
     }
-    /// A list of the objects, each with a count added (null elements become None).
+    /// A list (new reference) of the objects (borrowed: each gets a count
+    /// added); null elements become None.
     PPyObject MakePyList(std::span<const PPyObject> objects) const;
     /// `MakePyList` of a braced list.
     PPyObject MakePyList(std::initializer_list<PPyObject> objects) const {
         return MakePyList(std::span<const PPyObject>(objects.begin(), objects.size()));
     }
-    /// A tuple of typed values (`VarRecAsPyObject` each).
+    /// A tuple of typed values (`VarRecAsPyObject` each); new reference.
     PPyObject ArrayToPyTuple(vcl::TVarRecs items) const;
-    /// A list of typed values.
+    /// A list of typed values (`VarRecAsPyObject` each); new reference.
     PPyObject ArrayToPyList(vcl::TVarRecs items) const;
-    /// A dictionary of key, value, key, value… ("You must provide an even number of arguments").
+    /// A dictionary (new reference) of key, value, key, value… ("You must
+    /// provide an even number of arguments").
     PPyObject ArrayToPyDict(vcl::TVarRecs items) const;
-    /// A list with one str per line.
+    /// A list with one str per line; new reference.
     PPyObject StringsToPyList(const vcl::TStrings& strings) const;
-    /// A tuple with one str per line.
+    /// A tuple with one str per line; new reference.
     PPyObject StringsToPyTuple(const vcl::TStrings& strings) const;
-    /// Replaces the lines by the str() of each element ("the python object is not a list").
+    /// Replaces the lines by the str() of each element of list (borrowed;
+    /// "the python object is not a list").
     void PyListToStrings(PPyObject list, vcl::TStrings& strings) const;
-    /// Replaces the lines by the str() of each element ("the python object is not a tuple").
+    /// Replaces the lines by the str() of each element of tuple (borrowed;
+    /// "the python object is not a tuple").
     void PyTupleToStrings(PPyObject tuple, vcl::TStrings& strings) const;
-    /// The str() of any object, all bytes kept; empty for null (and when str()
+    /// The str() of any object (borrowed), all bytes kept; empty for null (and when str()
     /// fails, its error left set).
     std::string PyObjectAsString(PPyObject obj) const;
     /// A str made from host text (UTF-8, surrogateescape); new reference or null.
     PPyObject MakePyString(std::string_view s) const;
-    /// The bytes of a str (or bytes) object or subclass into out; false for
+    /// The bytes of a str (or bytes) object or subclass (borrowed) into out; false for
     /// any other object.
     bool PyStringAsHost(PPyObject obj, std::string& out) const;
 
     // ---- Threads and the GIL (Gil.cpp) ---------------------------------------------
     /// The thread that started the interpreter and keeps the GIL.
-    std::thread::id MainThreadId() const noexcept { return FMainThread; }
+    std::thread::id MainThreadId() const noexcept { return mainThread_; }
 
 protected:
     /// Binds the table, then starts the interpreter unless binding failed.
@@ -213,16 +246,30 @@ protected:
     void RemoveIdleHook() noexcept;
 
 private:
-    std::unique_ptr<vcl::TStringList> FInitScript;
-    std::vector<IEngineClient*> FClients;
-    vcl::TCriticalSection FLock;
-    std::string FMainModuleName = "__main__";
-    std::wstring FPythonHome;  // must outlive the interpreter's use of it
-    std::wstring FProgramName;
-    std::thread::id FMainThread;
-    bool FIdleHookInstalled = false;
-    std::function<void(bool)> FPreviousIdleHook;
-    py::PyThreadState* FSavedThread = nullptr; // main thread's state while the GIL is let go
+    friend class TMainThreadGilRelease;
+    /// Gives back every interpreter object the engine itself holds (the
+    /// redirection and its namespace, the flush cache), while the interpreter
+    /// still runs: shut-down then tears down a script's objects the same way
+    /// with and without redirection.
+    void ReleaseHeldObjects() noexcept;
+    /// Remembers that this library must not be started again in the process
+    /// when a script imported an extension that breaks a restart.
+    void NoteRestartHazards() noexcept;
+
+    TPythonInputOutput* io_ = nullptr;
+    vcl::TComponent* pyioModule_ = nullptr; // the pyio client once made (freed by its owner)
+    PPyObject redirect_ = nullptr;          // the object behind sys.stdout/stderr/stdin (owned)
+    PPyObject redirectNamespace_ = nullptr; // the redirection script's globals (owned)
+    std::unique_ptr<vcl::TStringList> initScript_;
+    std::vector<IEngineClient*> clients_;
+    vcl::TCriticalSection lock_;
+    std::string mainModuleName_ = "__main__";
+    std::wstring pythonHome_;  // must outlive the interpreter's use of it
+    std::wstring programName_;
+    std::thread::id mainThread_;
+    bool idleHookInstalled_ = false;
+    std::function<void(bool)> previousIdleHook_;
+    py::PyThreadState* savedThread_ = nullptr; // main thread's state while the GIL is let go
 };
 
 /// The process-wide engine; "No Python engine was created" when none,

@@ -4,11 +4,13 @@
 
 #include "engine/PythonEngine.h"
 
+#include "engine/PyRef.h"
 #include "engine/PythonErrors.h"
 #include "engine/PythonText.h"
 
 #include "vcl/StringList.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace pyhost {
@@ -18,8 +20,8 @@ namespace {
 constexpr const char* kNullBytes = "source code string cannot contain null bytes";
 
 // Runs body; whatever host exception leaves it, a Python error still pending
-// then is printed and raised in its place (it is the real cause), otherwise
-// the exception goes on unchanged. A pending `print` line is ended either way.
+// then is raised in its place (it is the real cause), otherwise the exception
+// goes on unchanged. A pending `print` line is ended either way.
 template <class F>
 void Guarded(const TPythonEngine& e, F&& body) {
     try {
@@ -33,7 +35,6 @@ void Guarded(const TPythonEngine& e, F&& body) {
         e.Py_FlushLine();
         if (type) {
             e.PyErr_Restore(type, value, tb);
-            e.PyErr_Print();
             e.RaiseError();
         }
         throw;
@@ -43,14 +44,8 @@ void Guarded(const TPythonEngine& e, F&& body) {
 // EvalPyFunction with an argument tuple made for the call, released however
 // the call ends.
 vcl::Variant CallReleasingArgs(TPythonEngine& e, PPyObject function, PPyObject args) {
-    try {
-        vcl::Variant result = e.EvalPyFunction(function, args);
-        e.Py_DECREF(args);
-        return result;
-    } catch (...) {
-        e.Py_DECREF(args);
-        throw;
-    }
+    const TPyRef held(args);
+    return e.EvalPyFunction(function, held.get());
 }
 
 } // namespace
@@ -70,10 +65,7 @@ PPyObject TPythonEngine::Run_CommandAsObject(const std::string& command, int sta
             PyErr_SetString(*PyExc_SyntaxError, kNullBytes);
         else
             result = PyRun_String(source.c_str(), start, d, d);
-        if (!result) {
-            PyErr_Print();
-            RaiseError();
-        }
+        if (!result) RaiseError();
     });
     return result;
 }
@@ -83,10 +75,7 @@ std::string TPythonEngine::Run_CommandAsString(const std::string& command, int s
     std::string result = PyObjectAsString(obj);
     Py_XDECREF(obj);
     // A value whose str() fails is a Python error like any other.
-    if (PyErr_Occurred()) {
-        PyErr_Print();
-        RaiseError();
-    }
+    if (PyErr_Occurred()) RaiseError();
     return result;
 }
 
@@ -118,6 +107,7 @@ std::string TPythonEngine::EvalStringsAsStr(const vcl::TStrings& strings) {
 std::string TPythonEngine::CleanString(const std::string& s) { return pyhost::CleanString(s); }
 
 bool TPythonEngine::CheckSyntax(const std::string& s, int start) const {
+    CheckPython();
     if (std::memchr(s.data(), 0, s.size())) {
         PyErr_SetString(*PyExc_SyntaxError, kNullBytes);
         return false;
@@ -142,10 +132,7 @@ vcl::Variant TPythonEngine::EvalPyFunction(PPyObject function, PPyObject args) {
     if (!function) return result;
     Guarded(*this, [&] {
         PPyObject r = PyObject_CallObject(function, args);
-        if (!r) {
-            PyErr_Print();
-            RaiseError();
-        }
+        if (!r) RaiseError();
         result = r == Py_None() ? vcl::Variant(0) : PyObjectAsVariant(r);
         Py_DECREF(r);
     });
@@ -163,6 +150,7 @@ vcl::Variant TPythonEngine::EvalFunctionNoArgs(PPyObject function) {
 }
 
 PPyObject TPythonEngine::FindModule(const std::string& name) const {
+    CheckPython();
     PPyObject modules = PyImport_GetModuleDict();
     if (!modules) return nullptr;
     PPyObject m = PyDict_GetItemString(modules, name.c_str());
@@ -171,6 +159,7 @@ PPyObject TPythonEngine::FindModule(const std::string& name) const {
 
 PPyObject TPythonEngine::FindFunction(const std::string& moduleName,
                                       const std::string& functionName) const {
+    CheckPython();
     PPyObject m = FindModule(moduleName);
     if (!m) return nullptr;
     PPyObject f = PyObject_GetAttrString(m, functionName.c_str());
@@ -190,6 +179,64 @@ std::optional<std::string> TPythonEngine::GetAttrString(PPyObject obj, const std
     }
     PyErr_Clear();
     return result;
+}
+
+void TPythonEngine::RaiseSystemExit() const {
+    CheckPython();
+    PPyObject type = nullptr, value = nullptr, tb = nullptr;
+    PyErr_Fetch(&type, &value, &tb);
+    PyErr_NormalizeException(&type, &value, &tb);
+    const std::string name =
+        type ? GetAttrString(type, "__name__").value_or("SystemExit") : std::string("SystemExit");
+    const std::string text = value ? PyObjectAsString(value) : std::string();
+    if (PyErr_Occurred()) PyErr_Clear();
+    // As the interpreter's own exit handling: the instance's `code`, else the
+    // value itself; None is 0, an int is its value, anything else prints and is 1.
+    PPyObject code = value;
+    Py_XINCREF(code);
+    if (value && PyObject_IsInstance(value, *PyExc_SystemExit) > 0) {
+        if (PPyObject c = PyObject_GetAttrString(value, "code")) {
+            Py_DECREF(code);
+            code = c;
+        }
+    }
+    if (PyErr_Occurred()) PyErr_Clear();
+    int status = 0;
+    if (!code || code == Py_None()) {
+        status = 0;
+    } else if (PyType_GetFlags(code->ob_type) & py::tpflags::LongSubclass) {
+        status = static_cast<int>(PyLong_AsLong(code));
+        if (PyErr_Occurred()) PyErr_Clear(); // too large: -1, as Python gives it
+    } else {
+        status = 1;
+        std::string line = PyObjectAsString(code) + "\n";
+        if (PyErr_Occurred()) PyErr_Clear();
+        PPyObject err = PySys_GetObject("stderr");
+        PPyObject written = nullptr;
+        if (err && err != Py_None()) {
+            PPyObject write = PyObject_GetAttrString(err, "write");
+            PPyObject s = write ? MakePyString(line) : nullptr;
+            PPyObject args = s ? MakePyTuple({s}) : nullptr;
+            if (args) written = PyObject_CallObject(write, args);
+            Py_XDECREF(args);
+            Py_XDECREF(s);
+            Py_XDECREF(write);
+        }
+        if (!written) {
+            PyErr_Clear();
+            std::fputs(line.c_str(), stderr);
+        }
+        Py_XDECREF(written);
+    }
+    Py_XDECREF(code);
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(tb);
+    EPySystemExit e(text.empty() ? name : name + ": " + text);
+    e.ExceptionName = name;
+    e.ExceptionValue = text;
+    e.Code = status;
+    throw e;
 }
 
 bool TPythonEngine::IsType(PPyObject ob, PPyTypeObject type) const noexcept {

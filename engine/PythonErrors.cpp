@@ -3,24 +3,121 @@
 
 #include "engine/PythonErrors.h"
 
+#include "engine/Boundary.h"
 #include "engine/PythonEngine.h"
 
 #include <array>
+#include <atomic>
 #include <string_view>
 
 namespace pyhost {
 
 namespace {
 
-using TRaise = void (*)(const std::string& message, const std::string& name,
-                        const std::string& value);
+// Which interpreter run an exception object belongs to: counted up when an
+// interpreter has finished shutting down, so objects of a stopped one are
+// never touched again (a new interpreter in the same process may reuse
+// their addresses).
+std::atomic<unsigned> gInterpreterRun{1};
+std::atomic<unsigned> gHookedRun{0};
+void InterpreterStopped() noexcept { gInterpreterRun.fetch_add(1); }
 
-template <class E>
-[[noreturn]] void RaiseAs(const std::string& message, const std::string& name,
-                          const std::string& value) {
-    E e(message);
-    e.ExceptionName = name;
-    e.ExceptionValue = value;
+// True when the engine runs the interpreter that `run` names.
+TPythonEngine* EngineOfRun(unsigned run) noexcept {
+    TPythonEngine* e = PythonEngineOrNull();
+    return e && e->Initialized() && run == gInterpreterRun.load() ? e : nullptr;
+}
+
+} // namespace
+
+/// Owns one reference to each part of a fetched Python exception.
+class TPythonErrorState {
+public:
+    TPythonErrorState(PPyObject type, PPyObject value, PPyObject traceback, unsigned run,
+                      bool printed) noexcept
+        : type_(type), value_(value), traceback_(traceback), run_(run), printed_(printed) {}
+    TPythonErrorState(const TPythonErrorState&) = delete;
+    TPythonErrorState& operator=(const TPythonErrorState&) = delete;
+    ~TPythonErrorState() {
+        // Host code may drop the exception on any thread, with or without the GIL.
+        if (TPythonEngine* e = Engine()) {
+            const py::PyGILState_STATE gil = e->PyGILState_Ensure();
+            // Neither printed nor passed back into a script: host code that a
+            // script called has ended the error here, so here it is printed.
+            if (!passedOn_.load()) Print();
+            e->Py_XDECREF(traceback_);
+            e->Py_XDECREF(value_);
+            e->Py_XDECREF(type_);
+            e->PyGILState_Release(gil);
+        }
+    }
+
+    // The engine while the interpreter these objects belong to runs, else null.
+    TPythonEngine* Engine() const noexcept { return EngineOfRun(run_); }
+    PPyObject Type() const noexcept { return Engine() ? type_ : nullptr; }
+    PPyObject Value() const noexcept { return Engine() ? value_ : nullptr; }
+    PPyObject Traceback() const noexcept { return Engine() ? traceback_ : nullptr; }
+
+    // Sets the exception pending (new references for the interpreter).
+    bool Restore() const noexcept {
+        TPythonEngine* e = Engine();
+        if (!e || !type_) return false;
+        e->Py_INCREF(type_);
+        e->Py_XINCREF(value_);
+        e->Py_XINCREF(traceback_);
+        e->PyErr_Restore(type_, value_, traceback_);
+        return true;
+    }
+
+    // Restore, for the error going back into a script: from now on the
+    // script decides what becomes of it.
+    bool PassOn() noexcept {
+        if (!Restore()) return false;
+        passedOn_.store(true);
+        return true;
+    }
+
+    // Prints the traceback through the interpreter (which also records the
+    // error as sys.last_*), once for all copies of the host exception.
+    void Print() noexcept {
+        if (printed_.exchange(true)) return;
+        TPythonEngine* e = Engine();
+        if (!e) return;
+        // Printing a SystemExit would end the process; it is never a traceback.
+        if (type_ && e->PyErr_GivenExceptionMatches(type_, *e->PyExc_SystemExit)) return;
+        PPyObject type = nullptr, value = nullptr, tb = nullptr;
+        e->PyErr_Fetch(&type, &value, &tb); // anything pending stays apart
+        if (Restore()) e->PyErr_Print();
+        e->PyErr_Restore(type, value, tb);
+    }
+
+private:
+    PPyObject type_;
+    PPyObject value_;
+    PPyObject traceback_;
+    unsigned run_;
+    std::atomic<bool> printed_;
+    std::atomic<bool> passedOn_{false};
+};
+
+PPyObject EPythonError::PythonValue() const noexcept { return python_ ? python_->Value() : nullptr; }
+PPyObject EPythonError::PythonType() const noexcept { return python_ ? python_->Type() : nullptr; }
+PPyObject EPythonError::PythonTraceback() const noexcept {
+    return python_ ? python_->Traceback() : nullptr;
+}
+bool EPythonError::RestorePythonError() const noexcept { return python_ && python_->PassOn(); }
+void EPythonError::PrintTraceback() const noexcept {
+    if (python_) python_->Print();
+}
+
+namespace {
+
+using TRaise = void (*)(const EPythonError& made);
+
+// Throws the host class E with everything `made` carries.
+template <class E> [[noreturn]] void RaiseAs(const EPythonError& made) {
+    E e(made.Message);
+    static_cast<EPythonError&>(e) = made;
     throw e;
 }
 
@@ -69,10 +166,45 @@ PPyObject TPythonEngine::PythonErrorClass(const EPythonError& e) const {
 }
 
 void TPythonEngine::RaiseError() const {
-    if (PyErr_Occurred()) PyErr_Print();
-    PPyObject type = PySys_GetObject("last_type");
-    PPyObject value = PySys_GetObject("last_value");
-    if (!type) throw EPythonError("RaiseError: could'nt fetch last exception");
+    CheckPython();
+    // A SystemExit is the script asking to end, not a failure: it is raised
+    // without a traceback (printing it would end the process).
+    if (PyErr_Occurred() && PyErr_ExceptionMatches(*PyExc_SystemExit)) RaiseSystemExit();
+    // The pending error is taken whole (the interpreter's error indicator is
+    // cleared); without one, the last error the interpreter printed.
+    PPyObject type = nullptr, value = nullptr, tb = nullptr;
+    bool printed = false;
+    if (PyErr_Occurred()) {
+        PyErr_Fetch(&type, &value, &tb);
+        PyErr_NormalizeException(&type, &value, &tb);
+    } else {
+        type = PySys_GetObject("last_type");
+        value = PySys_GetObject("last_value");
+        tb = PySys_GetObject("last_traceback");
+        // A record a script has cleared (set to None) is no record.
+        if (!type || type == Py_None()) throw EPythonError("RaiseError: could'nt fetch last exception");
+        Py_INCREF(type);
+        Py_XINCREF(value);
+        Py_XINCREF(tb);
+        printed = true;
+    }
+    if (value == Py_None()) {
+        Py_DECREF(value);
+        value = nullptr;
+    }
+    if (tb == Py_None()) {
+        Py_DECREF(tb);
+        tb = nullptr;
+    }
+    // The state is kept only where it can be let go of safely: a hook tells
+    // when this interpreter has stopped. Without room for the hook the
+    // exception travels by class and text alone.
+    const unsigned run = gInterpreterRun.load();
+    if (gHookedRun.load() != run && Py_AtExit(&InterpreterStopped) == 0) gHookedRun.store(run);
+    std::shared_ptr<TPythonErrorState> state =
+        std::make_shared<TPythonErrorState>(type, value, tb, run, printed);
+    // Only an exception class can be raised again (sys.last_type may hold anything).
+    const bool keep = gHookedRun.load() == run && PyClass_Check(type);
 
     const std::string name =
         PyClass_Check(type) ? GetAttrString(type, "__name__").value_or("") : PyObjectAsString(type);
@@ -80,6 +212,15 @@ void TPythonEngine::RaiseError() const {
     // A value whose str() fails reads as empty; its error must not linger
     // into the host's next call.
     if (PyErr_Occurred()) PyErr_Clear();
+
+    // Printed where the error ends in the host: called from a script, the
+    // error most likely goes back into it, and is printed (once, with its
+    // whole traceback) only if nothing there handles it.
+    if (!InsideInterpreterCall()) state->Print();
+
+    EPythonError made("");
+    made.ExceptionName = name;
+    if (keep) made.python_ = state;
 
     if (PyErr_GivenExceptionMatches(type, *PyExc_SyntaxError)) {
         std::string fileName, lineText;
@@ -111,11 +252,16 @@ void TPythonEngine::RaiseError() const {
             attr("lineno", [&](PPyObject a) { asInt(a, lineNumber); });
             attr("msg", [&](PPyObject a) { PyStringAsHost(a, text); });
         }
-        if (text.empty()) throw EPySyntaxError(name);
+        if (text.empty()) {
+            made.Message = name;
+            made.ExceptionName.clear();
+            RaiseAs<EPySyntaxError>(made);
+        }
         EPySyntaxError e(vcl::Format("%s: %s (line %d, offset %d)",
                                      {name, text, lineNumber, offset}));
-        e.ExceptionName = name;
-        e.ExceptionValue = text;
+        made.Message = e.Message;
+        made.ExceptionValue = text;
+        static_cast<EPythonError&>(e) = made;
         e.FileName = fileName;
         e.LineText = lineText;
         e.LineNumber = lineNumber;
@@ -123,12 +269,13 @@ void TPythonEngine::RaiseError() const {
         throw e;
     }
 
-    const std::string message = text.empty() ? name : vcl::Format("%s: %s", {name, text});
+    made.Message = text.empty() ? name : vcl::Format("%s: %s", {name, text});
+    made.ExceptionValue = text;
     for (const TErrorRow& row : kWalk) {
         PPyObject* exc = this->*row.Exception;
-        if (exc && *exc && PyErr_GivenExceptionMatches(type, *exc)) row.Raise(message, name, text);
+        if (exc && *exc && PyErr_GivenExceptionMatches(type, *exc)) row.Raise(made);
     }
-    RaiseAs<EPyExecError>(message, name, text);
+    RaiseAs<EPyExecError>(made);
 }
 
 } // namespace pyhost

@@ -2,15 +2,32 @@
 // Host exceptions for Python errors: one class per standard Python exception,
 // all under `EPythonError`.
 
+#include "engine/PythonTypes.h"
 #include "vcl/SysUtils.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace pyhost {
 
+/// The Python exception a host exception was made from: its type, value and
+/// traceback, shared by every copy of the host exception.
+class TPythonErrorState;
+
 /// Root of the host exceptions for interpreter failures; also raised directly
 /// by engine operations with messages of their own (then both fields are empty).
+///
+/// One made by `RaiseError` owns the original Python exception. When it
+/// leaves host code that the interpreter called, the boundary puts that very
+/// exception back (class, value and traceback), so a script's `except` for
+/// its own class catches it. Its traceback is printed once, where the error
+/// ends: by `RaiseError` when no script called the host code that raised it;
+/// otherwise when the last copy goes without the error having been passed
+/// back into a script (host code caught it and let it end there). Copies share the original; the last copy to go
+/// releases it, taking the GIL for that (on a thread without the GIL it
+/// waits for it, so drop such exceptions where Python may run). Once the
+/// interpreter that raised it has stopped, the original is only forgotten.
 class EPythonError : public vcl::Exception {
 public:
     using vcl::Exception::Exception;
@@ -21,6 +38,29 @@ public:
     std::string ExceptionName;
     /// The text of the exception's value (its `str`), empty when there is none.
     std::string ExceptionValue;
+
+    /// The original exception object (borrowed: valid while this exception
+    /// lives); null when the host raised it or the interpreter that raised it
+    /// has stopped. Use it only with the GIL held.
+    py::PPyObject PythonValue() const noexcept;
+    /// The original exception's class (borrowed), null as for `PythonValue`.
+    py::PPyObject PythonType() const noexcept;
+    /// The original exception's traceback (borrowed), null when it has none.
+    py::PPyObject PythonTraceback() const noexcept;
+    /// Makes the original exception the interpreter's pending error again
+    /// (with its traceback), handing it to the script: it is then no longer
+    /// printed when this exception goes. False, and nothing set, when there
+    /// is none. Needs the GIL.
+    bool RestorePythonError() const noexcept;
+    /// Prints the original exception's traceback to the interpreter's
+    /// standard error unless it was printed already; for host code that ends
+    /// an error inside a call from a script and wants it shown at once
+    /// (otherwise that happens when the last copy goes). Needs the GIL.
+    void PrintTraceback() const noexcept;
+
+private:
+    friend class TPythonEngine;
+    std::shared_ptr<TPythonErrorState> python_;
 };
 
 // Members of `EPySyntaxError`, the one class that adds fields.
@@ -33,6 +73,11 @@ public:
     std::int32_t LineNumber = 0;                                                                   \
     /** Column the parser stopped at, 0 when the interpreter gave none. */                        \
     std::int32_t Offset = 0;
+
+// Members of `EPySystemExit`: the exit status as Python computes it.
+#define PYHOST_SYSTEM_EXIT_FIELDS                                                                  \
+    /** The integer code; 0 for None; 1 for any other object (its text was printed). */          \
+    int Code = 0;
 
 // The class tree, one row per class: host class, its base, the Python
 // exception it stands for (an identifier: the name of the interpreter's
@@ -65,19 +110,15 @@ public:
     X(EPyNameError, EPyException, NameError, 9, )                                                  \
     X(EPyRuntimeError, EPyException, RuntimeError, 11, )                                           \
     X(EPySystemError, EPyException, SystemError, 12, )                                             \
-    X(EPySystemExit, EPyException, SystemExit, 13, )                                               \
+    X(EPySystemExit, EPyException, SystemExit, 13, PYHOST_SYSTEM_EXIT_FIELDS)                      \
     X(EPyTypeError, EPyException, TypeError, 14, )                                                 \
     X(EPyValueError, EPyException, ValueError, 15, )                                               \
     X(EPySyntaxError, EPyException, SyntaxError, 0, PYHOST_SYNTAX_ERROR_FIELDS)
 
+// Each row is declared as every exception class of the library is.
 #define PYHOST_DECLARE_PYTHON_ERROR(Name, Base, PyName, Order, ...)                                \
     /** Host exception for the Python exception PyName. */                                        \
-    class Name : public Base {                                                                     \
-    public:                                                                                        \
-        using Base::Base;                                                                          \
-        const char* ClassName() const noexcept override { return #Name; }                          \
-        __VA_ARGS__                                                                                \
-    };
+    VCL_DECLARE_EXCEPTION(Name, Base, __VA_ARGS__)
 
 PYHOST_PYTHON_ERRORS(PYHOST_DECLARE_PYTHON_ERROR)
 

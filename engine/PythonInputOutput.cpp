@@ -65,11 +65,11 @@ void TPythonInputOutput::Write(std::string_view str) {
             line_.append(p, q);
             p = q;
             if (static_cast<std::int64_t>(line_.size()) > limit)
-                FlushLine(PieceLength());
+                FlushLine(PieceLength(), true);
             continue;
         }
         if (*p == '\n')
-            FlushLine(line_.size());
+            FlushLine(line_.size(), false);
         // Every other control character (CR included) is dropped.
         ++p;
     }
@@ -89,7 +89,7 @@ std::size_t TPythonInputOutput::PieceLength() const noexcept {
     return tail < line_.size() ? line_.size() - tail : line_.size();
 }
 
-void TPythonInputOutput::FlushLine(std::size_t length) {
+void TPythonInputOutput::FlushLine(std::size_t length, bool isPiece) {
     // The piece leaves the buffer before delivery, so a handler that writes
     // again (re-entering the recursive lock) starts a fresh line; when the
     // delivery fails the piece goes back in front, and comes out again with
@@ -104,6 +104,8 @@ void TPythonInputOutput::FlushLine(std::size_t length) {
     try {
         if (DelayWrites())
             AddWrite(piece);
+        else if (isPiece)
+            SendPiece(piece);
         else
             SendData(piece);
     } catch (...) {
@@ -119,9 +121,10 @@ void TPythonInputOutput::FlushLine(std::size_t length) {
 void TPythonInputOutput::AddWrite(const std::string& str) {
     std::lock_guard guard(lock_);
     pending_.push_back(str);
-    if (static_cast<std::int64_t>(pending_.size()) > MaxLines())
+    if (static_cast<std::int64_t>(pending_.size()) > MaxLines()) {
         pending_.pop_front();
-    else
+        ++dropped_;
+    } else
         AddPendingWrite();
 }
 
@@ -137,6 +140,8 @@ void TPythonInputOutput::ReceiveData(std::string& Data) {
 
 void TPythonInputOutput::AddPendingWrite() {}
 
+void TPythonInputOutput::SendPiece(const std::string& Data) { SendData(Data); }
+
 bool TPythonInputOutput::TakePendingWrite(std::string& line) {
     std::lock_guard guard(lock_);
     if (pending_.empty())
@@ -149,6 +154,11 @@ bool TPythonInputOutput::TakePendingWrite(std::string& line) {
 std::string TPythonInputOutput::UnfinishedLine() {
     std::lock_guard guard(lock_);
     return line_;
+}
+
+std::size_t TPythonInputOutput::TakeDroppedCount() {
+    std::lock_guard guard(lock_);
+    return std::exchange(dropped_, 0);
 }
 
 std::size_t TPythonInputOutput::PendingCount() {

@@ -83,6 +83,13 @@ public:
     /// Told once for each line queued within `MaxLines`, lock held; arranges
     /// that the line is delivered later. Does nothing here.
     virtual void AddPendingWrite();
+    /// Delivers one piece of an over-long unfinished line (the rest of the
+    /// line follows in later deliveries); calls `SendData` here, so a host
+    /// sees each piece as a line. A descendant that shows text as a stream
+    /// overrides it to show the piece without a line end of its own. Called
+    /// where `SendData` would be; queued pieces (`DelayWrites`) come out of
+    /// the queue as lines.
+    virtual void SendPiece(const std::string& Data);
 
     /// The queue of lines waiting for delivery, oldest first. Hold the lock
     /// (`Lock`/`Unlock`) while touching it.
@@ -94,15 +101,21 @@ public:
     std::size_t PendingCount();
     /// The text after the last line end, not delivered yet (taken under the lock).
     std::string UnfinishedLine();
+    /// How many queued lines the `MaxLines` limit dropped since the last
+    /// call, which starts the count again (taken under the lock). The dropped
+    /// lines all came before the line now at the front of the queue, so a
+    /// descendant that shows a notice of the loss shows it there.
+    std::size_t TakeDroppedCount();
 
 private:
     std::size_t PieceLength() const noexcept;
-    void FlushLine(std::size_t length);
+    void FlushLine(std::size_t length, bool isPiece);
 
     std::atomic<std::int32_t> maxLines_{1000};
     std::string line_;
     vcl::TCriticalSection lock_;
     std::deque<std::string> pending_;
+    std::size_t dropped_ = 0;
     std::atomic<bool> delayWrites_{false};
     std::atomic<std::int32_t> maxLineLength_{256};
     TSendDataEvent onSendData_;

@@ -1,12 +1,20 @@
 #include "engine/PythonInterface.h"
 
+#include "engine/PythonErrors.h"
+
 #include "engine/Version.h"
 
 #include <ffi.h>
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
 
 namespace pyhost {
 
@@ -26,16 +34,135 @@ const TBindingRow kBindingOrder[] = {
 #include "engine/PythonApiTable.h"
 };
 
-// Arguments of one variadic call, laid out for libffi. The storage is sized
-// up front so the value pointers handed to libffi stay valid.
+// The kinds of argument a variadic call into the interpreter passes.
+enum TArgKind : unsigned char { kArgPointer, kArgInt, kArgInt64, kArgDouble };
+ffi_type* const kArgTypes[] = {&ffi_type_pointer, &ffi_type_sint, &ffi_type_sint64, &ffi_type_double};
+
+// What a prepared call depends on: the function (which fixes the result
+// type), how many leading arguments are fixed, and the kind of each argument
+// (two bits each, so up to 32 arguments fit one key).
+struct TCallShape {
+    void* fn;
+    unsigned fixed;
+    unsigned count;
+    std::uint64_t kinds;
+    bool operator==(const TCallShape&) const = default;
+};
+struct TCallShapeHash {
+    std::size_t operator()(const TCallShape& s) const noexcept {
+        std::uint64_t h = reinterpret_cast<std::uintptr_t>(s.fn) * 0x9E3779B97F4A7C15ull;
+        h ^= s.kinds + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h ^= (std::uint64_t{s.fixed} << 32 | s.count) + (h << 6) + (h >> 2);
+        return static_cast<std::size_t>(h);
+    }
+};
+constexpr unsigned kMaxShapeArgs = 32;
+// Shapes kept per thread; beyond that a call prepares its own (a host that
+// makes formats without end must not grow the cache without end).
+constexpr std::size_t kMaxShapes = 256;
+
+// One prepared call; libffi keeps a pointer to the argument types, which
+// live next to it.
+struct TPreparedCall {
+    ffi_cif cif;
+    std::array<ffi_type*, kMaxShapeArgs> types;
+};
+
+// Prepared calls of this thread. Entries are never removed: a call that
+// runs Python code may make further calls meanwhile, and the outer call
+// still uses its entry. Kept per thread, so no lock is needed whatever the
+// interpreter's threading.
+struct TCallCache {
+    std::unordered_map<TCallShape, TPreparedCall, TCallShapeHash> shapes;
+    const TCallShape* lastShape = nullptr; // the entry found last, tried first
+    TPreparedCall* last = nullptr;
+};
+thread_local TCallCache tCallCache;
+
+// One argument of a variadic call.
+union TSlot {
+    int i;
+    long long ll;
+    double d;
+    void* p;
+};
+struct TArg {
+    TSlot slot;
+    TArgKind kind;
+};
+
+template <class T> T ArgAs(const TArg& a) noexcept {
+    if constexpr (std::is_same_v<T, int>) return a.slot.i;
+    else if constexpr (std::is_same_v<T, long long>) return a.slot.ll;
+    else if constexpr (std::is_same_v<T, double>) return a.slot.d;
+    else return a.slot.p;
+}
+
+// Plain C calls of a variadic function for every combination of argument
+// kinds up to kDirectArgs extra arguments (1 + 4 + 16 + 64 + 256 shapes),
+// indexed by kDirectOffset[count] + the kinds read as base-4 digits.
+constexpr std::size_t kDirectArgs = 4;
+constexpr std::size_t kDirectOffset[] = {0, 1, 5, 21, 85};
+constexpr std::size_t kDirectShapes = 341;
+static_assert(kDirectShapes == kDirectOffset[kDirectArgs] + 256);
+
+template <class Fn> struct TDirectCalls;
+template <class R, class... Fixed> struct TDirectCalls<R (*)(Fixed..., ...)> {
+    using Fn = R (*)(Fixed..., ...);
+    using Result = R;
+    using TCall = R (*)(Fn, const TArg*);
+    static constexpr std::size_t kFixed = sizeof...(Fixed);
+
+    template <class... Extra, std::size_t... FI, std::size_t... EI>
+    static R Invoke(Fn fn, const TArg* a, std::index_sequence<FI...>, std::index_sequence<EI...>) {
+        return fn(static_cast<Fixed>(a[FI].slot.p)..., ArgAs<Extra>(a[kFixed + EI])...);
+    }
+    template <class... Extra> static R Direct(Fn fn, const TArg* a) {
+        return Invoke<Extra...>(fn, a, std::index_sequence_for<Fixed...>{},
+                                std::index_sequence_for<Extra...>{});
+    }
+    // The kinds are in TArgKind order: pointer, int, int64, double.
+    template <std::size_t N, class... Extra>
+    static constexpr void Fill(std::array<TCall, kDirectShapes>& table, std::size_t code) {
+        if constexpr (sizeof...(Extra) == N) {
+            table[kDirectOffset[N] + code] = &Direct<Extra...>;
+        } else {
+            Fill<N, Extra..., void*>(table, code * 4 + kArgPointer);
+            Fill<N, Extra..., int>(table, code * 4 + kArgInt);
+            Fill<N, Extra..., long long>(table, code * 4 + kArgInt64);
+            Fill<N, Extra..., double>(table, code * 4 + kArgDouble);
+        }
+    }
+    static constexpr std::array<TCall, kDirectShapes> MakeTable() {
+        std::array<TCall, kDirectShapes> table{};
+        Fill<0>(table, 0);
+        Fill<1>(table, 0);
+        Fill<2>(table, 0);
+        Fill<3>(table, 0);
+        Fill<4>(table, 0);
+        return table;
+    }
+    static constexpr std::array<TCall, kDirectShapes> kTable = MakeTable();
+};
+
+// Arguments of one variadic call, laid out for libffi: on the stack for
+// the usual few arguments, and the prepared call looked up by its shape, so
+// a call allocates nothing and prepares nothing after the first of its shape.
 class TFfiCall {
 public:
-    explicit TFfiCall(std::size_t count) { slots_.reserve(count); types_.reserve(count); values_.reserve(count); }
+    explicit TFfiCall(std::size_t count) : capacity_(count) {
+        if (count > kInline) {
+            heap_ = std::make_unique<TArg[]>(count);
+            args_ = heap_.get();
+        }
+    }
+    TFfiCall(const TFfiCall&) = delete;
+    TFfiCall& operator=(const TFfiCall&) = delete;
 
-    void AddPointer(const void* p) { Add(&ffi_type_pointer, &Slot::p, const_cast<void*>(p)); }
-    void AddInt(int v) { Add(&ffi_type_sint, &Slot::i, v); }
-    void AddInt64(long long v) { Add(&ffi_type_sint64, &Slot::ll, v); }
-    void AddDouble(double v) { Add(&ffi_type_double, &Slot::d, v); }
+    void AddPointer(const void* p) { Next(kArgPointer).p = const_cast<void*>(p); }
+    void AddInt(int v) { Next(kArgInt).i = v; }
+    void AddInt64(long long v) { Next(kArgInt64).ll = v; }
+    void AddDouble(double v) { Next(kArgDouble).d = v; }
     // One element of an open array, as a C variadic argument.
     void AddVarRec(const vcl::TVarRec& v) {
         switch (v.VType) {
@@ -67,42 +194,122 @@ public:
         return static_cast<int>(static_cast<ffi_sarg>(Call(fn, fixed, &ffi_type_sint).arg));
     }
 
+    // Calls the variadic function fn, whose fixed parameters take the first
+    // arguments (all addresses). The usual short shapes are plain C calls the
+    // compiler lays out; longer ones go through libffi.
+    template <class Fn> auto CallVariadic(Fn fn) {
+        using D = TDirectCalls<Fn>;
+        const std::size_t extra = count_ - D::kFixed;
+        if (count_ >= D::kFixed && extra <= kDirectArgs) {
+            std::size_t code = 0;
+            for (std::size_t i = D::kFixed; i < count_; ++i) code = code * 4 + args_[i].kind;
+            return D::kTable[kDirectOffset[extra] + code](fn, args_);
+        }
+        using R = typename D::Result;
+        return static_cast<R>(CallPointer(reinterpret_cast<void*>(fn), D::kFixed));
+    }
+
 private:
-    union Slot {
-        int i;
-        long long ll;
-        double d;
-        void* p;
-    };
+    static constexpr std::size_t kInline = 16;
     union Result {
         ffi_arg arg;
         void* p;
     };
-    // Stores v in a new slot's member and passes that member as type.
-    template <class T> void Add(ffi_type* type, T Slot::*member, T v) {
-        Slot& s = slots_.emplace_back();
-        s.*member = v;
-        types_.push_back(type);
-        values_.push_back(&(s.*member));
+
+    TSlot& Next(TArgKind kind) {
+        if (count_ == capacity_) throw vcl::Exception("Too many arguments for a call into the interpreter");
+        TArg& a = args_[count_++];
+        a.kind = kind;
+        return a.slot;
     }
-    Result Call(void* fn, unsigned fixed, ffi_type* rtype) {
-        ffi_cif cif;
-        if (ffi_prep_cif_var(&cif, FFI_DEFAULT_ABI, fixed, static_cast<unsigned>(types_.size()),
-                             rtype, types_.data()) != FFI_OK)
+
+    // Prepares a call of this shape into cif, its argument types in types.
+    void Prepare(ffi_cif& cif, ffi_type** types, unsigned fixed, ffi_type* rtype) const {
+        for (std::size_t i = 0; i < count_; ++i) types[i] = kArgTypes[args_[i].kind];
+        if (ffi_prep_cif_var(&cif, FFI_DEFAULT_ABI, fixed, static_cast<unsigned>(count_), rtype,
+                             types) != FFI_OK)
             throw vcl::Exception("Could not prepare a call into the interpreter");
+    }
+
+    // The prepared call for this shape from the thread's cache, made on
+    // first use; null when the shape cannot be kept.
+    ffi_cif* Cached(void* fn, unsigned fixed, ffi_type* rtype) const {
+        if (count_ > kMaxShapeArgs) return nullptr;
+        TCallShape shape{fn, fixed, static_cast<unsigned>(count_), 0};
+        for (std::size_t i = 0; i < count_; ++i)
+            shape.kinds |= std::uint64_t{args_[i].kind} << (2 * i);
+        TCallCache& cache = tCallCache;
+        if (cache.lastShape && *cache.lastShape == shape) return &cache.last->cif;
+        auto it = cache.shapes.find(shape);
+        if (it == cache.shapes.end()) {
+            if (cache.shapes.size() >= kMaxShapes) return nullptr;
+            it = cache.shapes.try_emplace(shape).first; // nodes never move: libffi may point into one
+            try {
+                Prepare(it->second.cif, it->second.types.data(), fixed, rtype);
+            } catch (...) {
+                cache.shapes.erase(it);
+                throw;
+            }
+        }
+        cache.lastShape = &it->first;
+        cache.last = &it->second;
+        return &it->second.cif;
+    }
+
+    Result Call(void* fn, unsigned fixed, ffi_type* rtype) {
+        void* inlineValues[kInline];
+        std::unique_ptr<void*[]> heapValues;
+        void** values = inlineValues;
+        if (count_ > kInline) {
+            heapValues = std::make_unique<void*[]>(count_);
+            values = heapValues.get();
+        }
+        for (std::size_t i = 0; i < count_; ++i) values[i] = &args_[i].slot;
+        ffi_cif* cif = Cached(fn, fixed, rtype);
+        ffi_cif own;
+        std::unique_ptr<ffi_type*[]> ownTypes;
+        if (!cif) {
+            ownTypes = std::make_unique<ffi_type*[]>(count_ ? count_ : 1);
+            Prepare(own, ownTypes.get(), fixed, rtype);
+            cif = &own;
+        }
         Result r{};
-        ffi_call(&cif, reinterpret_cast<void (*)()>(fn), &r, values_.data());
+        ffi_call(cif, reinterpret_cast<void (*)()>(fn), &r, values);
         return r;
     }
-    std::vector<Slot> slots_;
-    std::vector<ffi_type*> types_;
-    std::vector<void*> values_;
+
+    TArg inline_[kInline];
+    std::unique_ptr<TArg[]> heap_;
+    TArg* args_ = inline_;
+    std::size_t capacity_;
+    std::size_t count_ = 0;
 };
 
 template <class F> void* FnAddress(F* fn) { return reinterpret_cast<void*>(fn); }
 
 // Calls one of the argument parsers: (object, format, addresses...) -> int.
+using TParser = int (*)(PPyObject, const char*, ...);
+using TParserCall = int (*)(TParser, PPyObject, const char*, void* const*);
+
+template <std::size_t... I>
+int CallParserWith(TParser parser, PPyObject args, const char* format, void* const* p,
+                   std::index_sequence<I...>) {
+    return parser(args, format, p[I]...);
+}
+// One plain C call per address count: the parsers take only addresses after
+// their two fixed arguments, so the compiler lays the call out itself.
+template <std::size_t... N> constexpr auto MakeParserCalls(std::index_sequence<N...>) {
+    return std::array<TParserCall, sizeof...(N)>{
+        [](TParser parser, PPyObject args, const char* format, void* const* p) {
+            return CallParserWith(parser, args, format, p, std::make_index_sequence<N>{});
+        }...};
+}
+constexpr auto kParserCalls = MakeParserCalls(std::make_index_sequence<17>{});
+
 int CallParser(void* parser, PPyObject args, const char* format, std::span<void* const> pointers) {
+    if (pointers.size() < kParserCalls.size())
+        return kParserCalls[pointers.size()](reinterpret_cast<TParser>(parser), args, format,
+                                             pointers.data());
     TFfiCall call(pointers.size() + 2);
     call.AddPointer(args);
     call.AddPointer(format);
@@ -119,15 +326,26 @@ TPythonInterface::TPythonInterface(vcl::TComponent* owner) : TDynamicDll(owner) 
     // CPython cannot be unmapped once it ran: its extension modules, thread
     // hooks and the allocator's bookkeeping keep pointing into it. The
     // handle is still released; the image stays, and a new engine reuses it.
-    FResident = true;
+    resident_ = true;
+}
+
+TPythonInterface::~TPythonInterface() {
+    if (AutoUnload) UnloadQuietly();
 }
 
 std::string TPythonInterface::GetQuitMessage() const {
     return "Python could not be properly initialized. We must quit.";
 }
 
-void TPythonInterface::CheckPython() const {
-    if (!FInitialized) throw vcl::Exception("Python is not properly initialized");
+void TPythonInterface::RefuseUse() const {
+    if (!IsHandleValid())
+        throw EPythonError(
+            vcl::Format("Python is not loaded: the library \"%s\" has not been loaded", {DllName}));
+    if (!bound_)
+        throw EPythonError(vcl::Format(
+            "Python is not loaded: the library \"%s\" could not be bound as an interpreter",
+            {DllName}));
+    throw EPythonError("Python is not properly initialized");
 }
 
 std::span<const TBindingRow> TPythonInterface::BindingOrder() noexcept { return kBindingOrder; }
@@ -149,7 +367,7 @@ void TPythonInterface::AfterLoad() {
     try {
         CheckInterpreterVersion();
         MapDll();
-        FBound = true;
+        bound_ = true;
     } catch (const std::exception& e) {
         ReportFatal(e.what());
     }
@@ -158,14 +376,14 @@ void TPythonInterface::AfterLoad() {
 void TPythonInterface::MapDll() {
     // Each row binds in table order; Import raises at the first missing one.
 #define PY_DATA(type, name) name = static_cast<type*>(Import(#name));
-#define PY_DATA_OPT(type, name) name = static_cast<type*>(vcl::GetProcAddress(FDLLHandle, #name));
+#define PY_DATA_OPT(type, name) name = static_cast<type*>(vcl::GetProcAddress(dllHandle_, #name));
 #define PY_EXC(name) name = static_cast<PPyObject*>(Import(#name));
 #define PY_TYPE(name) name = static_cast<PPyTypeObject>(Import(#name));
 #define PY_API(ret, name, args) name = reinterpret_cast<decltype(name)>(Import(#name));
 #define PY_API_OPT(ret, name, args)                                                               \
-    name = reinterpret_cast<decltype(name)>(vcl::GetProcAddress(FDLLHandle, #name));
+    name = reinterpret_cast<decltype(name)>(vcl::GetProcAddress(dllHandle_, #name));
 #define PY_API_RAW(ret, name, args)                                                               \
-    name##_Raw = reinterpret_cast<decltype(name##_Raw)>(vcl::GetProcAddress(FDLLHandle, #name));
+    name##_Raw = reinterpret_cast<decltype(name##_Raw)>(vcl::GetProcAddress(dllHandle_, #name));
 #include "engine/PythonApiTable.h"
 }
 
@@ -173,7 +391,7 @@ void TPythonInterface::CheckInterpreterVersion() {
     // Asked before binding, so an unsupported interpreter is named as such
     // rather than by the first symbol it happens to lack.
     auto getVersion =
-        reinterpret_cast<const char* (*)()>(vcl::GetProcAddress(FDLLHandle, "Py_GetVersion"));
+        reinterpret_cast<const char* (*)()>(vcl::GetProcAddress(dllHandle_, "Py_GetVersion"));
     if (!getVersion) return; // not an interpreter at all: binding names the missing symbol
     const std::string version = getVersion() ? getVersion() : "";
     const std::string number = version.substr(0, version.find(' '));
@@ -187,11 +405,11 @@ void TPythonInterface::CheckInterpreterVersion() {
             "Python %s is not supported: pyhost needs CPython 3.8 or later (library \"%s\")",
             {number.empty() ? std::string("?") : number, DllName}));
     if (version.find("free-threading") != std::string::npos ||
-        vcl::GetProcAddress(FDLLHandle, "_Py_DecRefShared") != nullptr)
+        vcl::GetProcAddress(dllHandle_, "_Py_DecRefShared") != nullptr)
         throw EDLLLoadError(vcl::Format(
             "Python %s is a free-threaded build, which pyhost does not support (library \"%s\")",
             {number, DllName}));
-    FMinorVersion = minor;
+    minorVersion_ = minor;
 }
 
 bool TPythonInterface::PyClass_Check(PPyObject ob) const noexcept {
@@ -216,30 +434,34 @@ bool TPythonInterface::PyInstance_Check(PPyObject ob) const noexcept {
 }
 
 PPyObject TPythonInterface::Py_BuildValue(const char* format, vcl::TVarRecs values) const {
+    CheckPython();
     TFfiCall call(values.size() + 1);
     call.AddPointer(format);
     for (const vcl::TVarRec& v : values) call.AddVarRec(v);
-    return static_cast<PPyObject>(call.CallPointer(FnAddress(_Py_BuildValue_SizeT), 1));
+    return call.CallVariadic(_Py_BuildValue_SizeT);
 }
 
 int TPythonInterface::PyArg_Parse(PPyObject args, const char* format,
                                   std::span<void* const> pointers) const {
+    CheckPython();
     return CallParser(FnAddress(_PyArg_Parse_SizeT), args, format, pointers);
 }
 
 int TPythonInterface::PyArg_ParseTuple(PPyObject args, const char* format,
                                        std::span<void* const> pointers) const {
+    CheckPython();
     return CallParser(FnAddress(_PyArg_ParseTuple_SizeT), args, format, pointers);
 }
 
 PPyObject TPythonInterface::PyObject_CallMethod(PPyObject obj, const char* name, const char* format,
                                                 vcl::TVarRecs values) const {
+    CheckPython();
     TFfiCall call(values.size() + 3);
     call.AddPointer(obj);
     call.AddPointer(name);
     call.AddPointer(format);
     for (const vcl::TVarRec& v : values) call.AddVarRec(v);
-    return static_cast<PPyObject>(call.CallPointer(FnAddress(_PyObject_CallMethod_SizeT), 3));
+    return call.CallVariadic(_PyObject_CallMethod_SizeT);
 }
 
 int TPythonInterface::Addr2LineWalk(std::span<const unsigned char> lnotab, int firstLine,
@@ -258,6 +480,7 @@ int TPythonInterface::Addr2LineWalk(std::span<const unsigned char> lnotab, int f
 }
 
 int TPythonInterface::PyCode_Addr2Line(PPyObject code, int address) const {
+    CheckPython();
     if (PyCode_Addr2Line_Raw) return PyCode_Addr2Line_Raw(code, address);
     // Without the export, read the code object's line table through its
     // attributes, which every Python 3 keeps (no layout is assumed).
@@ -316,13 +539,14 @@ PPyObject TPythonInterface::Py_InitModule(PyModuleDef& def) {
 
 PPyObject TPythonInterface::Py_InitModule(const char* name, PyMethodDef* methods) {
     CheckPython();
-    PyModuleDef& def = FModuleDefs.emplace_back();
+    PyModuleDef& def = moduleDefs_.emplace_back();
     def.m_name = name;
     def.m_methods = methods;
     return Py_InitModule(def);
 }
 
 int TPythonInterface::PyObject_Compare(PPyObject a, PPyObject b) const {
+    CheckPython();
     int r = PyObject_RichCompareBool(a, b, py::cmp::EQ);
     if (r < 0) return -1;
     if (r) return 0;
@@ -339,6 +563,7 @@ PPyObject TPythonInterface::Py_FindMethod(PyMethodDef* methods, PPyObject self,
 
 PPyObject TPythonInterface::Py_FindMethodInChain(PyMethodDef* const* chain, PPyObject self,
                                                  const char* name) const {
+    CheckPython();
     for (; chain && *chain; ++chain)
         for (PyMethodDef* def = *chain; def->ml_name; ++def)
             if (std::strcmp(def->ml_name, name) == 0) return PyCFunction_NewEx(def, self, nullptr);
@@ -346,53 +571,24 @@ PPyObject TPythonInterface::Py_FindMethodInChain(PyMethodDef* const* chain, PPyO
     return nullptr;
 }
 
-namespace {
-// Every command and call ends with a flush, so looking sys.stdout and its
-// flush method up each time would cost several times the call itself. The
-// bound method is kept while sys.stdout stays the same object; the cache
-// holds that object itself too, so its address cannot be reused by a new
-// sys.stdout while the old flush is kept (a `flush` that is no bound method
-// would not keep it alive). One interpreter per process: one cache. When
-// the interpreter shuts down the cache is only forgotten, as nothing may be
-// released then.
-struct TFlushCache {
-    PPyObject sysDict = nullptr;    // the sys module's dictionary
-    PPyObject stdoutName = nullptr; // interned "stdout"
-    PPyObject out = nullptr;        // the sys.stdout `flush` belongs to (owned)
-    PPyObject flush = nullptr;      // its flush method (owned), or null when it has none
-    bool atExitHooked = false;
-};
-TFlushCache gFlushCache;
-// Run by the interpreter at exit.
-void ForgetFlushCache() noexcept { gFlushCache = TFlushCache{}; }
-} // namespace
-
 void TPythonInterface::Py_FlushLine() const {
-    TFlushCache& c = gFlushCache;
-    if (!c.atExitHooked) {
-        if (Py_AtExit(&ForgetFlushCache) != 0) { // no room for the hook: look up each time
-            PPyObject out = PySys_GetObject("stdout");
-            PPyObject flush = out ? PyObject_GetAttrString(out, "flush") : nullptr;
-            if (flush) {
-                Py_XDECREF(PyObject_CallObject(flush, nullptr));
-                Py_DECREF(flush);
-            }
-            if (PyErr_Occurred()) PyErr_Clear();
-            return;
-        }
-        c.atExitHooked = true;
-    }
+    CheckPython();
+    TFlushCache& c = flushCache_;
     if (!c.sysDict) {
         PPyObject sys = PyImport_AddModule("sys");
         c.sysDict = sys ? PyModule_GetDict(sys) : nullptr;
-        c.stdoutName = PyUnicode_InternFromString("stdout");
+        c.stdoutName = c.sysDict ? PyUnicode_InternFromString("stdout") : nullptr;
         if (!c.sysDict || !c.stdoutName) {
+            c.sysDict = nullptr;
             PyErr_Clear();
             return;
         }
         Py_INCREF(c.sysDict);
     }
-    PPyObject out = PyDict_GetItem(c.sysDict, c.stdoutName); // borrowed, sets no error
+    // Borrowed. Unlike PyDict_GetItem it does not stash and restore the
+    // error state on every call; an interned key cannot fail to hash.
+    PPyObject out = PyDict_GetItemWithError(c.sysDict, c.stdoutName);
+    if (out && out == c.writeThrough) return; // every write already reached the host
     // A sys.stdout without flush is asked again each time: one may be added.
     if (out != c.out || !c.flush) {
         PPyObject oldOut = c.out, oldFlush = c.flush;
@@ -414,7 +610,19 @@ void TPythonInterface::Py_FlushLine() const {
     if (PyErr_Occurred()) PyErr_Clear();
 }
 
+void TPythonInterface::ReleaseFlushCache() const noexcept {
+    // Emptied first: a finaliser run by one of these releases may flush again,
+    // and must find a consistent (empty) cache.
+    const TFlushCache old = flushCache_;
+    flushCache_ = TFlushCache{};
+    Py_XDECREF(old.flush);
+    Py_XDECREF(old.out);
+    Py_XDECREF(old.stdoutName);
+    Py_XDECREF(old.sysDict);
+}
+
 PPyObject TPythonInterface::PyClass_New(PPyObject bases, PPyObject dict, PPyObject name) const {
+    CheckPython();
     PPyObject args = PyTuple_New(3);
     if (!args) return nullptr;
     PPyObject items[] = {name, bases, dict};
@@ -428,6 +636,7 @@ PPyObject TPythonInterface::PyClass_New(PPyObject bases, PPyObject dict, PPyObje
 }
 
 PPyObject TPythonInterface::PyInstance_New(PPyObject klass, PPyObject arg, PPyObject kw) const {
+    CheckPython();
     PPyObject empty = nullptr;
     if (!arg) {
         empty = PyTuple_New(0);

@@ -4,6 +4,7 @@
 //
 // Run: build/default/examples/example_embed
 
+#include "engine/PyRef.h"
 #include "engine/PythonEngine.h"
 #include "engine/PythonErrors.h"
 #include "engine/PythonInputOutput.h"
@@ -29,9 +30,8 @@ int main() {
     engine->ExecString("def area(w, h):\n    return w * h\nprint('hello from Python')");
     std::printf("6*7 = %s\n", engine->EvalStringAsStr("6*7").c_str());
 
-    PPyObject area = engine->FindFunction("__main__", "area");
-    vcl::Variant result = engine->EvalFunction(area, {3, 2.5});
-    engine->Py_XDECREF(area);
+    TPyRef area(engine->FindFunction("__main__", "area")); // a new reference, released here
+    vcl::Variant result = engine->EvalFunction(area.get(), {3, 2.5});
     std::printf("area(3, 2.5) = %g\n", result.AsDouble());
 
     try {

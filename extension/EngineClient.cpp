@@ -41,9 +41,13 @@ TEngineClient::~TEngineClient() {
 void TEngineClient::SetEngine(TPythonEngine* value) {
     if (value == engine_) return;
     if (engine_) {
-        TPythonEngine* old = engine_;
-        engine_ = nullptr;
-        old->RemoveClient(this);
+        // The engine finalises the client while it is still the client's
+        // engine; the client is off it even when finalisation raises.
+        struct TLeave {
+            TEngineClient& Client;
+            ~TLeave() { Client.ClearEngine(); }
+        } leave{*this};
+        engine_->RemoveClient(this);
     }
     engine_ = value;
     if (value) value->AddClient(this);
@@ -63,7 +67,10 @@ void TEngineClient::Finalize() {
     OnFinalization(this);
 }
 
-void TEngineClient::ClearEngine() noexcept { engine_ = nullptr; }
+void TEngineClient::ClearEngine() noexcept {
+    if (engine_) ReleaseInterpreterObjects();
+    engine_ = nullptr;
+}
 
 void TEngineClient::CheckEngine() const {
     if (!engine_) throw vcl::Exception(vcl::Format("No Engine defined for component \"%s\"", {Name()}));

@@ -29,7 +29,9 @@ public:
     /// The engine this client is registered with; null when unset.
     TPythonEngine* Engine() const noexcept { return engine_; }
     /// Moves the client to `value`: leaves the current engine (which finalises
-    /// it when initialised), then registers with `value`. Does not initialise.
+    /// it when initialised, while `Engine()` is still the old engine, so what
+    /// the client gives back reaches that engine's interpreter), then
+    /// registers with `value`. Does not initialise.
     virtual void SetEngine(TPythonEngine* value);
     /// Fires `OnInitialization`, then marks the client initialised.
     void Initialize() override;
@@ -37,7 +39,9 @@ public:
     void Finalize() override;
     /// True between `Initialize` and `Finalize`.
     bool Initialized() const noexcept override { return initialized_; }
-    /// Forgets the engine without unregistering or finalising (the engine's destructor calls it).
+    /// Forgets the engine without unregistering or finalising (the engine's
+    /// destructor calls it, after finalising the client and before the
+    /// interpreter stops); `ReleaseInterpreterObjects` runs first.
     void ClearEngine() noexcept override;
     /// Raises "No Engine defined for component \"%s\"" when no engine is set.
     void CheckEngine() const;
@@ -56,6 +60,11 @@ public:
 protected:
     /// Fires `OnCreate` after the component behaviour.
     void Loaded() override;
+    /// Gives back what the client keeps of its engine's interpreter from one
+    /// `Initialize` to the next (a module keeps its module object and error
+    /// classes). Called when the client leaves its engine, after it has been
+    /// finalised and while `Engine()` is still set; the default keeps nothing.
+    virtual void ReleaseInterpreterObjects() noexcept {}
 
 private:
     TPythonEngine* engine_ = nullptr;

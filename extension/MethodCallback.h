@@ -23,7 +23,9 @@
 
 namespace pyhost {
 
-/// Chooses the thunk form. On x86-64 both names give the same (System V) thunk.
+/// Chooses the thunk form. On x86-64 both names give the same (System V)
+/// thunk: `stdcall` is kept for compatibility with hosts written for 32-bit
+/// x86, where the two conventions differ.
 enum class TCallType : std::uint8_t {
     stdcall = 0, ///< method called with the stdcall convention (32-bit: a 15-byte tail jump)
     cdecl = 1,   ///< method called with the cdecl convention (32-bit: copies the arguments)
@@ -37,6 +39,7 @@ struct TCallBack {
 
 /// Code of a DDE management library callback method: the object, then
 /// CallType, Fmt, Conv, hsz1, hsz2, Data, Data1, Data2; returns a 32-bit integer.
+/// Kept for compatibility: Linux has no DDE library, nothing here calls it.
 using TDDEAPIfuncCode = std::int32_t (*)(void* self, std::int32_t CallType, std::int32_t Fmt,
                                          std::int32_t Conv, std::int32_t hsz1, std::int32_t hsz2,
                                          std::int32_t Data, std::int32_t Data1,
@@ -62,7 +65,8 @@ void* GetCallBack(void* object, void* methodCode, int argCount, TCallType callTy
 void* GetOfObjectCallBack(TCallBack method, int argCount, TCallType callType);
 
 /// A function pointer with the eight-integer signature of a DDE callback that
-/// calls the method (`GetOfObjectCallBack(method, 8, stdcall)`).
+/// calls the method (`GetOfObjectCallBack(method, 8, stdcall)`). Kept for
+/// compatibility, like `TDDEAPIfunc`.
 void* GetDDECallBack(TDDEAPIfunc method);
 
 /// Releases a thunk made by `GetCallBack`. A pointer that is not a live thunk

@@ -32,6 +32,12 @@ py::PPyObject RefuseGoneMethod(py::PPyObject, py::PPyObject) noexcept {
     return nullptr;
 }
 
+/// The code of the thunk behind a function that may throw: `function` is
+/// the function itself.
+py::PPyObject CallAtBoundary(void* function, py::PPyObject self, py::PPyObject args) noexcept {
+    return RunAtBoundary([&] { return CallBackAs<py::PyCFunction>(function)(self, args); });
+}
+
 } // namespace
 
 void KeepForInterpreter(std::shared_ptr<void> block) {
@@ -105,7 +111,7 @@ py::PyMethodDef* TMethodsContainer::GetMethods(int index) const {
     return &methods_[index];
 }
 
-py::PyMethodDef* TMethodsContainer::AddMethod(const char* name, py::PyCFunction function,
+py::PyMethodDef* TMethodsContainer::AddMethod(const char* name, THostFunction function,
                                               const char* doc) {
     if (methodCount_ == allocatedCount_) ReallocMethods();
     py::PyMethodDef* entry = GetMethods(methodCount_);
@@ -115,6 +121,18 @@ py::PyMethodDef* TMethodsContainer::AddMethod(const char* name, py::PyCFunction 
     entry->ml_doc = doc;
     ++methodCount_;
     return entry;
+}
+
+py::PyMethodDef* TMethodsContainer::AddMethod(const std::string& name, THostFunction function,
+                                              const std::string& doc) {
+    const char* keptName = KeepText(name);
+    return AddMethod(keptName, function, doc.empty() ? nullptr : KeepText(doc));
+}
+
+py::PyMethodDef* TMethodsContainer::AddMethod(const char* name, py::PyCFunction function,
+                                              const char* doc) {
+    if (!function) return AddMethod(name, THostFunction{}, doc);
+    return AddHostMethod(name, THostMethod{&CallAtBoundary, CodeAddress(function)}, doc);
 }
 
 py::PyMethodDef* TMethodsContainer::AddMethod(const std::string& name, py::PyCFunction function,
@@ -128,7 +146,7 @@ py::PyMethodDef* TMethodsContainer::AddHostMethod(const char* name, THostMethod 
     void* thunk = GetOfObjectCallBack(TCallBack{CodeAddress(method.Code), method.Data}, 2,
                                       TCallType::cdecl);
     try {
-        return AddMethod(name, CallBackAs<py::PyCFunction>(thunk), doc);
+        return AddMethod(name, CallBackAs<THostFunction>(thunk), doc); // the code never throws
     } catch (...) {
         DeleteCallBack(thunk);
         throw;

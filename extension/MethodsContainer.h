@@ -20,6 +20,11 @@ namespace pyhost {
 using THostMethodCode = py::PPyObject (*)(void* object, py::PPyObject self,
                                           py::PPyObject args) noexcept;
 
+/// A function the interpreter may call directly: it reports failure by
+/// setting the interpreter's error indicator and returning null, and never
+/// throws (the type says so; a function that may throw is wrapped instead).
+using THostFunction = py::PPyObject (*)(py::PPyObject self, py::PPyObject args) noexcept;
+
 /// A host method published to scripts: its code and its object.
 struct THostMethod {
     THostMethodCode Code = nullptr; ///< the method's code
@@ -89,8 +94,16 @@ public:
     /// are stored as pointers: they must stay valid as long as the table is
     /// in use (literals do). No duplicate test; the first entry of a name wins.
     /// Returns the new entry.
-    py::PyMethodDef* AddMethod(const char* name, py::PyCFunction function, const char* doc);
+    py::PyMethodDef* AddMethod(const char* name, THostFunction function, const char* doc);
     /// `AddMethod` with texts the container copies and keeps (for names built at run time).
+    py::PyMethodDef* AddMethod(const std::string& name, THostFunction function,
+                               const std::string& doc);
+    /// `AddMethod` for a function that may throw: the entry calls it through
+    /// a thunk behind the boundary (a C++ exception becomes a Python error and
+    /// a null result), so the entry's `ml_meth` is the thunk, not `function`.
+    /// The thunk lives until the process ends.
+    py::PyMethodDef* AddMethod(const char* name, py::PyCFunction function, const char* doc);
+    /// The throwing-function `AddMethod` with texts the container copies and keeps.
     py::PyMethodDef* AddMethod(const std::string& name, py::PyCFunction function,
                                const std::string& doc);
     /// Publishes a method of a host object: the entry's function is a new

@@ -10,11 +10,6 @@ namespace {
 
 const char* const kErrorTypeNames[] = {"etString", "etClass"};
 
-std::int64_t GetErrorTypeProp(const TError* e) { return e->ErrorType(); }
-void SetErrorTypeProp(TError* e, std::int64_t v) { e->SetErrorType(static_cast<TErrorType>(v)); }
-TParentClassError* GetParentClassProp(const TError* e) { return e->ParentClass(); }
-void SetParentClassProp(TError* e, TParentClassError* v) { e->SetParentClass(v); }
-
 const vcl::TPropInfo kParentClassErrorProps[] = {
     vcl::Prop<&TParentClassError::Name, &TParentClassError::Name>("Name", vcl::tkLString, "string"),
     vcl::Prop<&TParentClassError::Module, &TParentClassError::Module>("Module", vcl::tkLString,
@@ -24,9 +19,9 @@ const vcl::TPropInfo kParentClassErrorProps[] = {
 const vcl::TPropInfo kErrorProps[] = {
     vcl::Prop<&TError::Name, &TError::SetName>("Name", vcl::tkLString, "string"),
     vcl::Prop<&TError::Text, &TError::SetText>("Text", vcl::tkLString, "string"),
-    vcl::Prop<&GetErrorTypeProp, &SetErrorTypeProp>("ErrorType", vcl::tkEnumeration, "TErrorType")
+    vcl::Prop<&TError::ErrorType, &TError::SetErrorType>("ErrorType", vcl::tkEnumeration, "TErrorType")
         .WithNames(kErrorTypeNames),
-    vcl::Prop<&GetParentClassProp, &SetParentClassProp>("ParentClass", vcl::tkClass,
+    vcl::Prop<&TError::ParentClass, &TError::SetParentClass>("ParentClass", vcl::tkClass,
                                                         "TParentClassError")
         .WithClass(TParentClassError::StaticClass()),
 };
@@ -135,6 +130,11 @@ void TError::BuildError(const std::string& moduleName) {
     if (!module) throw vcl::Exception(vcl::Format("Could not create error \"%s\"", {name_}));
     module->CheckEngine();
     TPythonEngine& engine = *module->Engine();
+    // Built before from the same settings: keep the class scripts already hold.
+    std::string builtAs = vcl::Format("%d\n%s\n%s\n%s\n%s\n%s",
+                                      {static_cast<int>(errorType_), moduleName, name_, text_,
+                                       parentClass_->Name, parentClass_->Module});
+    if (error_ && builtAs == builtAs_) return;
 
     // Python 3 can raise only exception classes, so a string error is a class
     // of its own too (derived from Exception), with its text as documentation;
@@ -193,6 +193,7 @@ void TError::BuildError(const std::string& moduleName) {
     }
     ReleaseError();
     error_ = error;
+    builtAs_ = std::move(builtAs);
 }
 
 void TError::RaiseError(const std::string& message) {

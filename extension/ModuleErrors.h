@@ -67,7 +67,8 @@ public:
 
     /// From another `TError` copies `Name` and `Text` only.
     void Assign(vcl::TPersistent* source) override;
-    /// Builds the Python object of the error for the module `moduleName`.
+    /// Builds the Python object of the error for the module `moduleName`;
+    /// keeps the one built before when nothing it was built from changed.
     void BuildError(const std::string& moduleName);
     /// Sets the interpreter's error indicator to (error, message).
     void RaiseError(const std::string& message);
@@ -76,7 +77,7 @@ public:
     /// dictionary's entries plus `args` := (message,); the instance takes over
     /// the caller's reference to the dictionary.
     void RaiseErrorObj(const std::string& message, py::PPyObject obj);
-    /// Drops the error object (the module is being finalised).
+    /// Drops the error object (the module leaves its engine).
     void ReleaseError() noexcept;
     /// The module owning the collection, or null.
     TPythonModule* OwnerModule() const noexcept;
@@ -88,6 +89,7 @@ private:
     std::string name_;
     std::string text_;
     py::PPyObject error_ = nullptr;
+    std::string builtAs_; // the settings error_ was built from
     TErrorType errorType_ = etString;
     std::unique_ptr<TParentClassError> parentClass_;
 };

@@ -18,8 +18,6 @@ static_assert(offsetof(THostVarObject, ob_base) == 0, "the object header must co
 
 namespace {
 
-TPythonEngine& Api() { return GetPythonEngine(); }
-
 THostVarObject* AsVar(py::PPyObject obj) noexcept { return reinterpret_cast<THostVarObject*>(obj); }
 
 bool IsValueKey(const char* key) { return vcl::UpperCase(key) == "VALUE"; }
@@ -45,13 +43,13 @@ py::PPyObject PyVar_getattr(py::PPyObject obj, char* key) noexcept {
             SetUnknownAttributeError(key);
             return nullptr;
         }
-        return Api().VariantAsPyObject(ReadValue(AsVar(obj)));
+        return GetPythonEngine().VariantAsPyObject(ReadValue(AsVar(obj)));
     });
 }
 
 int PyVar_setattrfunc(py::PPyObject obj, char* key, py::PPyObject value) noexcept {
     return RunAtBoundary([&]() -> int {
-        auto& api = Api();
+        auto& api = GetPythonEngine();
         if (!IsValueKey(key)) {
             SetUnknownAttributeError(key);
             return -1;
@@ -85,7 +83,7 @@ int PyVar_setattrfunc(py::PPyObject obj, char* key, py::PPyObject value) noexcep
 
 py::PPyObject PyVar_repr(py::PPyObject obj) noexcept {
     return RunAtBoundary([&]() -> py::PPyObject {
-        auto& api = Api();
+        auto& api = GetPythonEngine();
         vcl::Variant value = ReadValue(AsVar(obj));
         if (value.IsEmpty() || value.IsNull())
             return api.PyObject_Repr(api.Py_None());
@@ -96,7 +94,7 @@ py::PPyObject PyVar_repr(py::PPyObject obj) noexcept {
 /// Scripts cannot make host variables; only the component does.
 py::PPyObject PyVar_new(py::PPyTypeObject, py::PPyObject, py::PPyObject) noexcept {
     return RunAtBoundary([]() -> py::PPyObject {
-        auto& api = Api();
+        auto& api = GetPythonEngine();
         api.PyErr_SetString(*api.PyExc_TypeError, "cannot create 'PythonHostVar' instances");
         return nullptr;
     });
@@ -105,12 +103,10 @@ py::PPyObject PyVar_new(py::PPyTypeObject, py::PPyObject, py::PPyObject) noexcep
 } // namespace
 
 namespace {
-std::string GetModuleProp(const TPythonHostVar* v) { return v->Module(); }
-std::string GetVarNameProp(const TPythonHostVar* v) { return v->VarName(); }
 
 const vcl::TPropInfo kHostVarProps[] = {
-    vcl::Prop<&GetModuleProp, &TPythonHostVar::SetModule>("Module", vcl::tkLString, "string"),
-    vcl::Prop<&GetVarNameProp, &TPythonHostVar::SetVarName>("VarName", vcl::tkLString, "string"),
+    vcl::Prop<&TPythonHostVar::Module, &TPythonHostVar::SetModule>("Module", vcl::tkLString, "string"),
+    vcl::Prop<&TPythonHostVar::VarName, &TPythonHostVar::SetVarName>("VarName", vcl::tkLString, "string"),
     vcl::Prop<&TPythonHostVar::OnGetData, &TPythonHostVar::OnGetData>("OnGetData", vcl::tkMethod,
                                                                       "TGetDataEvent"),
     vcl::Prop<&TPythonHostVar::OnSetData, &TPythonHostVar::OnSetData>("OnSetData", vcl::tkMethod,
@@ -123,14 +119,14 @@ const vcl::TPropInfo kHostVarProps[] = {
 VCL_DEFINE_CLASS(TPythonHostVar, TEngineClient, "PythonEngine", kHostVarProps, true,
                  &vcl::ComponentCreator<TPythonHostVar>)
 
-TPythonHostVar::TPythonHostVar(vcl::TComponent* AOwner) : TEngineClient(AOwner) {
+TPythonHostVar::TPythonHostVar(vcl::TComponent* owner) : TEngineClient(owner) {
     if (!Owner())
         return;
     // The first "varnameN" no sibling in the same module uses.
     int n = 1;
     while (NameTaken("varname" + std::to_string(n)))
         ++n;
-    fVarName = "varname" + std::to_string(n);
+    varName_ = "varname" + std::to_string(n);
 }
 
 bool TPythonHostVar::NameTaken(const std::string& name) const {
@@ -139,7 +135,7 @@ bool TPythonHostVar::NameTaken(const std::string& name) const {
         return false;
     for (int i = 0; i < owner->ComponentCount(); ++i) {
         auto* other = dynamic_cast<const TPythonHostVar*>(owner->Components(i));
-        if (other && other != this && other->fVarName == name && other->fModule == fModule)
+        if (other && other != this && other->varName_ == name && other->module_ == module_)
             return true;
     }
     return false;
@@ -155,12 +151,12 @@ TPythonHostVar::~TPythonHostVar() {
 }
 
 void TPythonHostVar::SetVarName(const std::string& value) {
-    if (value == fVarName)
+    if (value == varName_)
         return;
     if (!value.empty() && NameTaken(value))
         throw vcl::Exception(
-            vcl::Format("A variable \"%s\" already exists in the module \"%s\"", {value, fModule}));
-    fVarName = value;
+            vcl::Format("A variable \"%s\" already exists in the module \"%s\"", {value, module_}));
+    varName_ = value;
 }
 
 void TPythonHostVar::Initialize() {
@@ -177,18 +173,18 @@ void TPythonHostVar::Finalize() {
         TPythonHostVar& Var;
         ~TRelease() {
             Var.ReleaseVar();
-            if (Var.fVarType)
-                Var.fVarType->ReleaseType();
+            if (Var.varType_)
+                Var.varType_->ReleaseType();
         }
     } release{*this};
     TEngineClient::Finalize();
 }
 
 void TPythonHostVar::ReleaseVar() noexcept {
-    if (!fVarObject)
+    if (!varObject_)
         return;
-    THostVarObject* var = fVarObject;
-    fVarObject = nullptr;
+    THostVarObject* var = varObject_;
+    varObject_ = nullptr;
     var->Component = nullptr;
     // Asked of the process's engine: a client leaving its engine is already
     // detached from it when it finalises.
@@ -200,10 +196,10 @@ void TPythonHostVar::ReleaseVar() noexcept {
 void TPythonHostVar::CreateVarType() {
     if (!Engine())
         return;
-    if (!fVarType) {
-        fVarType = new TPythonType(this);
-        fVarType->SetTypeName("PythonHostVar");
-        fVarType->SetEngine(Engine());
+    if (!varType_) {
+        varType_ = new TPythonType(this);
+        varType_->SetTypeName("PythonHostVar");
+        varType_->SetEngine(Engine());
     }
     const py::PyType_Slot slots[] = {
         {py::slot::tp_dealloc, reinterpret_cast<void*>(&PyVar_dealloc)},
@@ -213,39 +209,39 @@ void TPythonHostVar::CreateVarType() {
         {py::slot::tp_str, reinterpret_cast<void*>(&PyVar_repr)},
         {py::slot::tp_new, reinterpret_cast<void*>(&PyVar_new)},
     };
-    fVarType->BuildType(slots, static_cast<int>(sizeof(THostVarObject)));
+    varType_->BuildType(slots, static_cast<int>(sizeof(THostVarObject)));
 }
 
 void TPythonHostVar::CreateVar() {
     if (!Engine())
         return;
-    if (!fVarType || !fVarType->GetTypePtr())
+    if (!varType_ || !varType_->GetTypePtr())
         CreateVarType();
     auto& api = *Engine();
     ReleaseVar(); // a second Initialize replaces the variable
-    auto* var = new THostVarObject{{1, fVarType->GetTypePtr()}, vcl::Variant(), this};
+    auto* var = new THostVarObject{{1, varType_->GetTypePtr()}, vcl::Variant(), this};
     api.Py_INCREF(&var->ob_base.ob_type->ob_base);
-    fVarObject = var;
-    py::PPyObject module = api.PyImport_AddModule(fModule.c_str());
+    varObject_ = var;
+    py::PPyObject module = api.PyImport_AddModule(module_.c_str());
     if (!module)
-        throw EPythonError(vcl::Format("CreateVar: can't create module \"%s\"", {fModule}));
-    if (api.PyDict_SetItemString(api.PyModule_GetDict(module), fVarName.c_str(), &var->ob_base) < 0)
+        throw EPythonError(vcl::Format("CreateVar: can't create module \"%s\"", {module_}));
+    if (api.PyDict_SetItemString(api.PyModule_GetDict(module), varName_.c_str(), &var->ob_base) < 0)
         api.RaiseError();
 }
 
 void TPythonHostVar::CheckVar() const {
-    if (!fVarObject)
+    if (!varObject_)
         throw vcl::Exception("No variable was created");
 }
 
 vcl::Variant TPythonHostVar::GetValue() const {
     CheckVar();
-    return fVarObject->Value;
+    return varObject_->Value;
 }
 
 void TPythonHostVar::SetValue(const vcl::Variant& value) {
     CheckVar();
-    fVarObject->Value = value;
+    varObject_->Value = value;
 }
 
 std::string TPythonHostVar::GetValueAsString() const { return vcl::VarToStr(GetValue()); }

@@ -12,11 +12,11 @@ namespace pyhost {
 
 class TPythonType;
 
-/// Fired when a script reads the value; `Data` is the stored value itself,
+/// Fired when a script reads the value; `data` is the stored value itself,
 /// so a handler that assigns it changes what the script (and the host) reads.
-using TGetDataEvent = vcl::TEvent<void(vcl::TObject* Sender, vcl::Variant& Data)>;
+using TGetDataEvent = vcl::TEvent<void(vcl::TObject* sender, vcl::Variant& data)>;
 /// Fired when a script has written the value.
-using TSetDataEvent = vcl::TEvent<void(vcl::TObject* Sender, const vcl::Variant& Data)>;
+using TSetDataEvent = vcl::TEvent<void(vcl::TObject* sender, const vcl::Variant& data)>;
 
 /// The Python object behind a host variable (type "PythonHostVar").
 struct THostVarObject {
@@ -32,16 +32,16 @@ class TPythonHostVar : public TEngineClient {
 public:
     /// `Module` "__main__", `VarName` the first free "varnameN" among the
     /// owner's host variables.
-    explicit TPythonHostVar(vcl::TComponent* AOwner);
+    explicit TPythonHostVar(vcl::TComponent* owner);
     /// Finalises (when initialised) and detaches from the engine.
     ~TPythonHostVar() override;
 
     /// The module that receives the variable.
-    const std::string& Module() const noexcept { return fModule; }
+    const std::string& Module() const noexcept { return module_; }
     /// Sets the module (takes effect at the next `Initialize`).
-    void SetModule(const std::string& value) { fModule = value; }
+    void SetModule(const std::string& value) { module_ = value; }
     /// The variable's name in the module.
-    const std::string& VarName() const noexcept { return fVarName; }
+    const std::string& VarName() const noexcept { return varName_; }
     /// Renames; a sibling host variable of that name in the same module
     /// raises "A variable \"%s\" already exists in the module \"%s\"".
     /// Does not rename a variable already created.
@@ -77,9 +77,9 @@ public:
     void Finalize() override;
 
     /// The type component; null before `CreateVarType`.
-    TPythonType* VarType() const noexcept { return fVarType; }
+    TPythonType* VarType() const noexcept { return varType_; }
     /// The variable object (borrowed); null when none is created.
-    THostVarObject* VarObject() const noexcept { return fVarObject; }
+    THostVarObject* VarObject() const noexcept { return varObject_; }
 
 private:
     void CheckVar() const;
@@ -87,10 +87,10 @@ private:
     bool NameTaken(const std::string& name) const;
     void ReleaseVar() noexcept;
 
-    std::string fModule = "__main__";
-    std::string fVarName = "varname";
-    THostVarObject* fVarObject = nullptr;
-    TPythonType* fVarType = nullptr;
+    std::string module_ = "__main__";
+    std::string varName_ = "varname";
+    THostVarObject* varObject_ = nullptr;
+    TPythonType* varType_ = nullptr;
 };
 
 } // namespace pyhost

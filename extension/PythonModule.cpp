@@ -6,16 +6,11 @@ namespace pyhost {
 
 namespace {
 
-std::string GetModuleNameProp(const TPythonModule* m) { return m->ModuleName(); }
-std::int64_t GetClientCount(const TPythonModule* m) { return m->ClientCount(); }
-TErrors* GetErrorsProp(const TPythonModule* m) { return m->Errors(); }
-void SetErrorsProp(TPythonModule* m, TErrors* value) { m->SetErrors(value); }
-
 const vcl::TPropInfo kModuleProps[] = {
-    vcl::Prop<&GetModuleNameProp, &TPythonModule::SetModuleName>("ModuleName", vcl::tkLString,
+    vcl::Prop<&TPythonModule::ModuleName, &TPythonModule::SetModuleName>("ModuleName", vcl::tkLString,
                                                                   "string"),
-    vcl::Prop<&GetClientCount>("ClientCount", vcl::tkInteger, "Integer"),
-    vcl::Prop<&GetErrorsProp, &SetErrorsProp>("Errors", vcl::tkClass, "TErrors")
+    vcl::Prop<&TPythonModule::ClientCount>("ClientCount", vcl::tkInteger, "Integer"),
+    vcl::Prop<&TPythonModule::Errors, &TPythonModule::SetErrors>("Errors", vcl::tkClass, "TErrors")
         .WithClass(TErrors::StaticClass()),
 };
 
@@ -84,10 +79,24 @@ TModuleTypeClient* TPythonModule::GetClients(int index) const {
 
 void TPythonModule::AddClient(TModuleTypeClient* type) { clients_.push_back(type); }
 
+void TPythonModule::RemoveClient(TModuleTypeClient* type) noexcept {
+    std::erase(clients_, type);
+}
+
 void TPythonModule::MakeModule() {
     CheckEngine();
     if (module_) return;
     TPythonEngine& engine = *Engine();
+    if (held_ && def_ && def_->Name == moduleName_) {
+        py::PPyObject modules = engine.PyImport_GetModuleDict();
+        if (!modules || engine.PyDict_SetItemString(modules, moduleName_.c_str(), held_) != 0) {
+            engine.PyErr_Clear();
+            throw vcl::Exception(vcl::Format("Could not create module \"%s\"", {moduleName_}));
+        }
+        module_ = held_;
+        return;
+    }
+    ReleaseHeldModule();
     // The definition and the table it points at must not move while the
     // interpreter knows them: both belong to this component, and the table
     // keeps its entries in place (see TMethodsContainer).
@@ -105,17 +114,33 @@ void TPythonModule::MakeModule() {
         engine.PyErr_Clear();
         throw vcl::Exception(vcl::Format("Could not create module \"%s\"", {moduleName_}));
     }
+    engine.Py_INCREF(module_);
+    held_ = module_;
+}
+
+void TPythonModule::ReleaseHeldModule() noexcept {
+    if (!held_) return;
+    py::PPyObject held = held_;
+    held_ = nullptr;
+    if (Engine() && Engine()->Initialized()) Engine()->Py_DECREF(held);
+}
+
+void TPythonModule::ReleaseInterpreterObjects() noexcept {
+    for (int i = 0; i < errors_->Count(); ++i) errors_->GetError(i)->ReleaseError();
+    ReleaseHeldModule();
+    TMethodsContainer::ReleaseInterpreterObjects();
 }
 
 void TPythonModule::Initialize() {
     TMethodsContainer::Initialize();
     MakeModule();
-    for (TModuleTypeClient* type : clients_) type->AddTypeVar();
+    // By index: a type's publication may run host code that adds or
+    // removes waiting types.
+    for (std::size_t i = 0; i < clients_.size(); ++i) clients_[i]->AddTypeVar();
     BuildErrors();
 }
 
 void TPythonModule::Finalize() {
-    for (int i = 0; i < errors_->Count(); ++i) errors_->GetError(i)->ReleaseError();
     module_ = nullptr;
     TMethodsContainer::Finalize();
 }

@@ -61,15 +61,26 @@ public:
     TModuleTypeClient* GetClients(int index) const;
     /// Adds a type to publish when the module is initialised (no duplicate test).
     void AddClient(TModuleTypeClient* type);
+    /// Takes `type` off the waiting list (every entry of it); a type that is
+    /// destroyed or moves to another module must, so the module never
+    /// reaches it again.
+    void RemoveClient(TModuleTypeClient* type) noexcept;
 
-    /// Makes the module once (needs an engine).
+    /// Makes the module once (needs an engine). After a `Finalize` on the
+    /// same engine, under the same name, the module made before is used
+    /// again (and entered in `sys.modules` again), so scripts that imported
+    /// it keep seeing the live module.
     virtual void MakeModule();
     /// `TEngineClient::Initialize`, then `MakeModule`, the waiting types, `BuildErrors`.
     void Initialize() override;
-    /// Releases the error objects and forgets the module object (the
-    /// interpreter keeps the module), then `TEngineClient::Finalize`.
+    /// Forgets the module object as `Module()` (the interpreter keeps the
+    /// module), then `TEngineClient::Finalize`. The module object and the
+    /// error objects stay held for the next `Initialize` until the module
+    /// leaves its engine.
     void Finalize() override;
-    /// Builds every error in order and stores each in the module's dictionary.
+    /// Builds every error in order and stores each in the module's dictionary;
+    /// an error built before and unchanged since keeps its class, so code that
+    /// caught it by the class it saw first still does.
     void BuildErrors();
     /// The first error named `name` (ASCII case ignored); raises
     /// "Could not find error \"%s\"" when none.
@@ -86,9 +97,15 @@ public:
     /// The module object, for the engine's `ModuleByName`.
     py::PPyObject ClientModuleObject() const noexcept override { return module_; }
 
+protected:
+    /// Releases the held module object and the error objects.
+    void ReleaseInterpreterObjects() noexcept override;
+
 private:
     /// Leaves `sys.modules` and keeps the definition for the interpreter.
     void Detach() noexcept;
+    /// Drops the reference to the module made.
+    void ReleaseHeldModule() noexcept;
 
     std::string moduleName_;
     /// The definition a module was made from, with the name it points at.
@@ -101,6 +118,7 @@ private:
     std::shared_ptr<TModuleDef> def_;
     py::PPyObject module_ = nullptr;
     py::PPyObject made_ = nullptr; // the last module made (identity only; may be gone)
+    py::PPyObject held_ = nullptr; // new reference to the module made, while on the engine
     std::vector<TModuleTypeClient*> clients_;
     std::unique_ptr<TErrors> errors_;
 };

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 namespace pyhost {
 
@@ -30,11 +31,9 @@ static_assert(offsetof(TPyObject, PythonType) == offsetof(TPyObject, ob_refcnt) 
 
 namespace {
 
-TPythonEngine& Api() { return GetPythonEngine(); }
-
 /// A new reference to NotImplemented.
 py::PPyObject NotImplemented() noexcept {
-    auto& api = Api();
+    auto& api = GetPythonEngine();
     api.Py_INCREF(api._Py_NotImplementedStruct);
     return api._Py_NotImplementedStruct;
 }
@@ -44,7 +43,7 @@ py::PPyObject NotImplemented() noexcept {
 /// scripts get a TypeError; they use the creation function instead.
 py::PPyObject RefuseNew(py::PPyTypeObject type, py::PPyObject, py::PPyObject) noexcept {
     return RunAtBoundary([&]() -> py::PPyObject {
-        auto& api = Api();
+        auto& api = GetPythonEngine();
         std::string name = "?";
         if (py::PPyObject n = api.PyObject_GetAttrString(&type->ob_base, "__name__")) {
             if (const char* s = api.PyUnicode_AsUTF8(n))
@@ -64,7 +63,7 @@ bool MadeBy(const TPythonType* self, py::PPyObject obj) noexcept {
         return true;
     // Any other host object of ours (an older build of the type) is known by
     // its deallocator; only heap types can be asked for slots on every version.
-    auto& api = Api();
+    auto& api = GetPythonEngine();
     if (!(api.PyType_GetFlags(obj->ob_type) & py::tpflags::HeapType))
         return false;
     auto dealloc = reinterpret_cast<void*>(&TPythonType::Dealloc);
@@ -83,7 +82,7 @@ const char* KeepTypeName(const std::string& name) {
 
 /// Sets TypeError for a subscript key the type's services cannot take.
 void IndicesError(const TPythonType* self) {
-    auto& api = Api();
+    auto& api = GetPythonEngine();
     api.PyErr_SetString(*api.PyExc_TypeError,
                         vcl::Format("%s indices must be integers or slices of step 1",
                                     {self->TypeName()})
@@ -96,7 +95,7 @@ bool AddLength(TPythonType* self, TPyObject* host, py::Py_ssize_t& i1, py::Py_ss
     if (!self->BuiltServices().Sequence.Contains(ssLength) || (i1 >= 0 && (!i2 || *i2 >= 0)))
         return true;
     py::Py_ssize_t length = host->SqLength();
-    if (length < 0 && Api().PyErr_Occurred())
+    if (length < 0 && GetPythonEngine().PyErr_Occurred())
         return false;
     if (i1 < 0)
         i1 += length;
@@ -108,7 +107,7 @@ bool AddLength(TPythonType* self, TPyObject* host, py::Py_ssize_t& i1, py::Py_ss
 } // namespace
 
 void SetUnknownAttributeError(const char* key) {
-    auto& api = Api();
+    auto& api = GetPythonEngine();
     api.PyErr_SetString(*api.PyExc_AttributeError,
                         vcl::Format("Unknown attribute \"%s\"", {key}).c_str());
 }
@@ -123,10 +122,10 @@ void CheckHostLayout(const void* object, const TPyObject* asPyObject, const char
 
 // ---- TPyObject -------------------------------------------------------------------
 
-TPyObject::TPyObject(TPythonType* APythonType) noexcept : PythonType(APythonType) {}
+TPyObject::TPyObject(TPythonType* pythonType) noexcept : PythonType(pythonType) {}
 
-TPyObject::TPyObject(TPythonType* APythonType, py::PPyObject args) noexcept
-    : TPyObject(APythonType) {
+TPyObject::TPyObject(TPythonType* pythonType, py::PPyObject args) noexcept
+    : TPyObject(pythonType) {
     UnusedParams(args);
 }
 
@@ -154,7 +153,7 @@ std::string TPyObject::ClassName() const {
 }
 
 py::PPyObject TPyObject::GetAttr(const char* key) {
-    auto& api = Api();
+    auto& api = GetPythonEngine();
     py::PPyObject self = GetSelf();
     if (PythonType && PythonType->MethodCount() > 0) {
         if (py::PPyObject method = api.Py_FindMethod(PythonType->MethodsData(), self, key))
@@ -183,7 +182,7 @@ int TPyObject::SetAttr(const char* key, py::PPyObject value) {
 py::PPyObject TPyObject::Repr() {
     char address[2 * sizeof(void*) + 1];
     std::snprintf(address, sizeof address, "%" PRIXPTR, reinterpret_cast<std::uintptr_t>(this));
-    return Api().MakePyString("<" + ClassName() + " at " + address + ">");
+    return GetPythonEngine().MakePyString("<" + ClassName() + " at " + address + ">");
 }
 
 py::Py_hash_t TPyObject::Hash() {
@@ -192,7 +191,7 @@ py::Py_hash_t TPyObject::Hash() {
 
 py::PPyObject TPyObject::Str() { return Repr(); }
 
-void TPyObject::RegisterMethods(TPythonType* APythonType) { UnusedParams(APythonType); }
+void TPyObject::RegisterMethods(TPythonType* pythonType) { UnusedParams(pythonType); }
 
 void TPyObject::Adjust(void* var) noexcept {
     auto slot = static_cast<void**>(var);
@@ -231,9 +230,8 @@ const vcl::TPropInfo kTypeServicesProps[] = {
         .WithDefault(0),
 };
 
-std::string GetTypeNameProp(const TPythonType* t) { return t->TypeName(); }
-std::string GetPrefixProp(const TPythonType* t) { return t->Prefix(); }
-TPythonModule* GetModuleProp(const TPythonType* t) { return t->Module(); }
+// Services is an object property over a reference member (and overloaded on
+// const), so it needs the two accessors of a pointer property.
 TTypeServices* GetServicesProp(const TPythonType* t) {
     return const_cast<TTypeServices*>(&t->Services());
 }
@@ -243,9 +241,9 @@ void SetServicesProp(TPythonType* t, TTypeServices* value) {
 }
 
 const vcl::TPropInfo kPythonTypeProps[] = {
-    vcl::Prop<&GetTypeNameProp, &TPythonType::SetTypeName>("TypeName", vcl::tkLString, "string"),
-    vcl::Prop<&GetPrefixProp, &TPythonType::SetPrefix>("Prefix", vcl::tkLString, "string"),
-    vcl::Prop<&GetModuleProp, &TPythonType::SetModule>("Module", vcl::tkClass, "TPythonModule")
+    vcl::Prop<&TPythonType::TypeName, &TPythonType::SetTypeName>("TypeName", vcl::tkLString, "string"),
+    vcl::Prop<&TPythonType::Prefix, &TPythonType::SetPrefix>("Prefix", vcl::tkLString, "string"),
+    vcl::Prop<&TPythonType::Module, &TPythonType::SetModule>("Module", vcl::tkClass, "TPythonModule")
         .WithClass(TPythonModule::StaticClass()),
     vcl::Prop<&GetServicesProp, &SetServicesProp>("Services", vcl::tkClass, "TTypeServices")
         .WithClass(TTypeServices::StaticClass()),
@@ -270,53 +268,71 @@ void TTypeServices::AssignTo(vcl::TPersistent* dest) {
 
 // ---- TPythonType: slot forwarders -------------------------------------------------
 
-#define PYHOST_FORWARDER_PARAMS(...) (TPythonType * self, py::PPyObject obj __VA_OPT__(, ) __VA_ARGS__)
+#define PYHOST_DEFINE_REFLECTED(Op, Reflected, Params, Args)                                       \
+    py::PPyObject TPyObject::Reflected Params {                                                   \
+        UnusedParams Args;                                                                        \
+        return NotImplemented();                                                                  \
+    }
+PYHOST_REFLECTED_NUMBER_SERVICES(PYHOST_DEFINE_REFLECTED)
+#undef PYHOST_DEFINE_REFLECTED
 
-// Plain: the slot's object is always one of ours.
-#define PYHOST_FORWARDER_DEF_Plain(Op, Ret, Params, Args)                                          \
-    Ret TPythonType::Fwd##Op PYHOST_FORWARDER_PARAMS Params noexcept {                             \
-        UnusedParams(self);                                                                       \
-        return RunAtBoundary([&]() -> Ret { return PythonToHost(obj)->Op Args; });                \
-    }
-// Binary and ternary number operators: Python 3 calls the right operand's
-// slot too, with the operands in their places; only the left one can be
-// asked, so a foreign left operand gets NotImplemented.
-#define PYHOST_FORWARDER_DEF_Binary(Op, Ret, Params, Args)                                         \
-    Ret TPythonType::Fwd##Op PYHOST_FORWARDER_PARAMS Params noexcept {                             \
-        return RunAtBoundary([&]() -> Ret {                                                       \
-            if (!MadeBy(self, obj))                                                               \
-                return NotImplemented();                                                          \
-            return PythonToHost(obj)->Op Args;                                                    \
-        });                                                                                       \
-    }
-#define PYHOST_FORWARDER_DEF_Ternary PYHOST_FORWARDER_DEF_Binary
-// Hash: -1 is the interpreter's error result, so a hash that happens to be
-// -1 without an error pending becomes -2 (as Python does for __hash__).
-#define PYHOST_FORWARDER_DEF_Hash(Op, Ret, Params, Args)                                           \
-    Ret TPythonType::Fwd##Op PYHOST_FORWARDER_PARAMS Params noexcept {                             \
-        UnusedParams(self);                                                                       \
-        return RunAtBoundary([&]() -> Ret {                                                       \
-            Ret hash = PythonToHost(obj)->Op Args;                                                \
-            return hash == -1 && !Api().PyErr_Occurred() ? -2 : hash;                             \
-        });                                                                                       \
-    }
-#define PYHOST_FORWARDER_DEF_Compare(Op, Ret, Params, Args)
-#define PYHOST_FORWARDER_DEF_Subscript(Op, Ret, Params, Args)
-#define PYHOST_FORWARDER_DEF_AssSubscript(Op, Ret, Params, Args)
-#define PYHOST_FORWARDER_DEF_None(Op, Ret, Params, Args)
-#define PYHOST_DEFINE_FORWARDER(Set, Member, Op, Ret, Params, Args, Default, Slot, Forward, N)    \
-    PYHOST_FORWARDER_DEF_##Forward(Op, Ret, Params, Args)
-PYHOST_TYPE_SERVICES(PYHOST_DEFINE_FORWARDER)
-#undef PYHOST_DEFINE_FORWARDER
+namespace {
 
-py::PPyObject TPythonType::FwdRichCompare(TPythonType* self, py::PPyObject obj, py::PPyObject other,
-                                          int op) noexcept {
-    UnusedParams(self);
+/// The reflected operation of a binary number operation.
+template <auto Op> struct TReflected;
+#define PYHOST_REFLECTED_TRAIT(Op, Reflected, Params, Args)                                        \
+    template <> struct TReflected<&TPyObject::Op> {                                               \
+        static constexpr auto Value = &TPyObject::Reflected;                                      \
+    };
+PYHOST_REFLECTED_NUMBER_SERVICES(PYHOST_REFLECTED_TRAIT)
+#undef PYHOST_REFLECTED_TRAIT
+
+/// The forwarder of a slot of form `Form` to the host operation `Op`: it
+/// receives the type component (through its thunk), then the slot's
+/// arguments, and runs the operation behind the boundary.
+template <TForward Form, auto Op, class = decltype(Op)> struct TForwarder;
+
+template <TForward Form, auto Op, class R, class... A>
+struct TForwarder<Form, Op, R (TPyObject::*)(A...)> {
+    static R Call(TPythonType* self, py::PPyObject obj, A... args) noexcept {
+        return RunAtBoundary([&]() -> R {
+            if constexpr (Form == TForward::Binary || Form == TForward::Ternary) {
+                // Python 3 calls the slot of either operand with both in
+                // their places: the left one of ours does the operation, the
+                // right one of ours its reflected form.
+                if (MadeBy(self, obj))
+                    return (PythonToHost(obj)->*Op)(args...);
+                constexpr auto reflected = TReflected<Op>::Value;
+                if constexpr (Form == TForward::Binary) {
+                    auto [other] = std::tuple(args...);
+                    if (MadeBy(self, other))
+                        return (PythonToHost(other)->*reflected)(obj);
+                } else {
+                    auto [other, modulo] = std::tuple(args...);
+                    if (MadeBy(self, other))
+                        return (PythonToHost(other)->*reflected)(obj, modulo);
+                }
+                return NotImplemented();
+            } else if constexpr (Form == TForward::Hash) {
+                // -1 is the interpreter's error result, so a hash that
+                // happens to be -1 without an error pending becomes -2 (as
+                // Python does for __hash__).
+                R hash = (PythonToHost(obj)->*Op)(args...);
+                return hash == -1 && !GetPythonEngine().PyErr_Occurred() ? -2 : hash;
+            } else {
+                return (PythonToHost(obj)->*Op)(args...);
+            }
+        });
+    }
+};
+
+/// tp_richcompare around `Compare`.
+py::PPyObject ForwardRichCompare(TPythonType*, py::PPyObject obj, py::PPyObject other, int op) noexcept {
     return RunAtBoundary([&]() -> py::PPyObject {
         // The classic comparison only ever saw two objects of one type.
         if (other->ob_type != obj->ob_type)
             return NotImplemented();
-        auto& api = Api();
+        auto& api = GetPythonEngine();
         int c = PythonToHost(obj)->Compare(other);
         if (api.PyErr_Occurred())
             return nullptr;
@@ -334,73 +350,99 @@ py::PPyObject TPythonType::FwdRichCompare(TPythonType* self, py::PPyObject obj, 
     });
 }
 
-py::PPyObject TPythonType::FwdSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key) noexcept {
+/// What a subscript key asks for, as the chosen services allow.
+struct TSubscript {
+    enum TKind { Failed, Slice, Key, Index, Refused } Kind = Refused;
+    py::Py_ssize_t I1 = 0, I2 = 0; ///< the slice's bounds, or the index in I1
+};
+
+/// Classifies `key` for reading (`ssSlice`, `msSubscript`, `ssItem`) or
+/// writing (`ssAssSlice`, `msAssSubscript`, `ssAssItem`): a step-1 slice
+/// goes to the slice service, anything else to the key service when there
+/// is one, then integers to the item service; negative indexes count from
+/// the end. `Failed` leaves the Python error set; `Refused` sets none.
+TSubscript ClassifySubscript(TPythonType* self, TPyObject* host, py::PPyObject key, bool assign) {
+    auto& api = GetPythonEngine();
+    const TTypeServices& s = self->BuiltServices();
+    const bool isSlice = key->ob_type == api.PySlice_Type;
+    TSubscript r;
+    if (isSlice && s.Sequence.Contains(assign ? ssAssSlice : ssSlice)) {
+        py::Py_ssize_t step;
+        if (api.PySlice_Unpack(key, &r.I1, &r.I2, &step) < 0)
+            return {TSubscript::Failed};
+        if (step == 1) {
+            r.Kind = AddLength(self, host, r.I1, &r.I2) ? TSubscript::Slice : TSubscript::Failed;
+            return r;
+        }
+    }
+    if (s.Mapping.Contains(assign ? msAssSubscript : msSubscript))
+        return {TSubscript::Key};
+    if (!isSlice && s.Sequence.Contains(assign ? ssAssItem : ssItem)) {
+        r.I1 = api.PyNumber_AsSsize_t(key, *api.PyExc_IndexError);
+        if (r.I1 == -1 && api.PyErr_Occurred())
+            return {TSubscript::Failed};
+        r.Kind = AddLength(self, host, r.I1, nullptr) ? TSubscript::Index : TSubscript::Failed;
+        return r;
+    }
+    return r;
+}
+
+/// mp_subscript: step-1 slices to `SqSlice`, keys to `MpSubscript`,
+/// indexes to `SqItem`, as the chosen services allow.
+py::PPyObject ForwardSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key) noexcept {
     return RunAtBoundary([&]() -> py::PPyObject {
-        auto& api = Api();
         TPyObject* host = PythonToHost(obj);
-        const TTypeServices& s = self->fBuilt;
-        if (s.Sequence.Contains(ssSlice) && key->ob_type == api.PySlice_Type) {
-            py::Py_ssize_t i1, i2, step;
-            if (api.PySlice_Unpack(key, &i1, &i2, &step) < 0)
-                return nullptr;
-            if (step == 1) {
-                if (!AddLength(self, host, i1, &i2))
-                    return nullptr;
-                return host->SqSlice(i1, i2);
-            }
+        TSubscript sub = ClassifySubscript(self, host, key, false);
+        switch (sub.Kind) {
+        case TSubscript::Slice: return host->SqSlice(sub.I1, sub.I2);
+        case TSubscript::Key: return host->MpSubscript(key);
+        case TSubscript::Index: return host->SqItem(sub.I1);
+        case TSubscript::Refused: IndicesError(self); break;
+        case TSubscript::Failed: break;
         }
-        if (s.Mapping.Contains(msSubscript))
-            return host->MpSubscript(key);
-        if (s.Sequence.Contains(ssItem) && key->ob_type != api.PySlice_Type) {
-            py::Py_ssize_t i = api.PyNumber_AsSsize_t(key, *api.PyExc_IndexError);
-            if (i == -1 && api.PyErr_Occurred())
-                return nullptr;
-            if (!AddLength(self, host, i, nullptr))
-                return nullptr;
-            return host->SqItem(i);
-        }
-        IndicesError(self);
         return nullptr;
     });
 }
 
-int TPythonType::FwdAssSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key,
-                                 py::PPyObject value) noexcept {
+/// mp_ass_subscript: the same for `SqAssSlice`, `MpAssSubscript`, `SqAssItem`.
+int ForwardAssSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key, py::PPyObject value) noexcept {
     return RunAtBoundary([&]() -> int {
-        auto& api = Api();
         TPyObject* host = PythonToHost(obj);
-        const TTypeServices& s = self->fBuilt;
-        if (s.Sequence.Contains(ssAssSlice) && key->ob_type == api.PySlice_Type) {
-            py::Py_ssize_t i1, i2, step;
-            if (api.PySlice_Unpack(key, &i1, &i2, &step) < 0)
-                return -1;
-            if (step == 1) {
-                if (!AddLength(self, host, i1, &i2))
-                    return -1;
-                return host->SqAssSlice(i1, i2, value);
-            }
+        TSubscript sub = ClassifySubscript(self, host, key, true);
+        switch (sub.Kind) {
+        case TSubscript::Slice: return host->SqAssSlice(sub.I1, sub.I2, value);
+        case TSubscript::Key: return host->MpAssSubscript(key, value);
+        case TSubscript::Index: return host->SqAssItem(sub.I1, value);
+        case TSubscript::Refused: IndicesError(self); break;
+        case TSubscript::Failed: break;
         }
-        if (s.Mapping.Contains(msAssSubscript))
-            return host->MpAssSubscript(key, value);
-        if (s.Sequence.Contains(ssAssItem) && key->ob_type != api.PySlice_Type) {
-            py::Py_ssize_t i = api.PyNumber_AsSsize_t(key, *api.PyExc_IndexError);
-            if (i == -1 && api.PyErr_Occurred())
-                return -1;
-            if (!AddLength(self, host, i, nullptr))
-                return -1;
-            return host->SqAssItem(i, value);
-        }
-        IndicesError(self);
         return -1;
     });
 }
+
+/// The code address of the forwarder a service row installs; null for a
+/// service without a slot.
+template <TForward Form, auto Op> void* ForwarderFor() noexcept {
+    if constexpr (Form == TForward::None)
+        return nullptr;
+    else if constexpr (Form == TForward::Compare)
+        return CodeAddress(&ForwardRichCompare);
+    else if constexpr (Form == TForward::Subscript)
+        return CodeAddress(&ForwardSubscript);
+    else if constexpr (Form == TForward::AssSubscript)
+        return CodeAddress(&ForwardAssSubscript);
+    else
+        return CodeAddress(&TForwarder<Form, Op>::Call);
+}
+
+} // namespace
 
 // ---- TPythonType ---------------------------------------------------------------------
 
 VCL_DEFINE_CLASS(TPythonType, TMethodsContainer, "PythonEngine", kPythonTypeProps, true,
                  &vcl::ComponentCreator<TPythonType>)
 
-TPythonType::TPythonType(vcl::TComponent* AOwner) : TMethodsContainer(AOwner) {}
+TPythonType::TPythonType(vcl::TComponent* owner) : TMethodsContainer(owner) {}
 
 TPythonType::~TPythonType() {
     // Finalises (and so releases the type) while our Finalize still exists;
@@ -409,6 +451,8 @@ TPythonType::~TPythonType() {
         SetEngine(nullptr);
     } catch (...) {
     }
+    if (module_)
+        module_->RemoveClient(this);
     Orphan();
 }
 
@@ -443,19 +487,19 @@ void TPythonType::Orphan() noexcept {
         return;
     // Instances the interpreter still holds keep their type object (it is
     // the interpreter's), but nothing of theirs may reach this component.
-    for (TPyObject* instance : fInstances)
+    for (TPyObject* instance : instances_)
         instance->PythonType = nullptr;
-    fInstances.clear();
+    instances_.clear();
     void* name;
     try {
         name = const_cast<char*>(KeepTypeName(PythonName()));
     } catch (...) {
         name = const_cast<char*>("?");
     }
-    for (const TSlotThunk& t : fThunks)
+    for (const TSlotThunk& t : thunks_)
         RedirectCallBack(t.Thunk, name,
                          t.ReturnsObject ? CodeAddress(&TypeGoneObject) : CodeAddress(&TypeGoneInteger));
-    for (void* thunk : fCreateThunks)
+    for (void* thunk : createThunks_)
         RedirectCallBack(thunk, name, CodeAddress(&TypeGoneObject));
 }
 
@@ -463,35 +507,37 @@ void TPythonType::Dealloc(py::PPyObject obj) noexcept {
     py::PPyTypeObject type = obj->ob_type;
     TPyObject* host = PythonToHost(obj);
     if (host->PythonType)
-        host->PythonType->fInstances.erase(host);
+        host->PythonType->instances_.erase(host);
     delete host;
     if (TPythonEngine* engine = PythonEngineOrNull()) // always set while instances exist
         engine->Py_DECREF(&type->ob_base);
 }
 
 void TPythonType::SetTypeName(const std::string& value) {
-    if (!value.empty() && value != fTypeName)
-        fTypeName = value;
+    if (!value.empty() && value != typeName_)
+        typeName_ = value;
 }
 
 void TPythonType::SetModule(TPythonModule* value) {
-    if (value == fModule)
+    if (value == module_)
         return;
-    if (fModule)
-        fModule->RemoveFreeNotification(this);
-    fModule = value;
-    if (!fModule)
+    if (module_) {
+        module_->RemoveClient(this);
+        module_->RemoveFreeNotification(this);
+    }
+    module_ = value;
+    if (!module_)
         return;
-    fModule->FreeNotification(this);
-    fCreateFuncName = fPrefix + fTypeName;
-    fCreateThunks.reserve(fCreateThunks.size() + 1);
+    module_->FreeNotification(this);
+    createFuncName_ = prefix_ + typeName_;
+    createThunks_.reserve(createThunks_.size() + 1);
     py::PyMethodDef* def =
-        fModule->AddHostMethod(fCreateFuncName, HostMethod<&TPythonType::CreateMethod>(this), "");
-    fCreateThunks.push_back(reinterpret_cast<void*>(def->ml_meth));
+        module_->AddHostMethod(createFuncName_, HostMethod<&TPythonType::CreateMethod>(this), "");
+    createThunks_.push_back(reinterpret_cast<void*>(def->ml_meth));
     // A module already made took its functions from the table then: add the
     // new one to the live module too, so "published at once" holds.
-    if (py::PPyObject module = fModule->Module()) {
-        auto& api = Api();
+    if (py::PPyObject module = module_->Module()) {
+        auto& api = GetPythonEngine();
         py::PPyObject function = api.PyCFunction_NewEx(def, module, nullptr);
         int stored = function ? api.PyDict_SetItemString(api.PyModule_GetDict(module), def->ml_name, function) : -1;
         api.Py_XDECREF(function);
@@ -501,34 +547,37 @@ void TPythonType::SetModule(TPythonModule* value) {
 }
 
 void TPythonType::SetPyObjectClass(TPyObjectClass value) {
-    if (value == fPyObjectClass)
+    if (value == pyObjectClass_)
         return;
-    fPyObjectClass = value;
-    if (fPyObjectClass)
-        fPyObjectClass->RegisterMethods(this);
+    pyObjectClass_ = value;
+    if (pyObjectClass_)
+        pyObjectClass_->RegisterMethods(this);
 }
 
 void TPythonType::SetServices(const TTypeServices& value) {
-    TTypeServices::CopySets(value, fServices);
+    TTypeServices::CopySets(value, services_);
 }
 
 void TPythonType::Initialize() {
     CheckEngine();
-    if (!fType) {
+    if (!type_) {
         InitServices();
-        std::size_t size = fPyObjectClass ? fPyObjectClass->InstanceSize : sizeof(TPyObject);
-        BuildType(fSlots, static_cast<int>(size - sizeof(void*)));
+        std::size_t size = pyObjectClass_ ? pyObjectClass_->InstanceSize : sizeof(TPyObject);
+        BuildType(slots_, static_cast<int>(size - sizeof(void*)));
     }
-    if (fModule) {
-        if (fModule->Initialized())
+    if (module_) {
+        if (module_->Initialized())
             AddTypeVar();
         else
-            fModule->AddClient(this);
+            module_->AddClient(this);
     }
     TMethodsContainer::Initialize();
 }
 
 void TPythonType::Finalize() {
+    // A module made later must not publish a type that no longer has its object.
+    if (module_)
+        module_->RemoveClient(this);
     // A failing OnFinalization still releases the type object.
     try {
         TMethodsContainer::Finalize();
@@ -540,19 +589,19 @@ void TPythonType::Finalize() {
 }
 
 void TPythonType::ReleaseType() noexcept {
-    if (!fType)
+    if (!type_)
         return;
-    py::PPyTypeObject type = fType;
-    fType = nullptr;
-    // Asked of the process's engine: a client leaving its engine is already
-    // detached from it when it finalises.
+    py::PPyTypeObject type = type_;
+    type_ = nullptr;
+    // Asked of the process's engine: the type object is its interpreter's
+    // whatever engine the component is attached to at this point.
     TPythonEngine* engine = PythonEngineOrNull();
     if (engine && engine->Initialized())
         engine->Py_DECREF(&type->ob_base);
 }
 
 void TPythonType::InitServices() {
-    TTypeServices::CopySets(fServices, fBuilt);
+    TTypeServices::CopySets(services_, built_);
 
     struct Row {
         int Set;
@@ -563,91 +612,97 @@ void TPythonType::InitServices() {
         bool ReturnsObject;
     };
     enum { Basic, Number, Sequence, Mapping };
-#define PYHOST_FORWARDER_ADDR_Plain(Op) CodeAddress(&TPythonType::Fwd##Op)
-#define PYHOST_FORWARDER_ADDR_Hash PYHOST_FORWARDER_ADDR_Plain
-#define PYHOST_FORWARDER_ADDR_Binary PYHOST_FORWARDER_ADDR_Plain
-#define PYHOST_FORWARDER_ADDR_Ternary PYHOST_FORWARDER_ADDR_Plain
-#define PYHOST_FORWARDER_ADDR_Compare(Op) CodeAddress(&TPythonType::FwdRichCompare)
-#define PYHOST_FORWARDER_ADDR_Subscript(Op) CodeAddress(&TPythonType::FwdSubscript)
-#define PYHOST_FORWARDER_ADDR_AssSubscript(Op) CodeAddress(&TPythonType::FwdAssSubscript)
-#define PYHOST_FORWARDER_ADDR_None(Op) nullptr
 #define PYHOST_SERVICE_ROW(Set, Member, Op, Ret, Params, Args, Default, Slot, Forward, N)         \
-    Row{Set, Member, service_slot::Slot, PYHOST_FORWARDER_ADDR_##Forward(Op), N,                  \
+    Row{Set, Member, service_slot::Slot, ForwarderFor<TForward::Forward, &TPyObject::Op>(), N,    \
         std::is_pointer_v<Ret> || service_slot::Slot == py::slot::tp_richcompare},
     static const Row rows[] = {PYHOST_TYPE_SERVICES(PYHOST_SERVICE_ROW)};
 #undef PYHOST_SERVICE_ROW
 
-    const std::uint32_t chosen[] = {fBuilt.Basic.Bits(), fBuilt.Number.Bits(),
-                                    fBuilt.Sequence.Bits(), fBuilt.Mapping.Bits()};
-    fSlots.clear();
-    fSlots.push_back({py::slot::tp_dealloc, reinterpret_cast<void*>(&TPythonType::Dealloc)});
-    fSlots.push_back({py::slot::tp_new, reinterpret_cast<void*>(&RefuseNew)});
+    const std::uint32_t chosen[] = {built_.Basic.Bits(), built_.Number.Bits(),
+                                    built_.Sequence.Bits(), built_.Mapping.Bits()};
+    slots_.clear();
+    slots_.push_back({py::slot::tp_dealloc, reinterpret_cast<void*>(&TPythonType::Dealloc)});
+    slots_.push_back({py::slot::tp_new, reinterpret_cast<void*>(&RefuseNew)});
     for (const Row& row : rows) {
         if (row.Slot == service_slot::None || !(chosen[row.Set] & (1u << row.Member)))
             continue;
         // Two services may share a slot (nsInt and nsLong, the subscript
         // adapters): the first one chosen fills it.
         bool taken = false;
-        for (const auto& s : fSlots)
+        for (const auto& s : slots_)
             taken = taken || s.slot == row.Slot;
         if (taken)
             continue;
-        fThunks.reserve(fThunks.size() + 1);
+        thunks_.reserve(thunks_.size() + 1);
         void* thunk = GetCallBack(static_cast<void*>(this), row.Forwarder, row.ArgCount, TCallType::cdecl);
-        fThunks.push_back({thunk, row.ReturnsObject});
-        fSlots.push_back({row.Slot, thunk});
+        thunks_.push_back({thunk, row.ReturnsObject});
+        slots_.push_back({row.Slot, thunk});
     }
 }
 
 void TPythonType::BuildType(std::span<const py::PyType_Slot> slots, int basicSize) {
-    if (fType)
+    if (type_)
         return;
     CheckEngine();
     auto& api = *Engine();
     std::vector<py::PyType_Slot> all(slots.begin(), slots.end());
     all.push_back({0, nullptr});
-    py::PyType_Spec typeSpec{KeepTypeName(PythonName()), basicSize, 0,
+    // Named "module.Type", so the type's __module__ is its module; a type in
+    // no module says "builtins", as the interpreter's own types do, instead
+    // of having no __module__ at all.
+    const bool inModule = module_ && !module_->ModuleName().empty();
+    const std::string name = inModule ? module_->ModuleName() + "." + PythonName() : PythonName();
+    py::PyType_Spec typeSpec{KeepTypeName(name), basicSize, 0,
                              static_cast<unsigned>(py::tpflags::Default), all.data()};
     py::PPyObject type = api.PyType_FromSpec(&typeSpec);
     if (!type)
         api.RaiseError();
-    fType = reinterpret_cast<py::PPyTypeObject>(type);
+    if (!inModule) {
+        py::PPyObject builtins = api.PyUnicode_FromString("builtins");
+        const int stored = builtins ? api.PyObject_SetAttrString(type, "__module__", builtins) : -1;
+        api.Py_XDECREF(builtins);
+        if (stored < 0) {
+            api.Py_DECREF(type);
+            api.RaiseError();
+        }
+    }
+    type_ = reinterpret_cast<py::PPyTypeObject>(type);
 }
 
 void TPythonType::AddTypeVar() {
     CheckEngine();
     CheckBuilt();
     auto& api = *Engine();
-    if (!fModule || !fModule->Module())
+    if (!module_ || !module_->Module())
         return;
-    py::PPyObject dict = api.PyModule_GetDict(fModule->Module());
-    if (!dict || api.PyDict_SetItemString(dict, fTypeName.c_str(), &fType->ob_base) < 0)
+    py::PPyObject dict = api.PyModule_GetDict(module_->Module());
+    if (!dict || api.PyDict_SetItemString(dict, typeName_.c_str(), &type_->ob_base) < 0)
         api.RaiseError();
 }
 
 void TPythonType::CheckBuilt() const {
-    if (!fType)
-        throw vcl::Exception(vcl::Format("Type \"%s\" is not initialized", {fTypeName}));
+    if (!type_)
+        throw vcl::Exception(vcl::Format("Type \"%s\" is not initialized", {typeName_}));
 }
 
 void TPythonType::CheckCreatable() const {
     CheckBuilt();
-    if (!fPyObjectClass)
-        throw vcl::Exception(vcl::Format("Type \"%s\" has no PyObjectClass", {fTypeName}));
+    if (!pyObjectClass_)
+        throw vcl::Exception(vcl::Format("Type \"%s\" has no PyObjectClass", {typeName_}));
 }
 
 const std::string& TPythonType::PythonName() const noexcept {
-    return fTypeName.empty() ? Name() : fTypeName;
+    return typeName_.empty() ? Name() : typeName_;
 }
 
 py::PPyObject TPythonType::Finish(TPyObject* object) {
     auto& api = GetPythonEngine();
-    object->ob_type = fType;
-    api.Py_INCREF(&fType->ob_base);
+    object->ob_type = type_;
+    api.Py_INCREF(&type_->ob_base);
     py::PPyObject result = object->GetSelf();
     try {
         if (object->PythonType == this)
-            fInstances.insert(object);
+            instances_.insert(object);
     } catch (...) {
         api.Py_DECREF(result);
         throw;
@@ -661,12 +716,12 @@ py::PPyObject TPythonType::Finish(TPyObject* object) {
 
 py::PPyObject TPythonType::CreateInstance() {
     CheckCreatable();
-    return Finish(fPyObjectClass->Create(this));
+    return Finish(pyObjectClass_->Create(this));
 }
 
 py::PPyObject TPythonType::CreateInstanceWith(py::PPyObject args) {
     CheckCreatable();
-    return Finish(fPyObjectClass->CreateWith(this, args));
+    return Finish(pyObjectClass_->CreateWith(this, args));
 }
 
 py::PPyObject TPythonType::CreateMethod(py::PPyObject self, py::PPyObject args) {
@@ -674,10 +729,10 @@ py::PPyObject TPythonType::CreateMethod(py::PPyObject self, py::PPyObject args) 
     return CreateInstanceWith(args);
 }
 
-void TPythonType::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
-    TMethodsContainer::Notification(AComponent, Operation);
-    if (Operation == vcl::opRemove && AComponent == fModule)
-        fModule = nullptr;
+void TPythonType::Notification(vcl::TComponent* component, vcl::TOperation operation) {
+    TMethodsContainer::Notification(component, operation);
+    if (operation == vcl::opRemove && component == module_)
+        module_ = nullptr;
 }
 
 } // namespace pyhost

@@ -46,12 +46,12 @@ template <class... T> constexpr void UnusedParams(const T&...) noexcept {}
 class TPyObject {
 public:
     /// The constructor every type uses (`Create`): one reference, made by
-    /// `APythonType`.
-    explicit TPyObject(TPythonType* APythonType) noexcept;
+    /// `pythonType`.
+    explicit TPyObject(TPythonType* pythonType) noexcept;
     /// The constructor behind the creation function (`CreateWith`): `args`
     /// is the script's argument tuple; the base ignores it. A subclass that
     /// declares a constructor (TPythonType*, PPyObject) gets it called.
-    TPyObject(TPythonType* APythonType, py::PPyObject args) noexcept;
+    TPyObject(TPythonType* pythonType, py::PPyObject args) noexcept;
     /// Subclasses release what they hold here.
     virtual ~TPyObject();
     TPyObject(const TPyObject&) = delete;
@@ -87,8 +87,19 @@ public:
     /// AttributeError "Unknown attribute \"%s\""; `SetAttr` raises that
     /// AttributeError; `Repr` gives "<ClassName at HEX>" (the host address
     /// in upper-case hexadecimal); `Str` is `Repr`; `Hash` is the host
-    /// address.
+    /// address. `Print`, `NbCoerce`, `NbOct` and `NbHex` are kept for
+    /// compatibility only: Python 3 has no slot for them and never calls them.
     PYHOST_TYPE_SERVICES(PYHOST_DECLARE_OPERATION)
+
+#define PYHOST_DECLARE_REFLECTED(Op, Reflected, Params, Args) virtual py::PPyObject Reflected Params;
+    /// The reflected number operations: `NbRSubstract(other)` is `other - self`
+    /// (the host object on the right), called through the service of the plain
+    /// form (`nsSubstract`) when Python asks the right operand: the left one is
+    /// of another type and did not handle the operation. Each default returns
+    /// NotImplemented, so Python goes on as it would without it (usually a
+    /// TypeError).
+    PYHOST_REFLECTED_NUMBER_SERVICES(PYHOST_DECLARE_REFLECTED)
+#undef PYHOST_DECLARE_REFLECTED
 
 #undef PYHOST_DECLARE_OPERATION
 #undef PYHOST_OP_BODY_Null
@@ -96,10 +107,10 @@ public:
 #undef PYHOST_OP_BODY_Zero
 #undef PYHOST_OP_BODY_Custom
 
-    /// Class method: adds the class's methods to `APythonType` (`AddMethod`).
+    /// Class method: adds the class's methods to `pythonType` (`AddMethod`).
     /// A subclass declares its own static `RegisterMethods`; the base
     /// registers nothing.
-    static void RegisterMethods(TPythonType* APythonType);
+    static void RegisterMethods(TPythonType* pythonType);
 
     /// The Python object this host object is.
     py::PPyObject GetSelf() noexcept {
@@ -134,9 +145,9 @@ inline TPyObject* PythonToHost(py::PPyObject obj) noexcept {
 struct TPyObjectClassInfo {
     const char* Name;          ///< mangled C++ name, for messages
     std::size_t InstanceSize;  ///< sizeof the class
-    TPyObject* (*Create)(TPythonType* APythonType);                        ///< `new T(type)`
-    TPyObject* (*CreateWith)(TPythonType* APythonType, py::PPyObject args); ///< `new T(type, args)`
-    void (*RegisterMethods)(TPythonType* APythonType);                    ///< `T::RegisterMethods`
+    TPyObject* (*Create)(TPythonType* pythonType);                        ///< `new T(type)`
+    TPyObject* (*CreateWith)(TPythonType* pythonType, py::PPyObject args); ///< `new T(type, args)`
+    void (*RegisterMethods)(TPythonType* pythonType);                    ///< `T::RegisterMethods`
 };
 /// Class reference type of `TPythonType::PyObjectClass`.
 using TPyObjectClass = const TPyObjectClassInfo*;
@@ -187,7 +198,7 @@ class TPythonType : public TMethodsContainer, public TModuleTypeClient {
     VCL_DECLARE_CLASS(TPythonType)
 public:
     /// A type with the default services and `Prefix` "Create".
-    explicit TPythonType(vcl::TComponent* AOwner);
+    explicit TPythonType(vcl::TComponent* owner);
     /// Gives up the component's reference to its type object. While the
     /// interpreter runs, instances that live on lose their `PythonType` and
     /// every slot of theirs (and the creation function) refuses with
@@ -195,31 +206,31 @@ public:
     ~TPythonType() override;
 
     /// The type's name in Python.
-    const std::string& TypeName() const noexcept { return fTypeName; }
+    const std::string& TypeName() const noexcept { return typeName_; }
     /// Renames the type (empty and unchanged values are ignored). Does not
     /// rename a creation function already published.
     void SetTypeName(const std::string& value);
     /// The module that publishes the type and its creation function.
-    TPythonModule* Module() const noexcept { return fModule; }
+    TPythonModule* Module() const noexcept { return module_; }
     /// Sets the module and, for a module, publishes there the creation
     /// function `Prefix` + `TypeName` (so set those first).
     void SetModule(TPythonModule* value);
     /// The class of the instances.
-    TPyObjectClass PyObjectClass() const noexcept { return fPyObjectClass; }
+    TPyObjectClass PyObjectClass() const noexcept { return pyObjectClass_; }
     /// Sets the class of the instances and lets it register its methods.
     void SetPyObjectClass(TPyObjectClass value);
     /// `SetPyObjectClass(PyObjectClassOf<T>())`.
     template <class T> void SetPyObjectClass() { SetPyObjectClass(PyObjectClassOf<T>()); }
     /// Start of the creation function's name ("Create").
-    const std::string& Prefix() const noexcept { return fPrefix; }
+    const std::string& Prefix() const noexcept { return prefix_; }
     /// Sets the start of the creation function's name.
-    void SetPrefix(const std::string& value) { fPrefix = value; }
+    void SetPrefix(const std::string& value) { prefix_ = value; }
     /// The creation function's name, fixed when `Module` was assigned.
-    const std::string& CreateFuncName() const noexcept { return fCreateFuncName; }
+    const std::string& CreateFuncName() const noexcept { return createFuncName_; }
     /// The chosen services (read when the type is built).
-    TTypeServices& Services() noexcept { return fServices; }
+    TTypeServices& Services() noexcept { return services_; }
     /// The chosen services, read-only.
-    const TTypeServices& Services() const noexcept { return fServices; }
+    const TTypeServices& Services() const noexcept { return services_; }
     /// Copies the four sets of `value`.
     void SetServices(const TTypeServices& value);
 
@@ -237,11 +248,13 @@ public:
     /// Builds the type object from `slots` (ending with a zero entry is not
     /// required) and instances of `basicSize` bytes; used by types whose
     /// slots are plain functions. Replaces nothing when the type is built.
+    /// The type is named "module.TypeName" after the `Module` it has then
+    /// (its `__module__`), or "builtins" is its `__module__` without one.
     void BuildType(std::span<const py::PyType_Slot> slots, int basicSize);
     /// Stores the type object in `Module`'s module under `TypeName`.
     void AddTypeVar() override;
     /// The type object; null until built.
-    py::PPyTypeObject GetTypePtr() const noexcept { return fType; }
+    py::PPyTypeObject GetTypePtr() const noexcept { return type_; }
     /// A new instance of `PyObjectClass` (a new reference), or null when
     /// the interpreter's error indicator is set after construction.
     py::PPyObject CreateInstance();
@@ -251,59 +264,23 @@ public:
     py::PPyObject CreateMethod(py::PPyObject self, py::PPyObject args);
 
     /// The engine's view of a type client: its name.
-    const std::string* ClientTypeName() const noexcept override { return &fTypeName; }
+    const std::string* ClientTypeName() const noexcept override { return &typeName_; }
     /// The engine's view of a type client: its type object (null until built).
-    py::PPyTypeObject ClientTypeObject() const noexcept override { return fType; }
+    py::PPyTypeObject ClientTypeObject() const noexcept override { return type_; }
 
     /// The slot array the type was built from (without its end marker).
-    const std::vector<py::PyType_Slot>& BuiltSlots() const noexcept { return fSlots; }
+    const std::vector<py::PyType_Slot>& BuiltSlots() const noexcept { return slots_; }
     /// The services the type was built with (empty before `InitServices`).
-    const TTypeServices& BuiltServices() const noexcept { return fBuilt; }
+    const TTypeServices& BuiltServices() const noexcept { return built_; }
     /// tp_dealloc of every host-implemented type: destroys the host object
     /// and gives back the reference each instance holds on its type.
     static void Dealloc(py::PPyObject obj) noexcept;
     /// Instances made by this component that are still alive.
-    std::size_t InstanceCount() const noexcept { return fInstances.size(); }
+    std::size_t InstanceCount() const noexcept { return instances_.size(); }
 
 protected:
     /// Forgets the module when it goes away.
-    void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
-
-private:
-    // The slot forwarders: each receives the component (through its thunk),
-    // then the slot's arguments, and calls the host object's operation.
-#define PYHOST_FORWARDER_PARAMS(...) (TPythonType * self, py::PPyObject obj __VA_OPT__(, ) __VA_ARGS__)
-#define PYHOST_FORWARDER_DECL_Plain(Op, Ret, Params) static Ret Fwd##Op PYHOST_FORWARDER_PARAMS Params noexcept;
-#define PYHOST_FORWARDER_DECL_Hash PYHOST_FORWARDER_DECL_Plain
-#define PYHOST_FORWARDER_DECL_Binary PYHOST_FORWARDER_DECL_Plain
-#define PYHOST_FORWARDER_DECL_Ternary PYHOST_FORWARDER_DECL_Plain
-#define PYHOST_FORWARDER_DECL_Compare(Op, Ret, Params)
-#define PYHOST_FORWARDER_DECL_Subscript(Op, Ret, Params)
-#define PYHOST_FORWARDER_DECL_AssSubscript(Op, Ret, Params)
-#define PYHOST_FORWARDER_DECL_None(Op, Ret, Params)
-#define PYHOST_DECLARE_FORWARDER(Set, Member, Op, Ret, Params, Args, Default, Slot, Forward, N)   \
-    PYHOST_FORWARDER_DECL_##Forward(Op, Ret, Params)
-    PYHOST_TYPE_SERVICES(PYHOST_DECLARE_FORWARDER)
-#undef PYHOST_DECLARE_FORWARDER
-#undef PYHOST_FORWARDER_DECL_Plain
-#undef PYHOST_FORWARDER_DECL_Hash
-#undef PYHOST_FORWARDER_DECL_Binary
-#undef PYHOST_FORWARDER_DECL_Ternary
-#undef PYHOST_FORWARDER_DECL_Compare
-#undef PYHOST_FORWARDER_DECL_Subscript
-#undef PYHOST_FORWARDER_DECL_AssSubscript
-#undef PYHOST_FORWARDER_DECL_None
-#undef PYHOST_FORWARDER_PARAMS
-
-    /// tp_richcompare around `Compare`.
-    static py::PPyObject FwdRichCompare(TPythonType* self, py::PPyObject obj, py::PPyObject other,
-                                        int op) noexcept;
-    /// mp_subscript: step-1 slices to `SqSlice`, keys to `MpSubscript`,
-    /// indexes to `SqItem`, as the chosen services allow.
-    static py::PPyObject FwdSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key) noexcept;
-    /// mp_ass_subscript: the same for `SqAssSlice`, `MpAssSubscript`, `SqAssItem`.
-    static int FwdAssSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key,
-                               py::PPyObject value) noexcept;
+    void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
 public:
     /// Gives the type object back now (the interpreter keeps it while
@@ -328,18 +305,18 @@ private:
         bool ReturnsObject;
     };
 
-    py::PPyTypeObject fType = nullptr;
-    std::string fTypeName;
-    TPythonModule* fModule = nullptr;
-    TPyObjectClass fPyObjectClass = nullptr;
-    std::string fPrefix = "Create";
-    std::string fCreateFuncName;
-    TTypeServices fServices;
-    TTypeServices fBuilt;
-    std::vector<py::PyType_Slot> fSlots;
-    std::vector<TSlotThunk> fThunks; // of every build
-    std::vector<void*> fCreateThunks; // the creation functions' thunks
-    std::unordered_set<TPyObject*> fInstances;
+    py::PPyTypeObject type_ = nullptr;
+    std::string typeName_;
+    TPythonModule* module_ = nullptr;
+    TPyObjectClass pyObjectClass_ = nullptr;
+    std::string prefix_ = "Create";
+    std::string createFuncName_;
+    TTypeServices services_;
+    TTypeServices built_;
+    std::vector<py::PyType_Slot> slots_;
+    std::vector<TSlotThunk> thunks_; // of every build
+    std::vector<void*> createThunks_; // the creation functions' thunks
+    std::unordered_set<TPyObject*> instances_;
 };
 
 } // namespace pyhost

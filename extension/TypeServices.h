@@ -19,16 +19,23 @@
 //   Default  body of the default operation: Null (null result), MinusOne,
 //            Zero, or Custom (defined in PythonType.cpp)
 //   Slot     the interpreter slot, or None when Python 3 has no slot for it
-//   Forward  forwarder form: Plain (the slot's object is always the host
-//            object), Binary / Ternary (number operators, which Python 3
-//            also calls with the host object on the right), Hash (Plain,
-//            but keeps -1 for errors), Compare (rich
-//            comparison around Compare), Subscript / AssSubscript (one
-//            adapter for item, slice and key access), None (no slot)
+//   Forward  forwarder form (a `TForward`): Plain (the slot's object is
+//            always the host object), Binary / Ternary (number operators,
+//            which Python 3 also calls with the host object on the right:
+//            then the reflected operation runs), Hash (Plain, but keeps -1
+//            for errors), Compare (rich comparison around Compare),
+//            Subscript / AssSubscript (one adapter for item, slice and key
+//            access), None (no slot)
 //   N        arguments of the slot (the object included): the thunk's count
+//
+// Rows whose Slot is None (bsPrint, nsCoerce, nsOct, nsHex) are kept for
+// compatibility with hosts written for Python 2's type protocol: Python 3
+// has no slot for them, so choosing them changes nothing and their
+// operations are never called.
 
 #include "engine/PythonTypes.h"
 #include "vcl/Component.h"
+#include "vcl/Set.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -87,6 +94,28 @@ namespace pyhost {
     X(Mapping, msSubscript,    MpSubscript,    py::PPyObject,  (py::PPyObject key), (key),        Null,     mp_subscript,     Subscript,    2) \
     X(Mapping, msAssSubscript, MpAssSubscript, int,            (py::PPyObject key, py::PPyObject value), (key, value), MinusOne, mp_ass_subscript, AssSubscript, 3)
 // clang-format on
+
+/// The reflected forms of the binary number operations, called when the
+/// host object is the right operand (`3 * thing`, `1 - thing`): the
+/// operation of the row's service, its reflected operation, the reflected
+/// operation's parameters (`other` is the left operand) and their names.
+/// A type offers them through the service of the plain form.
+#define PYHOST_REFLECTED_NUMBER_SERVICES(X)                                                       \
+    X(NbAdd, NbRAdd, (py::PPyObject other), (other))                                              \
+    X(NbSubstract, NbRSubstract, (py::PPyObject other), (other))                                  \
+    X(NbMultiply, NbRMultiply, (py::PPyObject other), (other))                                    \
+    X(NbDivide, NbRDivide, (py::PPyObject other), (other))                                        \
+    X(NbRemainder, NbRRemainder, (py::PPyObject other), (other))                                  \
+    X(NbDivmod, NbRDivmod, (py::PPyObject other), (other))                                        \
+    X(NbPower, NbRPower, (py::PPyObject other, py::PPyObject modulo), (other, modulo))            \
+    X(NbLShift, NbRLShift, (py::PPyObject other), (other))                                        \
+    X(NbRShift, NbRRShift, (py::PPyObject other), (other))                                        \
+    X(NbAnd, NbRAnd, (py::PPyObject other), (other))                                              \
+    X(NbXor, NbRXor, (py::PPyObject other), (other))                                              \
+    X(NbOr, NbROr, (py::PPyObject other), (other))
+
+/// How a slot reaches the host operation behind it (the table's Forward column).
+enum class TForward : std::uint8_t { Plain, Binary, Ternary, Hash, Compare, Subscript, AssSubscript, None };
 
 /// Every service, in operation order.
 #define PYHOST_TYPE_SERVICES(X)                                                                   \

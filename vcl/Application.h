@@ -5,24 +5,14 @@
 // talks to a display, so a rendering backend can later sit behind the same
 // names.
 
+#include "vcl/Messages.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
 
 namespace vcl {
-
-/// One message: its number, two parameters, and the result the receiver
-/// leaves for `SendMessage`.
-struct TMessage {
-    unsigned Msg = 0;          ///< message number (`WM_USER` and above for a program's own)
-    std::uintptr_t WParam = 0; ///< first parameter
-    std::intptr_t LParam = 0;  ///< second parameter
-    std::intptr_t Result = 0;  ///< the receiver's answer to a sent message
-};
-
-/// First message number free for a program's own messages.
-constexpr unsigned WM_USER = 0x0400;
 
 /// Receives posted and sent messages in place of a hidden window. Messages
 /// are delivered on the thread that runs the loop. Destroying a target drops

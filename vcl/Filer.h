@@ -30,6 +30,7 @@
 // reference is left out.
 
 #include "vcl/Component.h"
+#include "vcl/EventTypes.h"
 #include "vcl/ObjectRef.h"
 #include "vcl/Streams.h"
 
@@ -108,21 +109,17 @@ private:
 class TReader;
 class TWriter;
 
-/// An error while reading: `Handled` set to true skips what failed and
-/// reading goes on.
-using TReaderError = TEvent<void(TReader* Reader, const std::string& Message, bool& Handled)>;
-/// An event name was read: set `Address` to the handler's code half (of an
-/// event bound to the root, whose data half the property receives) and
-/// `Error` to false; `Error` left true reports the name as not found, false
-/// without an address leaves the event unassigned.
-using TFindMethodEvent = TEvent<void(TReader* Reader, const std::string& MethodName, void*& Address, bool& Error)>;
-/// A component read is about to be named `Name`; the handler may change it.
-using TSetNameEvent = TEvent<void(TReader* Reader, TComponent* Component, std::string& Name)>;
-/// An object reference was read as `Name`; the handler may change it.
-using TReferenceNameEvent = TEvent<void(TReader* Reader, std::string& Name)>;
-/// The ancestor of an inherited component was not found: set `Component`.
-using TAncestorNotFoundEvent = TEvent<void(TReader* Reader, const std::string& ComponentName, TClass ComponentClass,
-                                           TComponent*& Component)>;
+// The reader's events (TReaderError, TFindMethodEvent, TSetNameEvent,
+// TReferenceNameEvent, TAncestorNotFoundEvent) are declared with the other
+// event types in vcl/EventTypes.h. What their handlers may do here:
+// - TReaderError: `Handled` set to true skips what failed and reading goes on.
+// - TFindMethodEvent: set `Address` to the handler's code half (of an event
+//   bound to the root, whose data half the property receives) and `Error` to
+//   false; `Error` left true reports the name as not found, false without an
+//   address leaves the event unassigned.
+// - TSetNameEvent / TReferenceNameEvent: the handler may change `Name`.
+// - TAncestorNotFoundEvent: the ancestor of an inherited component was not
+//   found: set `Component`.
 /// The writer needs the name of an event's handler: set `MethodName` (left
 /// empty, the event is not written).
 using TFindMethodNameEvent = TEvent<void(TWriter* Writer, TMethod Method, std::string& MethodName)>;

@@ -53,12 +53,15 @@ public:
     X(EInvalidOperation, Exception)                                                               \
     X(EArgumentException, Exception)
 
-/// Declares one row of `VCL_EXCEPTION_CLASSES`.
-#define VCL_DECLARE_EXCEPTION(Name, Base)                                                         \
+/// Declares an exception class: `Name` under `Base`, reporting its name
+/// from `ClassName`, with the members given after the base (if any). Every
+/// exception family of the library is declared through it from rows.
+#define VCL_DECLARE_EXCEPTION(Name, Base, ...)                                                    \
     class Name : public Base {                                                                    \
     public:                                                                                       \
         using Base::Base;                                                                         \
         const char* ClassName() const noexcept override { return #Name; }                         \
+        __VA_ARGS__                                                                               \
     };
 VCL_EXCEPTION_CLASSES(VCL_DECLARE_EXCEPTION)
 
@@ -164,13 +167,18 @@ struct TVarRec {
     /// The nil pointer (vtPointer).
     TVarRec(std::nullptr_t) : VType(vtPointer), VPointer(nullptr) {}
 
+    /// Marks a text as a short string: `TVarRec(TVarRec::ShortString(text))`,
+    /// or `TVarRec::ShortString(text)` inside a braced list of values.
+    struct ShortString {
+        const std::string& Text; ///< referred to, as by the string constructor
+    };
     /// A short string (vtString) referring to text.
-    static TVarRec ShortString(const std::string& text) {
-        TVarRec r;
-        r.VType = vtString;
-        r.VAnsiString = &text;
-        return r;
-    }
+    ///
+    /// A tag type and not a function returning a `TVarRec`: no inline
+    /// function of the interface passes or returns one by value, because
+    /// GCC notes an ABI change for a union holding `long double` in every
+    /// translation unit that does.
+    TVarRec(ShortString s) : VType(vtString), VAnsiString(&s.Text) {}
 };
 
 /// An open array of typed values: a view over the caller's elements, built

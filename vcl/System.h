@@ -1,6 +1,7 @@
 #pragma once
 // The root class and the class-reference machinery (unit "System").
 
+#include "vcl/ObjectGuard.h"
 #include "vcl/TypInfo.h"
 
 #include <string>

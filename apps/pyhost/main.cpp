@@ -19,6 +19,7 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,9 +65,18 @@ int Main(int argc, char** argv) {
     if (options.Mode == TRunMode::Command) source = options.Target;
 
     // The engine reports a library it cannot load through the message box;
-    // a command-line program says it on standard error instead.
+    // a command-line program says it on standard error instead, with the
+    // loader's own reason (missing file, wrong architecture, missing symbol)
+    // once, after the first message that follows the failure.
     vcl::SetMessageBoxHandler([](const std::string& text, const std::string&, unsigned) {
-        std::fprintf(stderr, "pyhost: %s\n", text.c_str());
+        static std::string told;
+        std::string reason = vcl::GetLastErrorText();
+        if (reason.empty() || reason == told || text.find(reason) != std::string::npos) {
+            std::fprintf(stderr, "pyhost: %s\n", text.c_str());
+        } else {
+            std::fprintf(stderr, "pyhost: %s: %s\n", text.c_str(), reason.c_str());
+            told = std::move(reason);
+        }
         return vcl::IDOK;
     });
     return Run(options, source);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,13 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
+/// Where the child's standard streams lead, besides the usual files.
+struct Streams {
+    bool stdinClosed = false;        // no descriptor 0 at all
+    const char* stdoutTo = nullptr;  // a device such as /dev/full instead of the file
+    bool stdoutBrokenPipe = false;   // a pipe whose reading end is already closed
+};
+
 // Files for one test in a fresh temporary folder, removed at the end.
 class PyhostProgram : public ::testing::Test {
 protected:
@@ -46,13 +54,25 @@ protected:
         return path;
     }
 
-    Result Run(const std::vector<std::string>& args, const std::string& input = "") {
+    Result Run(const std::vector<std::string>& args, const std::string& input = "", Streams streams = {}) {
         const std::string in = Write("stdin.txt", input), out = dir_ + "/stdout.txt",
                           err = dir_ + "/stderr.txt";
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (streams.stdinClosed)
+            posix_spawn_file_actions_addclose(&fa, 0);
+        else
+            posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
+        int pipeFds[2] = {-1, -1};
+        if (streams.stdoutBrokenPipe) {
+            EXPECT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+            posix_spawn_file_actions_adddup2(&fa, pipeFds[1], 1);
+            close(pipeFds[0]);
+        } else if (streams.stdoutTo) {
+            posix_spawn_file_actions_addopen(&fa, 1, streams.stdoutTo, O_WRONLY, 0);
+        } else {
+            posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
         posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> full{PYHOST_PROGRAM};
         full.insert(full.end(), args.begin(), args.end());
@@ -62,11 +82,22 @@ protected:
         pid_t pid = 0;
         Result r;
         if (posix_spawn(&pid, PYHOST_PROGRAM, &fa, nullptr, argv.data(), environ) == 0) {
+            // A program that never ends (output to nowhere that is not
+            // noticed) is killed after a while and fails on its status.
             int ws = 0;
-            waitpid(pid, &ws, 0);
+            for (int waited = 0; waitpid(pid, &ws, WNOHANG) == 0; ++waited) {
+                if (waited == 3000) {
+                    kill(pid, SIGKILL);
+                    waitpid(pid, &ws, 0);
+                    break;
+                }
+                usleep(10000);
+            }
             r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
         }
         posix_spawn_file_actions_destroy(&fa);
+        if (pipeFds[1] >= 0)
+            close(pipeFds[1]);
         r.out = ReadFile(out);
         r.err = ReadFile(err);
         return r;
@@ -207,6 +238,39 @@ TEST_F(PyhostProgram, UnloadableInterpreterLibraryFailsCleanly) {
     Result r = Run({"--python", dir_ + "/libnopython.so", "-c", "pass"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("libnopython.so"), std::string::npos) << r.err;
+    // The loader's own reason, once.
+    const std::string reason = "cannot open shared object file: No such file or directory";
+    ASSERT_NE(r.err.find(reason), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(reason), r.err.rfind(reason)) << r.err;
+    r = Run({"--python", "libm.so.6", "-c", "pass"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("undefined symbol"), std::string::npos) << r.err;
+}
+
+TEST_F(PyhostProgram, CtrlCEndsTheProgramBySigintAsPython3Does) {
+    const std::string interrupt = "import os, signal, time\n"
+                                  "print('before')\n"
+                                  "os.kill(os.getpid(), signal.SIGINT)\n"
+                                  "time.sleep(30)\n";
+    for (const char* console : {"", "--console"}) {
+        SCOPED_TRACE(console);
+        std::vector<std::string> args{"-c", interrupt};
+        if (*console)
+            args.insert(args.begin(), console);
+        Result r = Run(args);
+        EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+        EXPECT_NE((r.out + r.err).find("KeyboardInterrupt"), std::string::npos) << r.out << r.err;
+        EXPECT_TRUE(r.out.starts_with("before\n")) << r.out; // buffered output is not lost
+    }
+}
+
+TEST_F(PyhostProgram, PromptWithStandardInputClosedEndsQuietly) {
+    Result r = Run({}, "", {.stdinClosed = true});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("Traceback"), std::string::npos) << r.err;
+    r = Run({"--console"}, "", {.stdinClosed = true});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("Traceback"), std::string::npos) << r.err;
 }
 
 TEST_F(PyhostProgram, ConsoleSendsEveryStreamThroughTheComponent) {
@@ -220,7 +284,7 @@ print('tail without line end', end='')
     Result r = Run({"--console", script}, "world\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.substr(0, r.out.find("Traceback")), "DebugOutput True\nname? hello world\ntail without line end");
+    EXPECT_EQ(r.out.substr(0, r.out.find("Traceback")), "ConsoleOutput False\nname? hello world\ntail without line end");
     EXPECT_NE(r.out.find("\nZeroDivisionError: division by zero\n"), std::string::npos) << r.out;
 }
 
@@ -242,4 +306,115 @@ TEST_F(PyhostProgram, ConsolePromptReadsStandardInput) {
     Result r = Run({"--console"}, "print(6 * 7)\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("42\n"), std::string::npos) << r.out;
+}
+
+TEST_F(PyhostProgram, OutputThatCannotBeWrittenFailsAsInPython) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        Streams streams;
+        int status;
+        const char* error;
+    };
+    const std::string forever = "while 1: print(1)";
+    const Case cases[] = {
+        {"closed pipe", {"-c", forever}, {.stdoutBrokenPipe = true}, 1, "BrokenPipeError: [Errno 32] Broken pipe"},
+        {"console, closed pipe", {"--console", "-c", forever}, {.stdoutBrokenPipe = true}, 1,
+         "BrokenPipeError: [Errno 32] Broken pipe"},
+        {"full device", {"-c", "print(1)"}, {.stdoutTo = "/dev/full"}, 1, "No space left on device"},
+        // The failure shows when the buffer is written out at the end.
+        {"console, full device", {"--console", "-c", "print(1)"}, {.stdoutTo = "/dev/full"}, 120,
+         "OSError: [Errno 28] No space left on device"},
+        {"console, full device, flushed", {"--console", "-c", "print(1, flush=True)"}, {.stdoutTo = "/dev/full"}, 1,
+         "OSError: [Errno 28] No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result r = Run(c.args, "", c.streams);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(PyhostProgram, ConsoleFlushesWherePythonWould) {
+    // os.write goes straight to the file, so the marks show where pyhost had
+    // put the script's text out at that moment.
+    const std::string script = Write("flush.py", R"(import os, sys
+print('flushed', flush=True)
+os.write(1, b'[1]')
+print('to stderr', file=sys.stderr)
+os.write(1, b'[2]')
+print('prompt: ', end='', flush=True)
+os.write(1, b'[3]')
+print('answer')
+print('held in the buffer')
+os.write(1, b'[4]')
+)");
+    Result r = Run({"--console", script});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "flushed\n[1]to stderr\n[2]prompt: [3][4]answer\nheld in the buffer\n");
+}
+
+TEST_F(PyhostProgram, ConsoleShowsWhatTheScriptWrote) {
+    const std::string longLine = std::string(100000, 'x') + "\xc3\xa9" + std::string(1000, 'y');
+    const std::string script = Write("long.py", "import sys\n"
+                                                "print('" + longLine + "')\n"
+                                                "sys.stdout.write('a\\x07b\\r\\n')\n" // control characters still go
+                                                "sys.stdout.write('z' * 300)\n");
+    Result r = Run({"--console", script});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, longLine + "\nab\n" + std::string(300, 'z'));
+}
+
+TEST_F(PyhostProgram, ConsoleDeliversDelayedWritesInOrder) {
+    const std::string script = Write("delay.py", R"(import atexit, pyio, sys
+atexit.register(print, 'at exit')
+pyio.SetDelayWrites(1)
+print('one')
+pyio.write('two\n')
+print('three')
+pyio.SetMaxLines(2)
+sys.stdout.write('a\nb\nc\nd\n')
+pyio.SetDelayWrites(0)
+print('now')
+pyio.SetDelayWrites(1)
+print('last')
+)");
+    Result r = Run({"--console", script});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // One write of four lines overflows a queue of two: the loss is shown.
+    EXPECT_EQ(r.out, "one\ntwo\nthree\n[2 lines dropped]\nc\nd\nnow\nlast\nat exit\n");
+}
+
+TEST_F(PyhostProgram, ConsoleStreamsOfferWhatScriptsProbe) {
+    const std::string script = Write("probe.py", R"(import io, sys
+out = sys.stdout
+print(out.isatty(), out.encoding, out.errors, out.writable(), out.readable(), sys.stdin.readable())
+print(sys.stderr.name, sys.stdin.isatty())
+for stream in (out, out.buffer, sys.stdin):
+    try:
+        stream.fileno()
+    except io.UnsupportedOperation:
+        print('no descriptor')
+out.flush()
+out.buffer.write(b'\xff\xfe bytes as bytes\n')
+out.buffer.flush()
+try:
+    out.write(b'bytes')
+except TypeError as e:
+    print('TypeError', e)
+print(repr(sys.stdin.readline(3)), repr(sys.stdin.readline()))
+print([line for line in sys.stdin][:2])
+print(repr(sys.stdin.read()))
+)");
+    Result r = Run({"--console", script}, "abcdef\nsecond\nthird\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "False utf-8 surrogateescape True False True\n"
+                     "<stderr> False\n"
+                     "no descriptor\nno descriptor\nno descriptor\n"
+                     "\xff\xfe bytes as bytes\n"
+                     "TypeError write() argument must be str, not bytes\n"
+                     "'abc' 'def\\n'\n"
+                     "['second\\n', 'third\\n']\n"
+                     "''\n");
 }

@@ -39,6 +39,10 @@ class TComponent(TObject):
 class TThing(TComponent):
     pass
 
+class TOwnedThing(TThing):
+    def __init__(self):
+        bridgetest.CreateOwnedThing(self)
+
 class TPlain(TObject):
     def __init__(self):
         self.init_ran = True
@@ -61,6 +65,13 @@ PPyObject LinkNew(vcl::TObject* host, PPyObject inst) {
 
 PPyObject CreateThing(PPyObject, PPyObject args) noexcept {
     return RunAtBoundary([&] { return LinkNew(new TPyThing(nullptr), FirstArg(args)); });
+}
+
+vcl::TComponent* gHostOwner = nullptr;
+
+// A component the host side keeps: it has an owner.
+PPyObject CreateOwnedThing(PPyObject, PPyObject args) noexcept {
+    return RunAtBoundary([&] { return LinkNew(new TPyThing(gHostOwner), FirstArg(args)); });
 }
 
 PPyObject CreatePlain(PPyObject, PPyObject args) noexcept {
@@ -108,10 +119,12 @@ void BridgeTest::SetUp() {
     module->SetModuleName("bridgetest");
     module->AddMethod("CreateThing", &CreateThing, "");
     module->AddMethod("CreatePlain", &CreatePlain, "");
+    module->AddMethod("CreateOwnedThing", &CreateOwnedThing, "");
     module->AddMethod("Free", &Free, "");
     module->AddMethod("Shared", &Shared, "");
     module->SetEngine(engine);
     gShared = new TThing(owner);
+    gHostOwner = hostOwner = new vcl::TComponent(owner);
     baseLive = TLiveCount::Value;
     engine->LoadDll();
     ASSERT_TRUE(engine->Initialized());
@@ -128,6 +141,7 @@ void BridgeTest::TearDown() {
     Exec("import gc\ngc.collect()\n");
     delete owner;
     gShared = nullptr;
+    gHostOwner = nullptr;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }

@@ -7,7 +7,8 @@
 #include "bridge/PyHostAssoc.h"
 #include "bridge/PyRecords.h"
 #include "bridge/PyVarArg.h"
-#include "bridge/Py_Misc.h"
+#include "bridge/InstanceLink.h"
+#include "bridge/PyProps.h"
 #include "bridge/WrappedSubclass.h"
 #include "engine/PythonEngine.h"
 #include "extension/PythonModule.h"
@@ -104,6 +105,8 @@ protected:
     vcl::TComponent* owner = nullptr;
     pyhost::TPythonEngine* engine = nullptr;
     pyhost::TPythonModule* module = nullptr;
+    /// The owner of the components `bridgetest.CreateOwnedThing` makes.
+    vcl::TComponent* hostOwner = nullptr;
     std::filesystem::path dir;
     int baseLive = 0;
 };

@@ -37,6 +37,67 @@ TEST_F(BridgeTest, ReprAndStrShowWhichHalvesArePresent) {
     EXPECT_EQ(TLiveObjects::AssocCount(), 0u);
 }
 
+TEST_F(BridgeTest, ReprOfABoxOrAssociationThatShowsItselfEnds) {
+    TPyVarArg* box = CreateVarArg(E().Py_None());
+    ASSERT_NE(box, nullptr);
+    SetMain("b", box->GetSelf());
+    E().Py_DECREF(box->GetSelf());
+    Exec(R"(
+import Classes
+class Shows(Classes.TThing):
+    def __str__(self):
+        return 'S' + str(self.__dict__['__assoc__'])
+s = Shows()
+b.Value = b
+)");
+    struct Case {
+        const char* setup;
+        const char* expr;
+        std::string text;
+    } cases[] = {
+        {"", "str(b)", "<PyVarArg: <PyVarArg: ...>>"},
+        {"b.Value = [b]", "repr(b)", "<PyVarArg: [<PyVarArg: ...>]>"},
+        {"", "str(s.__dict__['__assoc__'])",
+         "<HostAssoc: (Host: TPyThing at " + Hex(WrappedHost("s")) +
+             ") / (Python: S<HostAssoc: ...> at "},
+    };
+    for (const Case& c : cases) {
+        Exec(c.setup);
+        EXPECT_EQ(EvalStr(c.expr).substr(0, c.text.size()), c.text) << c.expr;
+    }
+    Exec("b.Value = None\ns.Free()\n");
+}
+
+TEST_F(BridgeTest, ReprRaisesTheErrorOfAValueWithoutText) {
+    TPyVarArg* box = CreateVarArg(E().Py_None());
+    ASSERT_NE(box, nullptr);
+    SetMain("b", box->GetSelf());
+    E().Py_DECREF(box->GetSelf());
+    // The value's own exception, at the str() that failed, and nothing left
+    // pending for a later line.
+    Exec(R"(
+import Classes
+class NoText:
+    def __str__(self):
+        raise ValueError('no text')
+class Thing(Classes.TThing):
+    def __str__(self):
+        raise KeyError('k')
+b.Value = NoText()
+t = Thing()
+caught = []
+for o in (b, t.__dict__['__assoc__']):
+    try:
+        str(o)
+    except Exception as e:
+        caught.append(type(e).__name__)
+after = 'fine'
+)");
+    EXPECT_EQ(EvalStr("caught"), "['ValueError', 'KeyError']");
+    EXPECT_EQ(EvalStr("after"), "fine");
+    Exec("t.Free()\ndel b, o\n");
+}
+
 TEST_F(BridgeTest, AttributesMatchInAnyCaseAndQuoteTheScriptsName) {
     Exec("import Classes\nt = Classes.TThing()\na = t.__assoc__\n");
     vcl::TObject* host = nullptr;

@@ -80,10 +80,10 @@ TEST_F(BridgeTest, SetItemsAndPropertyValuesThatAreNoOrdinals) {
     for (const char* v : {"'abc'", "2**100"}) {
         PPyObject value = Eval(v);
         EXPECT_FALSE(SetPropertyFromPyObject(&thing, "Count", value)) << v;
+        EXPECT_EQ(TakeError().rfind("TypeError: ", 0), 0u) << v;
         E().Py_DECREF(value);
     }
     EXPECT_EQ(thing.Count, 4);
-    EXPECT_EQ(TakeError(), "");
 }
 
 TEST_F(BridgeTest, ForeignAddressInAWrappedFieldIsNoLink) {

@@ -3,6 +3,8 @@
 
 #include "BridgeFixture.h"
 
+#include <vector>
+
 #include "engine/PythonErrors.h"
 
 namespace bridgetest {
@@ -299,6 +301,48 @@ TEST_F(BridgeTest, RaisingHandlerPrintsAndThrowsReleasingEverythingOnce) {
     EXPECT_EQ(TakeError(), "");
     Exec("import sys\nsys.last_traceback = sys.last_value = sys.last_exc = None\n");
     EXPECT_EQ(Refs(arg), 1); // the tuple's reference went once, ours stays
+    E().Py_DECREF(arg);
+    Exec("b.Free()\n");
+}
+
+TEST_F(BridgeTest, ExecuteEventByNameBorrowsItsArgumentsAndLooksTheHandlerUpEachCall) {
+    static const TEventName kOnClick("OnClick");
+    TPyThing* host = MakeButton("def click(self, *args):\n"
+                                "    self.got = repr(args)\n"
+                                "    return 'done'\n"
+                                "def boom(self, *args):\n"
+                                "    raise ValueError('bad click')");
+    ASSERT_NE(host, nullptr);
+    PPyObject arg = E().PyLong_FromLong(987654321);
+    long long argRefs = Refs(arg);
+    auto text = [&](PPyObject result) {
+        std::string t = result ? E().PyObjectAsString(result) : "<null>";
+        E().Py_XDECREF(result);
+        return t;
+    };
+    EXPECT_EQ(text(ExecuteEvent(kOnClick, host->Assoc(), {arg, nullptr})), "done");
+    EXPECT_EQ(EvalStr("b.got"), "(987654321, None)");
+    // More arguments than fit on the stack take the tuple path.
+    std::vector<PPyObject> many(9, arg);
+    EXPECT_EQ(text(ExecuteEvent(kOnClick, host->Assoc(), many)), "done");
+    EXPECT_EQ(EvalInt("len(eval(b.got))"), 9);
+    EXPECT_EQ(Refs(arg), argRefs);
+
+    // A handler the script rebinds or deletes is seen at the next call; the
+    // name is exact.
+    Exec("b.OnClick = lambda *a: 'other'\n");
+    EXPECT_EQ(text(ExecuteEvent(kOnClick, host->Assoc(), {arg})), "other");
+    EXPECT_EQ(text(ExecuteEvent(TEventName("onclick"), host->Assoc(), {arg})), "<null>");
+    Exec("del b.OnClick\n");
+    EXPECT_EQ(text(ExecuteEvent(kOnClick, host->Assoc(), {arg})), "<null>");
+    EXPECT_EQ(text(ExecuteEvent(kOnClick, nullptr, {arg})), "<null>");
+    EXPECT_EQ(TakeError(), "");
+
+    Exec("b.OnClick = b.boom\n");
+    EXPECT_THROW(ExecuteEvent(kOnClick, host->Assoc(), {arg}), EPyValueError);
+    EXPECT_EQ(TakeError(), "");
+    Exec("import sys\nsys.last_traceback = sys.last_value = sys.last_exc = None\n");
+    EXPECT_EQ(Refs(arg), argRefs);
     E().Py_DECREF(arg);
     Exec("b.Free()\n");
 }

@@ -24,7 +24,9 @@ TEST_F(BridgeTest, SetsTravelAsListsOfOrdinals) {
     struct Case {
         const char* list;
         unsigned char expected;
-    } cases[] = {{"[0, 2, 9]", 0x05}, {"[]", 0x00}, {"[7, -1, 8]", 0x80}, {"'not a list'", 0x00}};
+    } cases[] = {{"[0, 2, 9]", 0x05}, {"[]", 0x00}, {"[7, -1, 8]", 0x80}, {"'not a list'", 0x00},
+                 // items that are no integers are no members
+                 {"[None, 2]", 0x04}, {"['1', 3.0, 2**70, 1]", 0x02}};
     for (const Case& c : cases) {
         unsigned char set = 0xFF;
         PPyObject value = Eval(c.list);
@@ -84,6 +86,81 @@ TEST_F(BridgeTest, PublishedPropertiesByName) {
     EXPECT_EQ(thing.Ratio, 2.25);
     for (PPyObject o : {nine, text, half})
         E().Py_DECREF(o);
+}
+
+TEST_F(BridgeTest, PropertiesRefuseValuesTheyCannotTakeAndKeepTheirValue) {
+    TThing thing(nullptr);
+    thing.Count = 4;
+    thing.Ratio = 0.5;
+    thing.Caption = "kept";
+    thing.Enabled = true;
+    struct Case {
+        const char* prop;
+        const char* value;
+        const char* error;
+    } cases[] = {
+        {"Count", "None", "TypeError: property \"Count\" of type Integer needs an integer, not NoneType"},
+        {"Count", "[1]", "TypeError: property \"Count\" of type Integer needs an integer, not list"},
+        {"Count", "'5'", "TypeError: property \"Count\" of type Integer needs an integer, not str"},
+        {"Count", "2.5", "TypeError: property \"Count\" of type Integer needs an integer, not float"},
+        {"Count", "2**70", "TypeError: property \"Count\" of type Integer needs an integer of 64 bits, not int"},
+        {"Enabled", "None", "TypeError: property \"Enabled\" of type Boolean needs an integer, not NoneType"},
+        {"Ratio", "'0.25'", "TypeError: property \"Ratio\" of type Double needs a number, not str"},
+        {"Caption", "5", "TypeError: property \"Caption\" of type String needs a string, not int"},
+    };
+    for (const Case& c : cases) {
+        PPyObject value = Eval(c.value);
+        EXPECT_FALSE(SetPropertyFromPyObject(&thing, c.prop, value)) << c.prop << " = " << c.value;
+        EXPECT_EQ(TakeError(), c.error);
+        E().Py_DECREF(value);
+    }
+    EXPECT_EQ(thing.Count, 4);
+    EXPECT_EQ(thing.Ratio, 0.5);
+    EXPECT_EQ(thing.Caption, "kept");
+    EXPECT_TRUE(thing.Enabled);
+
+    // What Python treats as such a value is taken: bool and int subclasses
+    // as integers, an int as a float.
+    Exec("import enum\nclass Level(enum.IntEnum):\n    HIGH = 7\n");
+    struct Taken {
+        const char* prop;
+        const char* value;
+    } taken[] = {{"Count", "True"}, {"Enabled", "False"}, {"Ratio", "3"}, {"Count", "Level.HIGH"}};
+    for (const Taken& t : taken) {
+        PPyObject value = Eval(t.value);
+        EXPECT_TRUE(SetPropertyFromPyObject(&thing, t.prop, value)) << t.prop << " = " << t.value;
+        E().Py_DECREF(value);
+    }
+    EXPECT_EQ(TakeError(), "");
+    EXPECT_EQ(thing.Count, 7);
+    EXPECT_FALSE(thing.Enabled);
+    EXPECT_EQ(thing.Ratio, 3.0);
+}
+
+/// A class with a property that can be written but not read.
+class TWriteOnly : public vcl::TObject {
+    VCL_DECLARE_CLASS(TWriteOnly)
+public:
+    std::int32_t Secret = 0;
+};
+constexpr vcl::TPropInfo WithoutReader(vcl::TPropInfo p) {
+    p.Access.GetOrd = nullptr;
+    p.Access.GetFloat = nullptr;
+    p.Access.GetStr = nullptr;
+    return p;
+}
+constexpr vcl::TPropInfo kWriteOnlyProps[] = {
+    WithoutReader(vcl::Prop<&TWriteOnly::Secret, &TWriteOnly::Secret>("Secret", vcl::tkInteger, "Integer")),
+};
+VCL_DEFINE_CLASS(TWriteOnly, vcl::TObject, "Classes", kWriteOnlyProps, true, nullptr)
+
+TEST_F(BridgeTest, APropertyWithoutReaderReadsAsMissing) {
+    TWriteOnly obj;
+    obj.Secret = 9;
+    PPyObject read = nullptr;
+    EXPECT_NO_THROW(read = GetPropertyAsPyObject(&obj, "Secret"));
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(TakeError(), "");
 }
 
 TEST_F(BridgeTest, PropertyListsNamesInheritedFirst) {

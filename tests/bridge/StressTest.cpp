@@ -34,5 +34,27 @@ before = len(gc.get_objects())
     EXPECT_EQ(TLiveObjects::HostCount(), 0u);
 }
 
+TEST_F(BridgeTest, HundredThousandDroppedObjectsAreFreed) {
+    // Objects a script only drops, never frees: the collector must get all
+    // of them, host objects included.
+    Exec(R"(
+import gc, Classes
+def drop(n):
+    for i in range(n):
+        t = Classes.TThing()
+        t.me = t
+        t.OnClick = t.Free
+        Classes.TPlain()
+drop(100)
+gc.collect()
+before = len(gc.get_objects())
+)");
+    Exec("drop(100000)\ngc.collect()\nafter = len(gc.get_objects())\n");
+    EXPECT_EQ(Live(), 0);
+    EXPECT_EQ(TLiveObjects::AssocCount(), 0u);
+    EXPECT_EQ(TLiveObjects::HostCount(), 0u);
+    EXPECT_LE(EvalInt("after - before"), 10);
+}
+
 } // namespace
 } // namespace bridgetest

@@ -1,5 +1,5 @@
 // The rich-edit input/output component: lines shown in the control, kept to
-// MaxLines, delayed lines delivered by the main thread's message loop, the
+// MaxLines with a notice of what was dropped, delayed lines delivered by the main thread's message loop, the
 // input dialog, and the control going away.
 
 #include "console/PythonGUIInputOutput.h"
@@ -56,11 +56,41 @@ struct Console : ::testing::Test {
     }
 };
 
-TEST_F(Console, KeepsTheNewestMaxLinesAndScrollsToEachOne) {
+TEST_F(Console, KeepsTheNewestMaxLinesUnderANoticeOfTheEarlierOnes) {
     io->SetMaxLines(3);
     io->Write("a\nb\nc\nd\n");
-    EXPECT_EQ(LinesOf(edit), (Lines{"b", "c", "d"}));
-    EXPECT_EQ(edit->counts, (std::vector<int>{1, 2, 3, 3}));
+    EXPECT_EQ(LinesOf(edit), (Lines{"[1 earlier line dropped]", "b", "c", "d"}));
+    EXPECT_EQ(edit->counts, (std::vector<int>{1, 2, 3, 4}));
+    io->Write("e\nf\n");
+    EXPECT_EQ(LinesOf(edit), (Lines{"[3 earlier lines dropped]", "d", "e", "f"}));
+    // A host that clears the control starts the count again.
+    edit->Lines()->Clear();
+    io->Write("1\n2\n3\n4\n");
+    EXPECT_EQ(LinesOf(edit), (Lines{"[1 earlier line dropped]", "2", "3", "4"}));
+}
+
+TEST_F(Console, ABurstBeyondTheQueueShowsHowManyLinesItDropped) {
+    io->SetDelayWrites(true);
+    io->SetMaxLines(10);
+    io->Write("before\n");
+    vcl::Application().ProcessMessages();
+    for (int i = 1; i <= 50; ++i)
+        io->WriteLine("burst " + std::to_string(i));
+    vcl::Application().ProcessMessages();
+    // The queue kept the newest ten and noted the forty before them; the
+    // control then let go of "before" and of that notice, and counts both.
+    Lines expected{"[41 earlier lines dropped]"};
+    for (int i = 41; i <= 50; ++i)
+        expected.push_back("burst " + std::to_string(i));
+    EXPECT_EQ(LinesOf(edit), expected);
+
+    // A handler gets the notice where the lines went missing.
+    Sink sink;
+    io->SetOnSendData(TSendDataEvent(&sink, &Sink::OnSend));
+    for (int i = 1; i <= 12; ++i)
+        io->WriteLine(std::to_string(i));
+    vcl::Application().ProcessMessages();
+    EXPECT_EQ(sink.lines, (Lines{"[2 lines dropped]", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
 }
 
 TEST_F(Console, DelayedLinesWaitForTheMessageLoopOnePerMessage) {
@@ -181,7 +211,7 @@ TEST_F(Console, ScriptOutputAndInputThroughTheEngine) {
     {
         TPythonEngine engine(nullptr);
         engine.AutoUnload = false; // the leak checker needs the interpreter mapped
-        engine.IO = io;
+        engine.SetIO(io);
         engine.LoadDll();
         ASSERT_TRUE(engine.Initialized());
         engine.ExecString("import pyio\n"
@@ -192,7 +222,8 @@ TEST_F(Console, ScriptOutputAndInputThroughTheEngine) {
         EXPECT_EQ(edit->Lines()->Count(), 0);
         vcl::Application().ProcessMessages();
     }
-    EXPECT_EQ(LinesOf(edit), (Lines{"c", "d", "typed"}));
+    // The queue dropped a and b; the control let go of that notice.
+    EXPECT_EQ(LinesOf(edit), (Lines{"[2 earlier lines dropped]", "c", "d", "typed"}));
     vcl::SetInputQueryHandler(previous);
 }
 

@@ -211,3 +211,16 @@ TEST_F(ScriptTest, ObjectTextKeepsEveryByte) {
     EXPECT_EQ(E().PyObjectAsString(none), "None");
     E().Py_DECREF(none);
 }
+
+// A currency reaches Python as its scaled value divided by 10000, the same
+// float on every path (typed values and Py_BuildValue).
+TEST_F(ScriptTest, CurrencyIsTheScaledValueOver10000OnEveryPath) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {12345, "1.2345"}, {1, "0.0001"}, {-3, "-0.0003"}, {10000 * 7 + 1, "7.0001"}, {0, "0.0"}};
+    for (const auto& [scaled, text] : cases) {
+        const vcl::TVarRec value(vcl::Currency{scaled});
+        EXPECT_EQ(ReprAndRelease(E().VarRecAsPyObject(value)), text) << scaled;
+        EXPECT_EQ(ReprAndRelease(E().Py_BuildValue("d", {value})), text) << scaled;
+        EXPECT_EQ(ReprAndRelease(E().ArrayToPyTuple({value})), std::string("(") + text + ",)") << scaled;
+    }
+}

@@ -3,8 +3,12 @@
 
 #include "EngineTestSupport.h"
 
-#include "vcl/Classes.h"
+#include "engine/PythonErrors.h"
 
+#include "vcl/Classes.h"
+#include "vcl/StringList.h"
+
+#include <functional>
 #include <memory>
 
 using namespace pyhost;
@@ -33,11 +37,13 @@ struct TEventLog : vcl::TObject {
         Lines.push_back(std::string("OnAfterInit") + (e->Py_IsInitialized() ? "(running)" : "(stopped)"));
     }
     void BeforeUnload(vcl::TObject* sender) {
-        // Fired from the loader's destructor: only the loader part is left,
-        // so ask the library itself.
-        auto* dll = static_cast<TDynamicDll*>(sender);
-        auto running = reinterpret_cast<int (*)()>(vcl::GetProcAddress(dll->Handle(), "Py_IsInitialized"));
-        Lines.push_back(std::string("OnBeforeUnload") + (running && running() ? "(running)" : "(stopped)"));
+        // The sender must still be a whole engine, with its table.
+        auto* e = dynamic_cast<TPythonEngine*>(sender);
+        if (!e) {
+            Lines.push_back("OnBeforeUnload(not an engine)");
+            return;
+        }
+        Lines.push_back(std::string("OnBeforeUnload") + (e->Py_IsInitialized() ? "(running)" : "(stopped)"));
     }
 };
 
@@ -132,6 +138,40 @@ TEST_P(InterpreterTest, RestartsAfterTheFirstEngineIsGone) {
     }
 }
 
+// CPython 3.12 crashes when it starts again after these imports; every other
+// version restarts with them. The engine refuses that one restart cleanly.
+TEST_P(InterpreterTest, RestartAfterExtensionImportsRunsOrIsRefusedCleanly) {
+    const char* imports = "import datetime, decimal, ctypes, sqlite3, asyncio\n"
+                          "assert decimal.Decimal('1.5') * 2 == 3\n";
+    int minor = 0;
+    {
+        TPythonEngine engine(nullptr);
+        engine.DllName = dll_;
+        engine.LoadDll();
+        ASSERT_TRUE(engine.Initialized());
+        minor = engine.PythonMinorVersion();
+        engine.ExecString(imports);
+    }
+    TPythonEngine engine(nullptr);
+    engine.DllName = dll_;
+    if (minor != 12) {
+        engine.LoadDll();
+        ASSERT_TRUE(engine.Initialized());
+        engine.ExecString(imports);
+        return;
+    }
+    try {
+        engine.LoadDll();
+        FAIL() << "the restart was not refused";
+    } catch (const EPythonError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("cannot be restarted in this process"), std::string::npos) << text;
+        EXPECT_NE(text.find("_datetime"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(engine.Initialized());
+    EXPECT_THROW(engine.ExecString("x = 1"), EPythonError);
+}
+
 TEST_P(InterpreterTest, UsesTheStandardLibraryNextToTheLoadedLibrary) {
     TPythonEngine engine(nullptr);
     engine.DllName = dll_;
@@ -173,13 +213,76 @@ TEST(EngineChecks, RefuseUseBeforeTheInterpreterRuns) {
     try {
         engine.CheckPython();
         FAIL();
-    } catch (const vcl::Exception& e) {
-        EXPECT_EQ(e.Message, "Python is not properly initialized");
+    } catch (const EPythonError& e) {
+        EXPECT_EQ(e.Message, std::string("Python is not loaded: the library \"") +
+                                 DefaultPythonDll() + "\" has not been loaded");
     }
     EXPECT_EQ(engine.DllName, DefaultPythonDll());
     EXPECT_EQ(engine.APIVersion, 1013);
     EXPECT_TRUE(engine.AutoUnload && engine.AutoLoad && engine.FatalAbort && engine.FatalMsgDlg);
 }
+
+// An engine that never got a usable interpreter refuses every operation that
+// needs one with EPythonError, instead of calling through an unbound entry:
+// before LoadDll, after a library that is no Python, after a binding that
+// stopped at a missing symbol (the process going on with FatalAbort false).
+class WithoutInterpreter : public testing::TestWithParam<const char*> {};
+
+TEST_P(WithoutInterpreter, EveryOperationRaisesEPythonError) {
+    TMessageCapture boxes;
+    TPythonEngine engine(nullptr);
+    engine.FatalAbort = false;
+    const std::string library = GetParam();
+    if (!library.empty()) {
+        engine.DllName = library == "no_list_new" ? StandIn(library) : library;
+        engine.LoadDll();
+        EXPECT_EQ(boxes.Boxes.size(), 1u);
+    }
+    ASSERT_FALSE(engine.Initialized());
+    vcl::TStringList lines;
+    lines.Add("a");
+    PPyObject none = nullptr;
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        {"CheckExecSyntax", [&] { engine.CheckExecSyntax("x = 1"); }},
+        {"CheckEvalSyntax", [&] { engine.CheckEvalSyntax("1"); }},
+        {"FindModule", [&] { engine.FindModule("sys"); }},
+        {"FindFunction", [&] { engine.FindFunction("os", "getcwd"); }},
+        {"VariantAsPyObject", [&] { engine.VariantAsPyObject(vcl::Variant(1)); }},
+        {"PyObjectAsVariant", [&] { engine.PyObjectAsVariant(none); }},
+        {"ArrayToPyTuple", [&] { engine.ArrayToPyTuple({1, "a"}); }},
+        {"StringsToPyList", [&] { engine.StringsToPyList(lines); }},
+        {"MakePyString", [&] { engine.MakePyString("a"); }},
+        {"MakePyTuple", [&] { engine.MakePyTuple({}); }},
+        {"Py_BuildValue", [&] { engine.Py_BuildValue("i", {1}); }},
+        {"PyObject_CallMethod", [&] { engine.PyObject_CallMethod(none, "m", "", {}); }},
+        {"RaiseError", [&] { engine.RaiseError(); }},
+        {"Py_FlushLine", [&] { engine.Py_FlushLine(); }},
+        {"ExecString", [&] { engine.ExecString("1"); }},
+        {"EvalStringAsStr", [&] { engine.EvalStringAsStr("1"); }},
+        {"EvalFunctionNoArgs", [&] { engine.EvalFunctionNoArgs(nullptr); }},
+        {"PyObjectAsString", [&] { engine.PyObjectAsString(nullptr); }},
+        {"Initialize", [&] { engine.Initialize(); }},
+    };
+    for (const auto& [name, call] : operations) {
+        try {
+            call();
+            ADD_FAILURE() << name << ": no exception";
+        } catch (const EPythonError& e) {
+            EXPECT_NE(e.Message.find("Python is not loaded: the library"), std::string::npos)
+                << name << ": " << e.Message;
+        }
+    }
+    EXPECT_FALSE(engine.Initialized());
+}
+
+INSTANTIATE_TEST_SUITE_P(States, WithoutInterpreter,
+                         testing::Values("", "libm.so.6", "no_list_new"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             const std::string p = info.param;
+                             return std::string(p.empty()           ? "NotLoaded"
+                                                : p == "libm.so.6" ? "NotPython"
+                                                                   : "MissingSymbol");
+                         });
 
 TEST(EngineChecks, DesignModeLoadsNothingAndAllowsOneEnginePerForm) {
     vcl::TComponent form(nullptr);

@@ -1,8 +1,10 @@
 // Python errors as host exceptions: the class table, the messages, syntax
 // error details, and host errors going back into Python.
+#include "EngineTestSupport.h"
 #include "ScriptFixture.h"
 
 #include "engine/Boundary.h"
+#include "engine/PyRef.h"
 
 #include <type_traits>
 
@@ -170,6 +172,14 @@ TEST_F(ScriptTest, RaiseErrorWithoutAnyErrorAndAfterAnEarlierOne) {
     }
     EXPECT_EQ(E().PyErr_Occurred(), nullptr);
     EXPECT_NE(CapturedStderr().find("ValueError: pending"), std::string::npos);
+    // A record the script cleared is none.
+    E().ExecString("_sys.last_type = _sys.last_value = _sys.last_traceback = None");
+    try {
+        E().RaiseError();
+    } catch (const EPythonError& e) {
+        EXPECT_STREQ(e.ClassName(), "EPythonError");
+        EXPECT_STREQ(e.what(), "RaiseError: could'nt fetch last exception");
+    }
 }
 
 namespace {
@@ -212,3 +222,205 @@ def probe():
         EXPECT_EQ(E().EvalStringAsStr("probe()"), expected) << what;
     }
 }
+
+namespace {
+// call_back(f, *args): host code that calls f through the engine, as a host
+// event or callback does, and lets whatever f raises pass as a host exception.
+PPyObject HostCallsBack(PPyObject, PPyObject args) noexcept {
+    return RunAtBoundary([&]() -> PPyObject {
+        TPythonEngine& e = GetPythonEngine();
+        const TPyRef rest(e.PyTuple_GetSlice(args, 1, e.PyTuple_Size(args)));
+        if (!rest) return nullptr;
+        return e.VariantAsPyObject(e.EvalPyFunction(e.PyTuple_GetItem(args, 0), rest.get()));
+    });
+}
+py::PyMethodDef gHostCallsBackDef{"call_back", &HostCallsBack, py::meth::VarArgs, nullptr};
+
+void PublishCallBack(TPythonEngine& e) {
+    PPyObject f = e.PyCFunction_NewEx(&gHostCallsBackDef, nullptr, nullptr);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(e.PyObject_SetAttrString(e.FindModule("__main__"), "call_back", f), 0);
+    e.Py_DECREF(f);
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+} // namespace
+
+TEST_F(ScriptTest, PythonErrorThroughHostCodeKeepsItsIdentity) {
+    CaptureStderr();
+    PublishCallBack(E());
+    E().ExecString(R"(
+import traceback
+class MyError(Exception): pass
+def inner():
+    global raised
+    raised = MyError('boom')
+    raise raised
+def outer():
+    try:
+        call_back(inner)
+    except MyError as e:
+        return (e is raised, [f.name for f in traceback.extract_tb(e.__traceback__)])
+    return 'missed'
+)");
+    // The very object raised inside, its traceback reaching down to inner():
+    // nothing was printed, since the script handled it.
+    EXPECT_EQ(E().EvalStringAsStr("outer()"), "(True, ['outer', 'inner'])");
+    EXPECT_EQ(CapturedStderr(), "");
+}
+
+TEST_F(ScriptTest, ExceptionsWithoutAHostClassOfTheirOwnTravelWhole) {
+    CaptureStderr();
+    PublishCallBack(E());
+    E().ExecString(R"(
+def fails(code): exec(code)
+def probe(code):
+    try:
+        call_back(fails, code)
+    except BaseException as e:
+        return type(e).__name__ + repr(e.args)
+)");
+    const std::pair<const char*, const char*> cases[] = {
+        {"raise RecursionError('deep')", "RecursionError('deep',)"},
+        {"raise StopIteration(7)", "StopIteration(7,)"},
+        {"b'\\xff'.decode()",
+         "UnicodeDecodeError('utf-8', b'\\xff', 0, 1, 'invalid start byte')"},
+        // Its text is not quoted a second time.
+        {"{}['k']", "KeyError('k',)"},
+        {"raise GeneratorExit", "GeneratorExit()"},
+    };
+    for (const auto& [code, expected] : cases) {
+        PPyObject text = E().MakePyString(code);
+        ASSERT_EQ(E().PyObject_SetAttrString(E().FindModule("__main__"), "code", text), 0);
+        E().Py_DECREF(text);
+        EXPECT_EQ(E().EvalStringAsStr("probe(code)"), expected) << code;
+    }
+    EXPECT_EQ(CapturedStderr(), "");
+}
+
+TEST_F(ScriptTest, ErrorEndingInTheHostIsPrintedOnceAndKeepsTheOriginal) {
+    CaptureStderr();
+    PublishCallBack(E());
+    E().ExecString(R"(
+class MyError(Exception): pass
+def inner(): raise MyError('boom')
+def outer(): call_back(call_back, inner)
+def endless(): call_back(endless)
+)");
+    try {
+        E().ExecString("outer()");
+        FAIL() << "no exception";
+    } catch (const EPyException& e) {
+        EXPECT_EQ(e.ExceptionName, "MyError");
+        EXPECT_STREQ(e.what(), "MyError: boom");
+        ASSERT_NE(e.PythonValue(), nullptr);
+        EXPECT_EQ(E().GetAttrString(e.PythonType(), "__name__"), "MyError");
+        EXPECT_EQ(E().PyObjectAsString(e.PythonValue()), "boom");
+        EXPECT_NE(e.PythonTraceback(), nullptr);
+    }
+    // One traceback, from the outer script down to where it was raised.
+    std::string printed = CapturedStderr();
+    EXPECT_EQ(Count(printed, "Traceback"), 1) << printed;
+    EXPECT_NE(printed.find("in outer"), std::string::npos);
+    EXPECT_NE(printed.find("in inner"), std::string::npos);
+
+    // A recursion through host code ends in one traceback, not one per level.
+    E().ExecString("_sys.stderr = _io.StringIO()\n_sys.setrecursionlimit(150)");
+    EXPECT_THROW(E().ExecString("endless()"), EPyRuntimeError);
+    printed = CapturedStderr();
+    EXPECT_EQ(Count(printed, "Traceback"), 1);
+    EXPECT_NE(printed.find("RecursionError"), std::string::npos);
+}
+
+namespace {
+// swallow(f): host code that a script calls, ending f's error itself.
+PPyObject HostSwallows(PPyObject, PPyObject args) noexcept {
+    return RunAtBoundary([&]() -> PPyObject {
+        TPythonEngine& e = GetPythonEngine();
+        try {
+            e.EvalFunctionNoArgs(e.PyTuple_GetItem(args, 0));
+        } catch (const EPyException&) {
+        }
+        return e.ReturnNone();
+    });
+}
+py::PyMethodDef gHostSwallowsDef{"swallow", &HostSwallows, py::meth::VarArgs, nullptr};
+} // namespace
+
+TEST_F(ScriptTest, ErrorEndedByHostCodeInsideAScriptCallIsPrintedOnce) {
+    CaptureStderr();
+    PPyObject f = E().PyCFunction_NewEx(&gHostSwallowsDef, nullptr, nullptr);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(E().PyObject_SetAttrString(E().FindModule("__main__"), "swallow", f), 0);
+    E().Py_DECREF(f);
+    E().ExecString("def inner(): raise ValueError('ended in the host')\n"
+                   "swallow(inner)\n"
+                   "after = 1\n");
+    EXPECT_EQ(E().EvalStringAsStr("after"), "1");
+    const std::string printed = CapturedStderr();
+    EXPECT_EQ(Count(printed, "Traceback"), 1) << printed;
+    EXPECT_NE(printed.find("ValueError: ended in the host"), std::string::npos) << printed;
+}
+
+TEST_F(ScriptTest, HostExceptionMayOutliveTheInterpreter) {
+    CaptureStderr();
+    std::optional<EPythonError> kept;
+    try {
+        E().ExecString("raise ValueError('late')");
+    } catch (const EPythonError& e) {
+        kept = e;
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->PythonValue(), nullptr);
+    engine_.reset();
+    // The interpreter's objects are gone with it: nothing is reached, nothing released.
+    EXPECT_EQ(kept->PythonValue(), nullptr);
+    EXPECT_FALSE(kept->RestorePythonError());
+    EXPECT_EQ(kept->Message, "ValueError: late");
+    // Nor in the next interpreter of the process, which may reuse the addresses.
+    SetUp();
+    EXPECT_EQ(kept->PythonValue(), nullptr);
+    EXPECT_FALSE(kept->RestorePythonError());
+    kept.reset();
+    EXPECT_EQ(E().PyErr_Occurred(), nullptr);
+}
+
+// The exception state changed shape across versions (3.12 keeps only the
+// value): the round trip must hold on every one.
+class ErrorRoundTripTest : public pyhost::test::RunningInterpreterTest {};
+
+TEST_P(ErrorRoundTripTest, OriginalComesBackAndIsPrintedOnceWhereItEnds) {
+    PublishCallBack(*engine_);
+    Run(R"(
+import io, sys, traceback
+sys.stderr = io.StringIO()
+class MyError(Exception): pass
+def inner(): raise MyError('boom')
+def outer():
+    try:
+        call_back(inner)
+    except MyError as e:
+        return [f.name for f in traceback.extract_tb(e.__traceback__)]
+def uncaught(): call_back(inner)
+)");
+    EXPECT_EQ(Repr(Eval("outer()")), "['outer', 'inner']");
+    try {
+        engine_->ExecString("uncaught()");
+        ADD_FAILURE() << "no exception";
+    } catch (const EPyException& e) {
+        EXPECT_EQ(e.ExceptionName, "MyError");
+    }
+    PPyObject printed = Eval("sys.stderr.getvalue()");
+    const std::string text = engine_->PyObjectAsString(printed);
+    engine_->Py_XDECREF(printed);
+    EXPECT_EQ(Count(text, "Traceback"), 1) << text;
+    EXPECT_NE(text.find("in uncaught"), std::string::npos) << text;
+    EXPECT_NE(text.find("in inner"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ErrorRoundTripTest, ::testing::ValuesIn(pyhost::test::kPythonVersions),
+                         pyhost::test::VersionName);

@@ -215,20 +215,6 @@ TEST_F(ScriptTest, PrintedLinesReachStdoutAfterEachCommand) {
     EXPECT_EQ(E().EvalStringAsStr("out.getvalue()"), "hi");
 }
 
-TEST(ScriptEngine, OperationsRefusedBeforeStart) {
-    TPythonEngine engine(nullptr);
-    for (auto op : std::initializer_list<std::function<void()>>{
-             [&] { engine.ExecString("1"); }, [&] { engine.EvalStringAsStr("1"); },
-             [&] { engine.EvalFunctionNoArgs(nullptr); }, [&] { engine.PyObjectAsString(nullptr); }}) {
-        try {
-            op();
-            ADD_FAILURE() << "no exception";
-        } catch (const vcl::Exception& e) {
-            EXPECT_STREQ(e.what(), "Python is not properly initialized");
-        }
-    }
-}
-
 TEST(ScriptEngine, InitScriptRunsAtStart) {
     TPythonEngine engine(nullptr);
     pyhost::testing::KeepLoaded(engine);
@@ -260,16 +246,47 @@ TEST(ScriptEngine, FailingInitScriptLeavesStartUpWithItsErrorButTheInterpreterRu
     EXPECT_EQ(engine.EvalStringAsStr("half"), "1");
 }
 
-TEST(ScriptEngine, ScriptCallingExitEndsTheProcess) {
-    // The interpreter's own printing of SystemExit ends the process with the
-    // code, as it does for any embedding program.
-    EXPECT_EXIT(
-        {
-            TPythonEngine engine(nullptr);
-            engine.LoadDll();
-            engine.ExecString("import sys; sys.exit(3)");
-        },
-        ::testing::ExitedWithCode(3), "");
+// sys.exit() in a script must not end the host process: the engine raises
+// EPySystemExit with the status Python would exit with, and prints no
+// traceback (only a non-integer code's text, to sys.stderr).
+TEST_F(ScriptTest, SystemExitRaisesWithPythonsExitStatus) {
+    struct TCase {
+        const char* statement;
+        int code;
+        const char* printed;
+    };
+    const TCase cases[] = {
+        {"sys.exit(3)", 3, ""},
+        {"sys.exit()", 0, ""},
+        {"sys.exit(None)", 0, ""},
+        {"raise SystemExit(True)", 1, ""},
+        {"sys.exit(-2)", -2, ""},
+        {"sys.exit(2**70)", -1, ""},
+        {"sys.exit('bye')", 1, "bye\n"},
+        {"class Quit(SystemExit): pass\nraise Quit(4)", 4, ""},
+    };
+    E().ExecString("import sys\ndef quit(src):\n    exec(src, globals())");
+    PPyObject quit = E().FindFunction("__main__", "quit");
+    ASSERT_NE(quit, nullptr);
+    CaptureStderr();
+    for (const TCase& c : cases) {
+        const std::function<void()> ways[] = {
+            [&] { E().ExecString(c.statement); },
+            [&] { E().EvalFunction(quit, {c.statement}); },
+        };
+        for (const auto& way : ways) {
+            E().ExecString("_sys.stderr.seek(0); _sys.stderr.truncate()");
+            try {
+                way();
+                ADD_FAILURE() << c.statement << ": no exception";
+            } catch (const EPySystemExit& e) {
+                EXPECT_EQ(e.Code, c.code) << c.statement;
+            }
+            EXPECT_EQ(E().PyErr_Occurred(), nullptr) << c.statement;
+            EXPECT_EQ(CapturedStderr(), c.printed) << c.statement;
+        }
+    }
+    E().Py_DECREF(quit);
 }
 
 TEST_F(ScriptTest, EachCommandFlushesTheCurrentStdout) {

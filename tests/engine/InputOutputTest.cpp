@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -90,6 +91,27 @@ TEST_F(InputOutput, PiecesOfALongLineNeverSplitAUtf8Character) {
     EXPECT_EQ(sink.lines, (std::vector<std::string>{"abcd", "\xc3\xa9xy"}));
 }
 
+/// Marks what arrives as a piece of a longer line.
+class PieceIO : public TPythonInputOutput {
+public:
+    using TPythonInputOutput::TPythonInputOutput;
+    std::vector<std::string> got;
+    void SendData(const std::string& data) override { got.push_back("line " + data); }
+    void SendPiece(const std::string& data) override { got.push_back("piece " + data); }
+};
+
+TEST(InputOutputPieces, ADescendantTellsPiecesFromLines) {
+    PieceIO io(nullptr);
+    io.SetMaxLineLength(3);
+    io.Write("abcdefghij\nxyz\n");
+    EXPECT_EQ(io.got, (std::vector<std::string>{"piece abcd", "piece efgh", "line ij", "line xyz"}));
+    // Queued, a piece is a line like any other.
+    io.got.clear();
+    io.SetDelayWrites(true);
+    io.Write("abcdef\n");
+    EXPECT_EQ(io.PendingQueue(), (std::deque<std::string>{"abcd", "ef"}));
+}
+
 TEST_F(InputOutput, WriteLineAddsOneLineEnd) {
     io.WriteLine("a");
     io.WriteLine("");
@@ -120,6 +142,8 @@ TEST(InputOutputQueue, DelayedLinesKeepTheNewestMaxLines) {
     ASSERT_EQ(io.PendingCount(), 1000u);
     EXPECT_EQ(io.PendingQueue().front(), "line 2");
     EXPECT_EQ(io.PendingQueue().back(), "line 1001");
+    EXPECT_EQ(io.TakeDroppedCount(), 1u); // line 1, and the count starts again
+    EXPECT_EQ(io.TakeDroppedCount(), 0u);
 
     // Switching the delay off leaves the queue as it is.
     io.SetDelayWrites(false);

@@ -33,6 +33,61 @@ TEST_P(InterfaceTest, BuildValuePassesEveryKindOfArgument) {
     }
 }
 
+// Prepared calls are kept per shape: a call of the same function with other
+// argument kinds, more arguments than fit on the stack, more shapes than the
+// cache keeps, or one made while an outer call runs Python code must each
+// still pass every argument as what it is.
+TEST_P(InterfaceTest, VariadicCallsOfEveryShapeKeepTheirArguments) {
+    // values[j] is j or j + 0.5.
+    auto build = [&](const std::vector<vcl::TVarRec>& values) {
+        const int n = static_cast<int>(values.size());
+        std::string format = "(", expected = "(";
+        for (int j = 0; j < n; ++j) {
+            const bool d = values[static_cast<std::size_t>(j)].VType == vcl::vtExtended;
+            format += d ? 'd' : 'i';
+            expected += (j ? ", " : "") + (d ? std::to_string(j) + ".5" : std::to_string(j));
+        }
+        expected += n == 1 ? ",)" : ")";
+        format += ')';
+        PPyObject v = engine_->Py_BuildValue(format.c_str(), values);
+        EXPECT_EQ(Repr(v), expected) << format;
+        engine_->Py_XDECREF(v);
+    };
+    // 9 arguments, each an int or a float: 300 shapes, more than are kept.
+    for (int mask = 0; mask < 300; ++mask) {
+        std::vector<vcl::TVarRec> values;
+        for (int j = 0; j < 9; ++j)
+            if (mask >> j & 1) values.emplace_back(static_cast<long double>(j) + 0.5L);
+            else values.emplace_back(j);
+        build(values);
+    }
+    for (int n : {1, 17, 40}) { // on the stack, beyond it, beyond what one key describes
+        std::vector<vcl::TVarRec> values;
+        for (int j = 0; j < n; ++j) values.emplace_back(j);
+        build(values);
+    }
+
+    // A method that calls host code making calls of new shapes meanwhile.
+    static py::PyMethodDef methods[] = {
+        {"shapes", [](PPyObject, PPyObject) -> PPyObject {
+             return RunAtBoundary([&] {
+                 TPythonEngine& e = GetPythonEngine();
+                 for (int n = 1; n <= 20; ++n) {
+                     std::vector<vcl::TVarRec> values(static_cast<std::size_t>(n), vcl::TVarRec(2.5L));
+                     e.Py_XDECREF(e.Py_BuildValue(("(" + std::string(static_cast<std::size_t>(n), 'd') + ")").c_str(), values));
+                 }
+                 return e.PyLong_FromLong(1);
+             });
+         }, py::meth::VarArgs, nullptr},
+        {nullptr, nullptr, 0, nullptr}};
+    ASSERT_NE(engine_->Py_InitModule("shapemod", methods), nullptr);
+    Run("import shapemod\nclass C:\n  def m(self, a, b):\n    shapemod.shapes()\n    return (a, b)\nc = C()\n");
+    PPyObject c = engine_->PyDict_GetItemString(globals_, "c");
+    PPyObject r = engine_->PyObject_CallMethod(c, "m", "(id)", {3, 4.5});
+    EXPECT_EQ(Repr(r), "(3, 4.5)");
+    engine_->Py_XDECREF(r);
+}
+
 TEST_P(InterfaceTest, ParseTupleFillsTheGivenAddresses) {
     PPyObject args = Eval("(3, 'abc', 2.5)");
     ASSERT_NE(args, nullptr);

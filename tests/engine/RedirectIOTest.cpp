@@ -3,12 +3,15 @@
 
 #include "engine/PythonEngine.h"
 #include "engine/PythonInputOutput.h"
+#include "extension/PythonHostVar.h"
 
 #include "ScriptFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -44,7 +47,7 @@ protected:
     void Start(bool redirect = true) {
         io->SetOnSendData(TSendDataEvent(&host, &Host::OnSend));
         engine = new TPythonEngine(&form);
-        engine->IO = io;
+        engine->SetIO(io);
         engine->RedirectIO = redirect;
         pyhost::testing::KeepLoaded(*engine);
         engine->LoadDll();
@@ -162,9 +165,93 @@ TEST_F(Redirected, SwitchingRedirectionOffOrRemovingTheComponentSilencesPyio) {
     engine->RedirectIO = true;
     delete io;
     io = nullptr;
-    EXPECT_EQ(engine->IO, nullptr);
+    EXPECT_EQ(engine->IO(), nullptr);
     ASSERT_TRUE(Run("print('nowhere')"));
     EXPECT_EQ(Eval("repr(pyio.read())"), "''");
+}
+
+// The redirection lives in a namespace of its own: __main__ holds nothing
+// of it, and a script rebinding the names it used there loses no output.
+TEST_F(Redirected, MainHoldsOnlyWhatScriptsPutThere) {
+    EXPECT_EQ(Eval("sorted(k for k in vars(__import__('__main__')) if not k.startswith('__'))"), "[]");
+    ASSERT_TRUE(Run("pyio = sys = DebugOutput = None\nprint('still here')"));
+    EXPECT_FALSE(Run("1/0"));
+    ASSERT_GE(host.lines.size(), 2u);
+    EXPECT_EQ(host.lines.front(), "still here");
+    EXPECT_EQ(host.lines.back(), "ZeroDivisionError: division by zero");
+}
+
+TEST_F(Redirected, SecondInitializeChangesNothing) {
+    const int clients = engine->GetClientCount();
+    engine->Initialize();
+    EXPECT_EQ(engine->GetClientCount(), clients);
+    ASSERT_TRUE(Run("print('once')"));
+    EXPECT_EQ(host.lines, Lines{"once"});
+}
+
+// Objects a script keeps in __main__ are torn down when the engine stops,
+// their __del__ run, with redirection as without it, and when sys.stdout is
+// an object of the script's own (which the engine's flush cache refers to).
+enum class TStdout { Python, Redirected, Script };
+class ShutDown : public Redirected, public ::testing::WithParamInterface<TStdout> {
+    void SetUp() override {}
+};
+
+TEST_P(ShutDown, RunsTheDestructorsOfWhatMainKept) {
+    Start(GetParam() == TStdout::Redirected);
+    const std::string path = ::testing::TempDir() + "pyhost_del_" + std::to_string(::getpid());
+    std::remove(path.c_str());
+    ASSERT_TRUE(Run("class Kept:\n"
+                    "    def __del__(self, open=open, path=" + std::string("'") + path + "'):\n"
+                    "        open(path, 'w').write('ran')\n"
+                    "keep = [Kept()]\n"
+                    "print('before')\n"));
+    if (GetParam() == TStdout::Script) {
+        ASSERT_TRUE(Run("import sys\nclass Out:\n    def write(self, s): pass\n    def flush(self): pass\n"
+                        "sys.stdout = Out()\n"));
+    }
+    engine->ExecString("pass"); // a command through the engine fills its flush cache
+    delete engine;
+    engine = nullptr;
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr) << "__del__ never ran";
+    char text[8] = {};
+    EXPECT_EQ(std::fread(text, 1, 3, f), 3u);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_STREQ(text, "ran");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stdout, ShutDown,
+                         ::testing::Values(TStdout::Python, TStdout::Redirected, TStdout::Script),
+                         [](const ::testing::TestParamInfo<TStdout>& info) {
+                             return std::string(info.param == TStdout::Python       ? "Python"
+                                                : info.param == TStdout::Redirected ? "Redirected"
+                                                                                    : "Script");
+                         });
+
+// A host variable's object goes with the interpreter (the leak checker of
+// the asan preset reports it otherwise), also when a script kept it in
+// __main__ and put a sys.stdout of its own there, which the engine's flush
+// cache refers to.
+TEST_F(Redirected, HostVariableObjectIsFreedAtShutDown) {
+    delete engine;
+    engine = new TPythonEngine(&form);
+    engine->SetIO(io);
+    pyhost::testing::KeepLoaded(*engine);
+    auto* var = new TPythonHostVar(&form);
+    var->SetVarName("hostvar");
+    var->SetEngine(engine);
+    engine->LoadDll();
+    ASSERT_TRUE(engine->Initialized());
+    var->SetValue(vcl::Variant(7));
+    ASSERT_TRUE(Run("kept = [hostvar]\nprint(hostvar.Value)\nimport sys\n"
+                    "class Out:\n    def write(self, s): pass\n    def flush(self): pass\n"
+                    "sys.stdout = Out()"));
+    engine->ExecString("pass"); // fills the flush cache
+    EXPECT_EQ(host.lines, Lines{"7"});
+    delete engine;
+    engine = nullptr;
 }
 
 class NotRedirected : public Redirected {

@@ -17,8 +17,8 @@ using pyhost::testing::MessageOf;
 
 namespace {
 
-py::PPyObject FnA(py::PPyObject, py::PPyObject) { return nullptr; }
-py::PPyObject FnB(py::PPyObject, py::PPyObject) { return nullptr; }
+py::PPyObject FnA(py::PPyObject, py::PPyObject) noexcept { return nullptr; }
+py::PPyObject FnB(py::PPyObject, py::PPyObject) noexcept { return nullptr; }
 
 bool IsZeroEntry(const py::PyMethodDef* e) {
     static const py::PyMethodDef zero{};

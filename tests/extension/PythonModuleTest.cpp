@@ -95,11 +95,19 @@ TEST_F(ModuleTest, ScriptCallsPlainFunctionAndHostMethod) {
     EXPECT_EQ(Eval("ok"), "1");
 }
 
+// A plain function that may throw: the exception must stop at the boundary
+// instead of unwinding through the interpreter's frames.
+py::PPyObject ThrowPlain(py::PPyObject, py::PPyObject) { throw std::runtime_error("plain failure"); }
+
 TEST_F(ModuleTest, HostExceptionBecomesPythonErrorAndProcessGoesOn) {
     Module->AddHostMethod("fail", HostMethod<&TCalculator::Throw>(&calc), nullptr);
+    Module->AddMethod("plain_fail", &ThrowPlain, nullptr);
+    Module->AddMethod(std::string("plain_fail2"), &ThrowPlain, std::string("throws"));
     Start();
-    Exec("import spam\ntry:\n  spam.fail()\nexcept Exception as e:\n  msg = str(e)\n");
-    EXPECT_NE(Eval("msg").find("host failure"), std::string::npos);
+    Exec("import spam\nmsgs = []\nfor f in (spam.fail, spam.plain_fail, spam.plain_fail2):\n"
+         "  try:\n    f()\n  except RuntimeError as e:\n    msgs.append(str(e))\n");
+    EXPECT_EQ(Eval("msgs"), "['host failure', 'plain failure', 'plain failure']");
+    EXPECT_EQ(Eval("spam.plain_fail2.__doc__"), "throws");
     EXPECT_EQ(Eval("1 + 1"), "2");
 }
 
@@ -267,4 +275,56 @@ TEST_F(ModuleTest, ClientRegistersOnceAndIsFinalizedBeforeDestroy) {
     delete Module;
     EXPECT_EQ(Engine->GetClientCount(), 0);
     EXPECT_EQ(log.Seen, (std::vector<std::string>{"init", "final", "destroy"}));
+}
+
+// What the module holds of the interpreter (its module object and error
+// classes) is given back when it leaves the engine, whichever way it leaves.
+TEST_F(ModuleTest, LeavingTheEngineGivesBackTheModuleAndItsErrorClasses) {
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "detached");
+        if (!Module) {
+            Module = new TPythonModule(Form.get());
+            Module->SetModuleName("spam");
+            Module->SetEngine(Engine);
+        }
+        AddError("MyError", etClass);
+        if (!Engine->Initialized())
+            Start();
+        else
+            Module->Initialize();
+        Exec("import spam, sys\nM, E = spam, spam.MyError\n"
+             "before = sys.getrefcount(M), sys.getrefcount(E)");
+        if (destroy) {
+            delete Module;
+            Module = nullptr;
+        } else {
+            Module->SetEngine(nullptr);
+        }
+        Exec("after = sys.getrefcount(M), sys.getrefcount(E)\nspam = M = E = None");
+        EXPECT_EQ(Eval("before[0] - after[0], before[1] - after[1]"), destroy ? "(2, 1)" : "(1, 1)");
+        if (Module) {
+            Exec("sys.modules.pop('spam')");
+            delete Module;
+            Module = nullptr;
+        }
+    }
+}
+
+TEST_F(ModuleTest, ReinitialisingKeepsTheModuleAndItsErrorClasses) {
+    AddError("MyError", etClass);
+    AddError("Plain", etString);
+    Module->AddHostMethod("raise_it", HostMethod<&TCalculator::RaiseMine>(&calc), nullptr);
+    Start();
+    Exec("import spam, sys\nM, E, P = spam, spam.MyError, spam.Plain");
+    Module->Finalize();
+    EXPECT_EQ(Module->Module(), nullptr);
+    Module->Initialize();
+    EXPECT_EQ(Eval("sys.modules['spam'] is M and M.MyError is E and M.Plain is P"), "True");
+    Exec("try:\n  M.raise_it()\nexcept E as e:\n  caught = str(e)\n"); // raised by the host
+    EXPECT_EQ(Eval("caught"), "bad value 7");
+    // A changed error is a new class; the others stay.
+    Module->Finalize();
+    Module->ErrorByName("Plain")->SetText("changed");
+    Module->Initialize();
+    EXPECT_EQ(Eval("M.MyError is E, M.Plain is P, M.Plain.__doc__"), "(True, False, 'changed')");
 }

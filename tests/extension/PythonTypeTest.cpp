@@ -88,6 +88,30 @@ public:
     py::PPyObject Repr() override { return Py().PyUnicode_FromString(("Num(" + std::to_string(Value) + ")").c_str()); }
 };
 
+/// A number that also takes the right-hand place of subtraction,
+/// multiplication and power (`1 - n`, `3 * n`, `2 ** n`).
+class TRightNum : public TNum {
+public:
+    using TNum::TNum;
+    py::PPyObject NbRSubstract(py::PPyObject other) override {
+        long v;
+        return Other(other, v) ? Make(v - Value) : nullptr;
+    }
+    py::PPyObject NbMultiply(py::PPyObject other) override {
+        long v;
+        return Other(other, v) ? Make(Value * v) : nullptr;
+    }
+    py::PPyObject NbRMultiply(py::PPyObject other) override { return NbMultiply(other); }
+    py::PPyObject NbRPower(py::PPyObject other, py::PPyObject modulo) override {
+        long v, r = 1;
+        if (modulo != Py()._Py_NoneStruct || !Other(other, v))
+            return Py().PyErr_SetString(*Py().PyExc_TypeError, "no modulo"), nullptr;
+        for (long i = 0; i < Value; ++i)
+            r *= v;
+        return Make(r);
+    }
+};
+
 /// A sequence of integers; slices report the indexes they were given.
 class TSeq : public TCountedObject {
 public:
@@ -319,6 +343,43 @@ TEST_F(PythonTypeTest, TypeInitialisedBeforeItsModuleIsPublishedByTheModule) {
     EXPECT_EQ(Eval("type(__import__('spam').CreateEarly()).__name__"), "Early");
 }
 
+// A type that leaves while it waits for its module must be off the module's
+// list by the time the module publishes its types (freed memory otherwise).
+TEST_F(PythonTypeTest, TypeThatLeavesWhileWaitingIsNotPublished) {
+    struct Leavers {
+        TPythonType* Gone;
+        TPythonType* Moved;
+        void Leave(vcl::TObject*) {
+            delete Gone;
+            Moved->SetModule(nullptr);
+        }
+    };
+    Leavers leavers{NewType("Gone"), NewType("Moved")};
+    leavers.Gone->SetPyObjectClass<TFoo>();
+    leavers.Moved->SetPyObjectClass<TFoo>();
+    NewType("Stays")->SetPyObjectClass<TFoo>();
+    Module->SetEngine(nullptr); // register the module again, after the types
+    Module->SetEngine(Engine);
+    Module->OnInitialization = vcl::TNotifyEvent(&leavers, &Leavers::Leave);
+    Start();
+    Module->OnInitialization = nullptr;
+    EXPECT_EQ(Module->ClientCount(), 1);
+    EXPECT_EQ(Eval("[n for n in ('Gone', 'Moved', 'Stays') if hasattr(__import__('spam'), n)]"),
+              "['Stays']");
+}
+
+TEST_F(PythonTypeTest, TypesAreNamedAfterTheirModule) {
+    NewType("Foo")->SetPyObjectClass<TFoo>();
+    TPythonType* loose = NewType("Loose", false);
+    loose->SetPyObjectClass<TFoo>();
+    Start();
+    Engine->PyDict_SetItemString(MainDict(), "Loose", &loose->GetTypePtr()->ob_base);
+    Exec("import spam\nFoo = type(spam.CreateFoo())");
+    EXPECT_EQ(Eval("Foo.__module__, Foo.__name__, Foo.__qualname__, repr(Foo)"),
+              "('spam', 'Foo', 'Foo', \"<class 'spam.Foo'>\")");
+    EXPECT_EQ(Eval("Loose.__module__, Loose.__name__"), "('builtins', 'Loose')");
+}
+
 TEST_F(PythonTypeTest, TypeAddedToAMadeModuleIsPublishedAtOnce) {
     Start();
     TPythonType* type = NewType("Later", false);
@@ -434,6 +495,26 @@ except TypeError:
     reflected = 'TypeError'
 )");
     EXPECT_EQ(Eval("reflected"), "TypeError");
+}
+
+TEST_F(PythonTypeTest, ReflectedOperatorsSeeTheHostObjectOnTheRight) {
+    TPythonType* type = NewType("RightNum");
+    type->Services().Number = {nsAdd, nsSubstract, nsMultiply, nsPower};
+    type->SetPyObjectClass<TRightNum>();
+    Start();
+    Exec("import spam\na = spam.CreateRightNum(7)\nb = spam.CreateRightNum(2)");
+    const std::pair<const char*, const char*> cases[] = {
+        {"a - 1, 1 - a", "(Num(6), Num(-6))"}, // not commutative: each side is seen
+        {"a - b, b - a", "(Num(5), Num(-5))"},
+        {"3 * a, a * 3", "(Num(21), Num(21))"},
+        {"2 ** b", "Num(4)"},
+        {"type(1 - a).__name__", "RightNum"},
+    };
+    for (const auto& [expr, expected] : cases)
+        EXPECT_EQ(Eval(expr), expected) << expr;
+    // Without a reflected operation of its own the type declines, as documented.
+    EXPECT_EQ(ErrorOf("1 + a"), "TypeError: unsupported operand type(s) for +: 'int' and 'spam.RightNum'");
+    EXPECT_EQ(ErrorOf("pow(2, a, 5)"), "TypeError: no modulo");
 }
 
 TEST_F(PythonTypeTest, SequenceProtocolWithSlicesThroughTheAdapter) {

@@ -1,12 +1,15 @@
 // Instance access, the instance link and event calls. Published properties,
 // sets and error reports are in PyProps.cpp.
 
-#include "bridge/Py_Misc.h"
+#include "bridge/InstanceLink.h"
 
-#include "bridge/BridgeSupport.h"
+#include "bridge/internal/BridgeSupport.h"
 #include "bridge/LiveObjects.h"
 #include "bridge/PyHostAssoc.h"
+#include "bridge/PyProps.h"
 #include "bridge/WrappedSubclass.h"
+#include "bridge/internal/BridgeState.h"
+#include "engine/PythonErrors.h"
 #include "vcl/Classes.h"
 
 #include <unordered_set>
@@ -14,8 +17,8 @@
 
 namespace pyhost {
 
-using bridge_detail::Engine;
 using bridge_detail::SetError;
+using bridge_detail::TBridgeState;
 using bridge_detail::TPyRef;
 using py::PPyObject;
 
@@ -26,14 +29,8 @@ bool PythonRunning() noexcept {
     return e && e->Initialized();
 }
 
-void TPyRef::reset(PPyObject p) noexcept {
-    PPyObject old = std::exchange(p_, p);
-    if (old && PythonRunning())
-        PythonEngineOrNull()->Py_DECREF(old);
-}
-
 void SetError(PPyObject* exc, const std::string& text) {
-    Engine().PyErr_SetString(exc ? *exc : nullptr, text.c_str());
+    GetPythonEngine().PyErr_SetString(exc ? *exc : nullptr, text.c_str());
 }
 
 } // namespace bridge_detail
@@ -44,40 +41,82 @@ namespace {
 const char* const kAssocKey = "__assoc__";
 
 void InstanceExpected() {
-    SetError(Engine().PyExc_TypeError, "instance object expected");
+    SetError(GetPythonEngine().PyExc_TypeError, "instance object expected");
 }
+
+/// An object whose type a class statement made (and that is no class
+/// itself): the first half of the instance test, which asks the
+/// interpreter nothing and so never disturbs a pending error. The second
+/// half, having a dictionary, is asked by taking it.
+bool OfScriptClass(TPythonEngine& e, PPyObject obj) noexcept {
+    if (!obj)
+        return false;
+    unsigned long flags = e.PyType_GetFlags(obj->ob_type);
+    return (flags & py::tpflags::HeapType) && !(flags & py::tpflags::TypeSubclass);
+}
+
+/// The instance's dictionary (borrowed: the instance keeps it), or null
+/// with no error when `inst` is no class instance.
+PPyObject DictOf(TPythonEngine& e, TBridgeState* state, PPyObject inst) noexcept {
+    if (!OfScriptClass(e, inst))
+        return nullptr;
+    if (PPyObject dict = state ? state->InstanceDict(inst) : nullptr)
+        return dict;
+    PPyObject dict = e.PyObject_GenericGetDict(inst, nullptr);
+    if (!dict) {
+        e.PyErr_Clear();
+        return nullptr;
+    }
+    e.Py_DECREF(dict);
+    return dict;
+}
+
+/// The value under `key` (borrowed), through the interned key where there
+/// is one.
+PPyObject LookUp(TPythonEngine& e, TBridgeState* state, PPyObject dict, PPyObject key,
+                 const std::string& name) {
+    if (!key)
+        return e.PyDict_GetItemString(dict, name.c_str());
+    return state ? state->DictItem(dict, key) : e.PyDict_GetItem(dict, key);
+}
+
+/// The interned key for `name`, or null (no error) where none is kept.
+PPyObject KeyFor(TPythonEngine& e, TBridgeState* state, const std::string& name) noexcept {
+    PPyObject key = state ? state->Key(name) : nullptr;
+    if (!key && state)
+        e.PyErr_Clear();
+    return key;
+}
+
 } // namespace
 
 PPyObject GetInstanceDict(PPyObject inst) {
-    TPythonEngine& e = Engine();
-    if (!e.PyInstance_Check(inst)) {
+    PPyObject dict = DictOf(GetPythonEngine(), TBridgeState::Get(), inst);
+    if (!dict)
         InstanceExpected();
-        return nullptr;
-    }
-    // The instance keeps its dictionary: the reference we were given back
-    // can go at once.
-    PPyObject dict = e.PyObject_GenericGetDict(inst, nullptr);
-    if (dict)
-        e.Py_DECREF(dict);
     return dict;
 }
 
 PPyObject GetInstanceSymbol(PPyObject inst, const std::string& name) {
-    PPyObject dict = GetInstanceDict(inst);
-    if (!dict)
+    TPythonEngine& e = GetPythonEngine();
+    TBridgeState* state = TBridgeState::Get();
+    PPyObject dict = DictOf(e, state, inst);
+    if (!dict) {
+        InstanceExpected();
         return nullptr;
-    return Engine().PyDict_GetItemString(dict, name.c_str());
+    }
+    return LookUp(e, state, dict, KeyFor(e, state, name), name);
 }
 
 int SetAttrString(PPyObject inst, const std::string& name, PPyObject value) {
     PPyObject dict = GetInstanceDict(inst);
     if (!dict)
         return -1;
-    return Engine().PyDict_SetItemString(dict, name.c_str(), value);
+    return GetPythonEngine().PyDict_SetItemString(dict, name.c_str(), value);
 }
 
 PPyObject AddNewMember(PPyObject inst, const std::string& name, PPyObject value) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     e.PyErr_Clear();
     // A result beside a pending error would be refused by the interpreter.
     if (SetAttrString(inst, name, value) != 0)
@@ -86,12 +125,24 @@ PPyObject AddNewMember(PPyObject inst, const std::string& name, PPyObject value)
 }
 
 PPyObject FindEventInInstance(PPyObject inst, const std::string& name) {
-    if (!Engine().PyInstance_Check(inst))
-        return nullptr;
-    return GetInstanceSymbol(inst, name);
+    TPythonEngine& e = GetPythonEngine();
+    TBridgeState* state = TBridgeState::Get();
+    PPyObject dict = DictOf(e, state, inst);
+    return dict ? LookUp(e, state, dict, KeyFor(e, state, name), name) : nullptr;
 }
 
-bool CheckMethod(PPyObject obj) { return Engine().PyMethod_Check(obj); }
+PPyObject TEventName::MakeKey() const {
+    TBridgeState* state = TBridgeState::Get();
+    if (!state)
+        return nullptr;
+    key_ = state->Key(name_);
+    generation_ = TBridgeState::Generation();
+    return key_;
+}
+
+unsigned TEventName::CurrentGeneration() noexcept { return TBridgeState::Generation(); }
+
+bool CheckMethod(PPyObject obj) { return GetPythonEngine().PyMethod_Check(obj); }
 
 // ---- Link -------------------------------------------------------------------------------------
 
@@ -124,7 +175,7 @@ THostAssoc* GetBackLink(vcl::TObject* host) noexcept {
 }
 
 THostAssoc* DefInterfaceObject(vcl::TObject* host, PPyObject inst, bool owns) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     THostAssoc* assoc = nullptr;
     if (e.PyInstance_Check(inst)) {
         assoc = CreateHostAssocWith(host, inst, owns);
@@ -157,10 +208,15 @@ THostAssoc* DefInterfaceObject(vcl::TObject* host, PPyObject inst, bool owns) {
 }
 
 vcl::TObject* GetObjectOf(PPyObject inst) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     if (inst == e.Py_None())
         return nullptr;
-    PPyObject value = e.PyInstance_Check(inst) ? GetInstanceSymbol(inst, kAssocKey) : nullptr;
+    // One instance test, one look-up with the interned key, and no error
+    // saved or restored on the way: this runs on every attribute access of
+    // the wrapper modules.
+    TBridgeState* state = TBridgeState::Get();
+    PPyObject dict = DictOf(e, state, inst);
+    PPyObject value = dict ? LookUp(e, state, dict, state ? state->AssocKey() : nullptr, kAssocKey) : nullptr;
     if (!value) {
         SetError(e.PyExc_AttributeError, "Could not find attribute \"__assoc__\" in the instance");
         return nullptr;
@@ -178,7 +234,7 @@ namespace {
 /// linked to host without ownership; null (and no error) when it fails.
 PPyObject MakeBareInstance(vcl::TObject* host, const std::string& module,
                            const std::string& className) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     PPyObject result = nullptr;
     if (!module.empty() && !className.empty()) {
         TPyRef mod(e.PyImport_ImportModule(module.c_str()));
@@ -202,7 +258,7 @@ PPyObject MakeBareInstance(vcl::TObject* host, const std::string& module,
 
 PPyObject GetPythonObject(vcl::TObject* host, const std::string& moduleName,
                           const std::string& className) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     PPyObject result = nullptr;
     if (host) {
         THostAssoc* a = GetBackLink(host);
@@ -223,7 +279,10 @@ PPyObject GetPythonObject(vcl::TObject* host, const std::string& moduleName,
 void ClearInterface(THostAssoc* assoc) noexcept {
     if (!assoc || !TLiveObjects::FindAssoc(AddressOf(assoc)))
         return;
-    bool owns = assoc->Owns();
+    // What the association holds of the instance is dropped here, once: an
+    // owning one holds a reference, except while it lent it to a garbage
+    // collection.
+    bool held = assoc->HoldsInstance();
     assoc->ClearHostObj();
     PPyObject inst = assoc->PythonInst();
     assoc->ClearPythonInst();
@@ -233,10 +292,12 @@ void ClearInterface(THostAssoc* assoc) noexcept {
         return;
     try {
         ClearRefs(inst, inst);
+    } catch (const EPythonError& error) {
+        // A destructor cannot pass the failure on: it ends here.
+        error.PrintTraceback();
     } catch (...) {
-        // CheckError has printed the failure; a destructor cannot report more.
     }
-    if (owns)
+    if (held)
         PythonEngineOrNull()->Py_DECREF(inst);
 }
 
@@ -246,7 +307,7 @@ namespace {
 /// nested data cannot exhaust the stack.
 class TRefWalk {
 public:
-    explicit TRefWalk(PPyObject obj) : e_(Engine()), obj_(obj) {}
+    explicit TRefWalk(PPyObject obj) : e_(GetPythonEngine()), obj_(obj) {}
 
     void Run(PPyObject container) {
         Push(container);
@@ -342,31 +403,54 @@ void ClearRefs(PPyObject obj, PPyObject container) {
 }
 
 void CheckError() {
-    TPythonEngine& e = Engine();
-    if (e.PyErr_Occurred()) {
-        e.PyErr_Print();
-        e.RaiseError();
-    }
+    TPythonEngine& e = GetPythonEngine();
+    if (e.PyErr_Occurred())
+        e.RaiseError(); // prints it when the error ends in the host
 }
+
+namespace {
+
+/// The instance an event goes to: the live association's instance, or null.
+PPyObject EventTarget(THostAssoc* assoc) noexcept {
+    if (!assoc || !TLiveObjects::FindAssoc(AddressOf(assoc)))
+        return nullptr;
+    return assoc->PythonInst();
+}
+
+/// The handler stored under `key` (or `name`) in the instance's own
+/// dictionary, as a new reference (it may delete itself from the instance
+/// while it runs); null without error when there is none.
+PPyObject FindHandler(TPythonEngine& e, TBridgeState* state, PPyObject inst, PPyObject key,
+                      const std::string& name) {
+    PPyObject dict = DictOf(e, state, inst);
+    PPyObject handler = dict ? LookUp(e, state, dict, key, name) : nullptr;
+    e.Py_XINCREF(handler);
+    return handler;
+}
+
+/// Calls the handler and gives it back.
+PPyObject CallHandler(TPythonEngine& e, PPyObject handler, PPyObject args) {
+    PPyObject result = e.PyObject_Call(handler, args, nullptr);
+    e.Py_DECREF(handler);
+    return result;
+}
+
+} // namespace
 
 PPyObject ExecuteEvent(const std::string& name, THostAssoc* assoc, vcl::TList* args,
                        PPyObject& tuple) {
-    TPythonEngine& e = Engine();
+    TPythonEngine& e = GetPythonEngine();
     tuple = nullptr;
-    if (!assoc || !args || !TLiveObjects::FindAssoc(AddressOf(assoc)))
+    PPyObject inst = args ? EventTarget(assoc) : nullptr;
+    TBridgeState* state = TBridgeState::Get();
+    PPyObject handler = inst ? FindHandler(e, state, inst, KeyFor(e, state, name), name) : nullptr;
+    if (!handler)
         return nullptr;
-    PPyObject inst = assoc->PythonInst();
-    if (!inst)
-        return nullptr;
-    PPyObject found = FindEventInInstance(inst, name);
-    if (!found)
-        return nullptr;
-    // The handler may delete itself from the instance while it runs.
-    TPyRef handler(found);
-    e.Py_INCREF(found);
     tuple = e.PyTuple_New(args->Count());
-    if (!tuple)
+    if (!tuple) {
+        e.Py_DECREF(handler);
         return nullptr;
+    }
     for (int i = 0; i < args->Count(); ++i) {
         auto item = static_cast<PPyObject>(args->Items(i));
         if (!item) {
@@ -375,16 +459,60 @@ PPyObject ExecuteEvent(const std::string& name, THostAssoc* assoc, vcl::TList* a
         }
         e.PyTuple_SetItem(tuple, i, item); // the tuple takes the reference over
     }
-    PPyObject result = e.PyObject_CallObject(handler.get(), tuple);
-    try {
-        CheckError();
-    } catch (...) {
-        e.Py_XDECREF(result);
-        e.Py_DECREF(tuple);
-        tuple = nullptr;
-        throw;
+    PPyObject result = CallHandler(e, handler, tuple);
+    if (!result) {
+        try {
+            CheckError();
+        } catch (...) {
+            e.Py_DECREF(tuple);
+            tuple = nullptr;
+            throw;
+        }
     }
     return result;
+}
+
+PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc, std::span<const PPyObject> args) {
+    TPythonEngine& e = GetPythonEngine();
+    PPyObject inst = EventTarget(assoc);
+    TBridgeState* state = TBridgeState::Get();
+    PPyObject handler = inst ? FindHandler(e, state, inst, name.Key(), name.Name()) : nullptr;
+    if (!handler)
+        return nullptr;
+    PPyObject result;
+    constexpr std::size_t kOnStack = 8;
+    if (state && state->Vectorcall() && args.size() <= kOnStack) {
+        // The arguments go on the stack, with the slot in front that lets a
+        // bound method put its self there instead of making a new tuple.
+        PPyObject stack[kOnStack + 1];
+        for (std::size_t i = 0; i < args.size(); ++i)
+            stack[i + 1] = args[i] ? args[i] : e.Py_None();
+        constexpr std::size_t kArgumentsOffset = std::size_t(1) << (8 * sizeof(std::size_t) - 1);
+        result = state->Vectorcall()(handler, stack + 1, args.size() | kArgumentsOffset, nullptr);
+        e.Py_DECREF(handler);
+    } else {
+        PPyObject tuple = e.PyTuple_New(static_cast<py::Py_ssize_t>(args.size()));
+        if (!tuple) {
+            e.Py_DECREF(handler);
+            CheckError();
+            return nullptr;
+        }
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            PPyObject item = args[i] ? args[i] : e.Py_None();
+            e.Py_INCREF(item);
+            e.PyTuple_SetItem(tuple, static_cast<py::Py_ssize_t>(i), item);
+        }
+        result = CallHandler(e, handler, tuple);
+        e.Py_DECREF(tuple);
+    }
+    if (!result)
+        CheckError();
+    return result;
+}
+
+PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc,
+                       std::initializer_list<PPyObject> args) {
+    return ExecuteEvent(name, assoc, std::span<const PPyObject>(args.begin(), args.size()));
 }
 
 } // namespace pyhost

@@ -1,0 +1,205 @@
+#include "wrappers/EventKinds.h"
+
+#include "bridge/PyHostAssoc.h"
+#include "bridge/PyRecords.h"
+#include "bridge/PyVarArg.h"
+#include "bridge/Py_Misc.h"
+#include "engine/PythonEngine.h"
+#include "vcl/Lists.h"
+
+#include <memory>
+#include <vector>
+
+namespace pyhost {
+
+using py::PPyObject;
+
+const char* EventArgName(EventArg arg) noexcept {
+    switch (arg) {
+    case EventArg::Sender: return "sender";
+    case EventArg::Object: return "object";
+    case EventArg::Integer: return "integer";
+    case EventArg::Boolean: return "Boolean";
+    case EventArg::String: return "string";
+    case EventArg::Enumeration: return "enumeration";
+    case EventArg::Set: return "set";
+    case EventArg::Rect: return "TRect";
+    case EventArg::VarInteger: return "var integer";
+    case EventArg::VarWord: return "var word";
+    case EventArg::VarBoolean: return "var Boolean";
+    case EventArg::VarString: return "var string";
+    case EventArg::VarCloseAction: return "var close action";
+    case EventArg::VarObject: return "var object";
+    case EventArg::VarNone: return "var None";
+    case EventArg::None: return "None";
+    }
+    return "?";
+}
+
+namespace detail {
+
+namespace {
+
+// Argument lists for `ExecuteEvent`, one per nesting depth of event calls on
+// this thread. A list is emptied after its call but keeps its capacity.
+struct TListPool {
+    std::vector<std::unique_ptr<vcl::TList>> lists;
+    std::size_t depth = 0;
+};
+thread_local TListPool tListPool;
+
+// Takes the list of the current depth for the duration of one call.
+class TPooledList {
+public:
+    TPooledList() {
+        auto& pool = tListPool;
+        if (pool.depth == pool.lists.size())
+            pool.lists.push_back(std::make_unique<vcl::TList>());
+        list_ = pool.lists[pool.depth++].get();
+    }
+    ~TPooledList() {
+        list_->SetCount(0);
+        --tListPool.depth;
+    }
+    TPooledList(const TPooledList&) = delete;
+    TPooledList& operator=(const TPooledList&) = delete;
+    vcl::TList* get() const noexcept { return list_; }
+
+private:
+    vcl::TList* list_;
+};
+
+} // namespace
+
+TEventCall::TEventCall(vcl::TObject* host, int count) noexcept : host_(host), count_(count) {}
+
+bool TEventCall::Linked() noexcept {
+    TPythonEngine* e = PythonEngineOrNull();
+    if (!e || !e->Initialized())
+        return false;
+    assoc_ = GetBackLink(host_);
+    return assoc_ != nullptr;
+}
+
+TEventCall::~TEventCall() {
+    if (!assoc_)
+        return; // nothing was made
+    TPythonEngine& e = GetPythonEngine();
+    // Before the call the entries are ours; a built tuple owns them; a
+    // method that raised released them with the tuple.
+    if (tuple_) {
+        e.Py_XDECREF(result_);
+        e.Py_DECREF(tuple_);
+    } else if (!consumed_) {
+        for (int i = 0; i < count_; ++i)
+            e.Py_XDECREF(entries_[i]);
+    }
+    for (int i = 0; i < count_; ++i)
+        e.Py_XDECREF(starts_[i]);
+}
+
+void TEventCall::Set(int index, PPyObject entry) noexcept { entries_[index] = entry; }
+
+PPyObject TEventCall::ObjectArg(vcl::TObject* obj, const TEventSite& site) {
+    // Most objects passed are the host itself, whose instance the link
+    // already names: no second look-up of the back link.
+    if (obj == host_) {
+        if (PPyObject inst = assoc_->PythonInst()) {
+            GetPythonEngine().Py_INCREF(inst);
+            return inst;
+        }
+    }
+    return detail::ObjectArg(obj, site);
+}
+
+void TEventCall::SetBoxed(int index, PPyObject value) noexcept {
+    if (!value)
+        return;
+    starts_[index] = value;
+    if (TPyVarArg* box = CreateVarArg(value))
+        entries_[index] = box->GetSelf();
+}
+
+bool TEventCall::Execute(const std::string& name) {
+    // An argument that could not be made left its error pending; the
+    // method must not run with it.
+    CheckError();
+    TPooledList list;
+    for (int i = 0; i < count_; ++i)
+        list.get()->Add(entries_[i]);
+    try {
+        result_ = ExecuteEvent(name, assoc_, list.get(), tuple_);
+    } catch (...) {
+        // The method raised: the tuple, and with it every entry, is gone.
+        tuple_ = nullptr;
+        result_ = nullptr;
+        consumed_ = true;
+        throw;
+    }
+    if (!tuple_)
+        CheckError(); // the tuple could not be made
+    return tuple_ != nullptr;
+}
+
+PPyObject TEventCall::ChangedValue(int index) const noexcept {
+    PPyObject box = entries_[index];
+    if (!box || !PyVarArg_Check(box))
+        return nullptr;
+    PPyObject value = ExtractValueOfVarArg(box);
+    return value == starts_[index] ? nullptr : value;
+}
+
+PPyObject ObjectArg(vcl::TObject* obj, const TEventSite& site) {
+    if (!obj)
+        return GetPythonEngine().ReturnNone();
+    return GetPythonObject(obj, site.unit, site.className);
+}
+
+PPyObject IntegerArg(std::int64_t value) {
+    TPythonEngine& e = GetPythonEngine();
+    return e.VariantAsPyObject(vcl::Variant(value));
+}
+
+PPyObject BooleanArg(bool value) { return GetPythonEngine().VariantAsPyObject(vcl::Variant(value)); }
+
+PPyObject StringArg(const std::string& value) {
+    return GetPythonEngine().VariantAsPyObject(vcl::Variant(value));
+}
+
+PPyObject EnumerationArg(long ordinal) { return GetPythonEngine().PyLong_FromLong(ordinal); }
+
+PPyObject SetArg(std::uint32_t bits, int size) {
+    unsigned char block[4] = {};
+    for (int i = 0; i < size && i < 4; ++i)
+        block[i] = static_cast<unsigned char>(bits >> (8 * i));
+    return SetToList(block, size < 4 ? size : 4);
+}
+
+PPyObject RectArg(const vcl::TRect& rect) {
+    TPyRect* r = CreateRect(rect);
+    return r ? r->GetSelf() : nullptr;
+}
+
+PPyObject NoneArg() noexcept { return GetPythonEngine().ReturnNone(); }
+
+std::int64_t IntegerResult(PPyObject value) { return GetPythonEngine().PyObjectAsVariant(value).AsInt64(); }
+
+bool BooleanResult(PPyObject value) { return GetPythonEngine().PyObjectAsVariant(value).AsBoolean(); }
+
+std::string StringResult(PPyObject value) { return GetPythonEngine().PyObjectAsVariant(value).AsString(); }
+
+vcl::TObject* ObjectResult(PPyObject value) {
+    TPythonEngine& e = GetPythonEngine();
+    vcl::TObject* obj = GetObjectOf(value);
+    if (!obj && e.PyErr_Occurred()) {
+        // Neither None nor a linked instance: the parameter becomes nil and
+        // the script's mistake is reported like any other error it makes,
+        // without leaving the error pending for whatever runs next.
+        e.PyErr_Print();
+    }
+    return obj;
+}
+
+} // namespace detail
+
+} // namespace pyhost
