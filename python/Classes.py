@@ -231,3 +231,14 @@ class TComponent(TPersistent):
 
     def __init__(self, owner=None):
         _Classes.CreateComponent(self, owner)
+
+
+# The host classes the wrapper modules make are named TPy…; a host object of
+# one that reaches a script without an instance (a component a reader made)
+# finds its class under that name.
+TPyList, TPyThreadList, TPyBits, TPyPersistent = TList, TThreadList, TBits, TPersistent
+TPyCollectionItem, TPyCollection, TPyStrings, TPyStringList = TCollectionItem, TCollection, TStrings, TStringList
+TPyStream, TPyHandleStream, TPyFileStream = TStream, THandleStream, TFileStream
+TPyCustomMemoryStream, TPyMemoryStream, TPyStringStream = TCustomMemoryStream, TMemoryStream, TStringStream
+TPyResourceStream, TPyStreamAdapter, TPyFiler, TPyReader = TResourceStream, TStreamAdapter, TFiler, TReader
+TPyWriter, TPyParser, TPyThread, TPyComponent = TWriter, TParser, TThread, TComponent

@@ -19,3 +19,7 @@ class TInterfacedObject(TObject):
 
     def __init__(self):
         _System.CreateInterfacedObject(self)
+
+
+# The host classes "_System" makes, under their own names (see Classes.py).
+TPyObject, TPyInterfacedObject = TObject, TInterfacedObject

@@ -34,11 +34,19 @@ constexpr TPropInfo kWriterProps[] = {
     Prop<&TWriter::Position, &TWriter::SetPosition>("Position", tkInt64, "Int64").AsPublic(),
     Prop<&TWriter::RootAncestor, &TWriter::SetRootAncestor>("RootAncestor", tkClass, "TComponent").AsPublic(),
 };
+TComponent* ReadRoot(TReader* r, TComponent* root) { return r->ReadRootComponent(root); }
+void WriteRoot(TWriter* w, TComponent& root) { w->WriteRootComponent(&root); }
+constexpr TMethodInfo kReaderMethods[] = {
+    Method<&ReadRoot>("ReadRootComponent"),
+};
+constexpr TMethodInfo kWriterMethods[] = {
+    Method<&WriteRoot>("WriteRootComponent"),
+};
 } // namespace
 
 VCL_DEFINE_CLASS(TFiler, TObject, "Classes", kFilerProps, false, nullptr)
-VCL_DEFINE_CLASS(TReader, TFiler, "Classes", kReaderProps, false, nullptr)
-VCL_DEFINE_CLASS(TWriter, TFiler, "Classes", kWriterProps, false, nullptr)
+VCL_DEFINE_CLASS_METHODS(TReader, TFiler, "Classes", kReaderProps, false, nullptr, kReaderMethods)
+VCL_DEFINE_CLASS_METHODS(TWriter, TFiler, "Classes", kWriterProps, false, nullptr, kWriterMethods)
 
 // --- class registry ------------------------------------------------------------
 

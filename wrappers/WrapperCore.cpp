@@ -6,6 +6,7 @@
 #include "bridge/PyHostAssoc.h"
 #include "bridge/PyRecords.h"
 #include "vcl/Filer.h"
+#include "wrappers/internal/SiteForwarder.h"
 #include "wrappers/internal/WrapIndex.h"
 
 #include <algorithm>
@@ -108,8 +109,31 @@ void* MakeNotifyForwarder(const TEventSiteInfo& site) {
 }
 
 std::mutex gForwardersMutex;
-std::vector<std::pair<std::string, TEventCodeMaker>>& Forwarders() {
-    static std::vector<std::pair<std::string, TEventCodeMaker>> makers = {{"TNotifyEvent", &MakeNotifyForwarder}};
+using TMakers = std::vector<std::pair<std::string, TEventCodeMaker>>;
+
+// Kinds whose parameters are classes of later units (drag objects, windowed
+// controls): the module that defines those classes registers them with
+// `MakeSiteForwarder`.
+template <class EventType> constexpr bool kForwardedByLaterUnit = false;
+template <> constexpr bool kForwardedByLaterUnit<vcl::TStartDragEvent> = true;
+template <> constexpr bool kForwardedByLaterUnit<vcl::TDrawItemEvent> = true;
+template <> constexpr bool kForwardedByLaterUnit<vcl::TMeasureItemEvent> = true;
+template <class EventType> void AddMaker(TMakers& m, const char* name) {
+    if constexpr (!kForwardedByLaterUnit<EventType>)
+        m.emplace_back(name, &wrap_detail::MakeSiteForwarder<EventType>);
+}
+
+// Every event kind, with its marshalling and write-backs; notifications, the
+// most frequent, take the short way of ForwardNotify.
+TMakers& Forwarders() {
+    static TMakers makers = [] {
+        TMakers m;
+#define PYHOST_EVENT_KIND_MAKER(Name, ...) AddMaker<vcl::Name>(m, #Name);
+        PYHOST_EVENT_KINDS(PYHOST_EVENT_KIND_MAKER)
+#undef PYHOST_EVENT_KIND_MAKER
+        m.front().second = &MakeNotifyForwarder;
+        return m;
+    }();
     return makers;
 }
 

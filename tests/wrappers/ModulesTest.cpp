@@ -457,6 +457,31 @@ back = m.ReadComponent(copy)
     EXPECT_EQ(Eval("text.startswith(b'object Root')"), "True");
     EXPECT_EQ(Eval("(back is copy, copy.Name, copy.ComponentCount, copy.Components(0).Name, copy.Components(0).Tag)"),
               "(True, 'Root', 1, 'Kid', 42)");
+    // A reader's events reach the script's methods with their boxes written back.
+    Exec(R"(
+log = []
+class Reader(Classes.TReader):
+    def error(self, reader, message, handled):
+        log.append(('error', reader is self, message, handled.Value))
+        handled.Value = True
+    def setname(self, reader, component, name):
+        log.append(('name', name.Value, component.Name))
+        name.Value = name.Value + '2'
+source = Classes.TStringStream(text.decode().replace('Tag = 42', 'Tag = 42\n    Bogus = 1'))
+r = Reader(source, 4096)
+r.OnError = r.error
+r.OnSetName = r.setname
+again = Classes.TComponent()
+got = r.ReadRootComponent(again)
+)");
+    EXPECT_EQ(Eval("(got is again, again.Name, again.Components(0).Name, again.Components(0).Tag)"),
+              "(True, 'Root2', 'Kid2', 42)");
+    EXPECT_EQ(Eval("log"), "[('name', 'Root', ''), ('name', 'Kid', ''), "
+                           "('error', True, 'Property Bogus does not exist', False)]");
+    // Without a handler the unknown property is the reader's error.
+    Exec("plainReader = Classes.TReader(Classes.TStringStream(source.DataString), 4096)\n");
+    EXPECT_EQ(Eval("error_of(plainReader.ReadRootComponent, Classes.TComponent())"),
+              "RuntimeError: Property Bogus does not exist");
     // A filer's stored references read as nil once their target is gone.
     Exec("w = Classes.TWriter(m, 64)\nw.Root = kid\nwas = w.Root is kid\nkid.Free()\n");
     EXPECT_EQ(Eval("(was, w.Root, w.IgnoreChildren)"), "(True, None, False)");
