@@ -35,7 +35,7 @@ void SetError(PPyObject* exc, const std::string& text) { E().PyErr_SetString(*ex
 // forwarded here; rows of other kinds are stored without being installed.
 using TNotifyCode = vcl::detail::TEventCode<void, vcl::TObject*>;
 struct TNotifyForwarder : TNotifyCode {
-    const TEventSiteInfo* Site = nullptr;
+    const TEventSite* Site = nullptr;
     mutable PPyObject Key = nullptr; // the handler's name as an interned str, made at the first event
     mutable unsigned KeyGeneration = 0; // of the interpreter the key belongs to
     // Where the association field sits in the last class seen: fixed per
@@ -71,7 +71,7 @@ void ForwardNotify(const TNotifyCode* self, void* data, vcl::TObject* sender) {
     using bridge_detail::TBridgeState;
     TBridgeState* state = TBridgeState::Get();
     if (!code->Key || code->KeyGeneration != TBridgeState::Generation()) {
-        code->Key = e.PyUnicode_InternFromString(code->Site->Name); // kept for this interpreter
+        code->Key = e.PyUnicode_InternFromString(code->Site->name); // kept for this interpreter
         code->KeyGeneration = TBridgeState::Generation();
         if (!code->Key)
             CheckError();
@@ -92,7 +92,7 @@ void ForwardNotify(const TNotifyCode* self, void* data, vcl::TObject* sender) {
         arg = inst; // what GetPythonObject finds for the linked host itself
         e.Py_INCREF(arg);
     } else {
-        arg = GetPythonObject(sender, code->Site->Unit, code->Site->ClassName);
+        arg = GetPythonObject(sender, code->Site->unit, code->Site->className);
     }
     PPyObject result = nullptr;
     if (auto vectorcall = state ? state->Vectorcall() : nullptr) {
@@ -116,7 +116,7 @@ void ForwardNotify(const TNotifyCode* self, void* data, vcl::TObject* sender) {
     e.Py_XDECREF(result);
 }
 
-void* MakeNotifyForwarder(const TEventSiteInfo& site) {
+void* MakeNotifyForwarder(const TEventSite& site) {
     auto* code = new TNotifyForwarder; // one per site, for the process
     code->Invoke = &ForwardNotify;
     code->Site = &site;
@@ -154,7 +154,7 @@ TMakers& Forwarders() {
 
 /// The code half for an event of type `typeName` calling `site`; null when
 /// the type is not forwarded (the handler is then stored, not installed).
-void* MakeForwarderCode(const char* typeName, const TEventSiteInfo& site) {
+void* MakeForwarderCode(const char* typeName, const TEventSite& site) {
     std::lock_guard lock(gForwardersMutex);
     for (const auto& [name, maker] : Forwarders())
         if (name == typeName)
@@ -316,7 +316,7 @@ const TWrapIndex& TWrapClass::Index() const {
                 auto row = std::make_unique<TWrapRow>();
                 row->Prop = &p;
                 row->Owner = w;
-                row->Site = TEventSiteInfo{p.Name, w->Class()->UnitName, w->Class()->Name};
+                row->Site = TEventSite{p.Name, w->Class()->UnitName, w->Class()->Name};
                 row->ForwarderCode = p.Kind == vcl::tkMethod && !p.NotHandled
                                          ? MakeForwarderCode(p.TypeName, row->Site)
                                          : nullptr;
