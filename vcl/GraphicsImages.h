@@ -16,8 +16,8 @@ namespace vcl {
 enum TProgressStage { psStarting, psRunning, psEnding };
 /// Progress of a long operation: stage, percent done, whether to redraw,
 /// the area ready so far and a message.
-using TProgressEvent = TEvent<void(TObject* Sender, TProgressStage Stage, std::uint8_t PercentDone, bool RedrawNow,
-                                   const TRect& R, const std::string& Msg)>;
+using TProgressEvent = TEvent<void(TObject* Sender, TProgressStage Stage, std::uint8_t PercentDone,
+                                   bool RedrawNow, const TRect& R, const std::string& Msg)>;
 
 /// An image of some kind that can draw itself on a canvas and be loaded
 /// and saved. The abstract members raise EAbstractError "Abstract Error".
@@ -68,7 +68,8 @@ protected:
     /// Sets `Modified` and fires `OnChange`.
     virtual void Changed();
     /// Fires `OnProgress`.
-    void Progress(TProgressStage stage, std::uint8_t percent, bool redrawNow, const TRect& r, const std::string& msg);
+    void Progress(TProgressStage stage, std::uint8_t percent, bool redrawNow, const TRect& r,
+                  const std::string& msg);
 
 private:
     bool modified_ = false;
@@ -79,7 +80,17 @@ private:
 /// Bit depths of a bitmap. pf32bit keeps alpha; pf1bit keeps black and
 /// white only (every change is reduced to the nearer of the two); the
 /// others hold 24-bit colour.
-enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum TPixelFormat {
+    pfDevice,
+    pf1bit,
+    pf4bit,
+    pf8bit,
+    pf15bit,
+    pf16bit,
+    pf24bit,
+    pf32bit,
+    pfCustom
+};
 /// Where a bitmap's transparent colour comes from: its bottom-left pixel
 /// (tmAuto) or `TransparentColor` (tmFixed).
 enum TTransparentMode { tmAuto, tmFixed };
@@ -157,8 +168,8 @@ protected:
 private:
     friend class TBitmapCanvas;
     friend struct detail::TImageAccess;
-    void Unshare();                          // copy the pixels when others share them
-    void NewImage(_cairo_surface* surface);  // adopt a surface as our own image
+    void Unshare();                         // copy the pixels when others share them
+    void NewImage(_cairo_surface* surface); // adopt a surface as our own image
     TBitmapImage* image_;
     mutable std::unique_ptr<TCanvas> canvas_;
     TPixelFormat pixelFormat_ = pfDevice;
@@ -291,8 +302,8 @@ public:
     /// `referenceDevice` is kept for hosts.
     TMetafileCanvas(TMetafile* metafile, std::intptr_t referenceDevice);
     /// The same with the creator and description texts of the recording.
-    TMetafileCanvas(TMetafile* metafile, std::intptr_t referenceDevice, const std::string& createdBy,
-                    const std::string& description);
+    TMetafileCanvas(TMetafile* metafile, std::intptr_t referenceDevice,
+                    const std::string& createdBy, const std::string& description);
     /// Hands the recording to the metafile (when it still exists).
     ~TMetafileCanvas() override;
 
@@ -358,7 +369,8 @@ public:
     /// Writes the graphic (nothing when empty).
     void SaveToFile(const std::string& fileName);
     /// Registers the graphic class that reads files with `extension` (no dot).
-    static void RegisterFileFormat(const std::string& extension, const std::string& description, TClass graphicClass);
+    static void RegisterFileFormat(const std::string& extension, const std::string& description,
+                                   TClass graphicClass);
 
     TNotifyEvent OnChange;     ///< the graphic changed or was replaced
     TProgressEvent OnProgress; ///< progress of the graphic while loading
@@ -371,8 +383,8 @@ private:
     template <class T> T* ForceType() const;
     void Replace(std::unique_ptr<TGraphic> graphic);
     void GraphicChanged(TObject* sender);
-    void GraphicProgress(TObject* sender, TProgressStage stage, std::uint8_t percent, bool redrawNow,
-                         const TRect& r, const std::string& msg);
+    void GraphicProgress(TObject* sender, TProgressStage stage, std::uint8_t percent,
+                         bool redrawNow, const TRect& r, const std::string& msg);
     mutable std::unique_ptr<TGraphic> graphic_;
 };
 
