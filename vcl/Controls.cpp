@@ -14,11 +14,33 @@ namespace {
 constexpr const char* kAlignNames[] = {"alNone", "alTop",   "alBottom",
                                        "alLeft", "alRight", "alClient"};
 
+constexpr const char* kControlStateNames[] = {"csLButtonDown",  "csClicked",         "csPalette",
+                                              "csReadingState", "csAlignmentNeeded", "csFocusing",
+                                              "csCreating",     "csPaintCopy"};
+constexpr const char* kControlStyleNames[] = {
+    "csAcceptsControls", "csCaptureMouse",     "csDesignInteractive",
+    "csClickEvents",     "csFramed",           "csSetCaption",
+    "csOpaque",          "csDoubleClicks",     "csFixedWidth",
+    "csFixedHeight",     "csNoDesignVisible",  "csReplicatable",
+    "csNoStdEvents",     "csDisplayDragImage", "csReflector"};
+
 constexpr TPropInfo kControlProps[] = {
     Prop<&TControl::Align, &TControl::SetAlign>("Align", tkEnumeration, "TAlign")
         .WithNames(kAlignNames),
+    Prop<&TControl::BoundsRect, &TControl::SetBoundsRect>("BoundsRect", tkRecord, "TRect")
+        .AsPublic(),
     Prop<&TControl::ClientHeight, &TControl::SetClientHeight>("ClientHeight", tkInteger, "Integer"),
+    Prop<&TControl::ClientOrigin>("ClientOrigin", tkRecord, "TPoint").AsPublic(),
+    Prop<&TControl::ClientRect>("ClientRect", tkRecord, "TRect").AsPublic(),
     Prop<&TControl::ClientWidth, &TControl::SetClientWidth>("ClientWidth", tkInteger, "Integer"),
+    Prop<&TControl::ControlState, &TControl::SetControlState>("ControlState", tkSet,
+                                                              "TControlState")
+        .WithNames(kControlStateNames)
+        .AsPublic(),
+    Prop<&TControl::ControlStyle, &TControl::SetControlStyle>("ControlStyle", tkSet,
+                                                              "TControlStyle")
+        .WithNames(kControlStyleNames)
+        .AsPublic(),
     Prop<&TControl::Parent, &TControl::SetParent>("Parent", tkClass, "TWinControl")
         .WithClass(TWinControl::StaticClass()),
     Prop<&TControl::ShowHint, &TControl::SetShowHint>("ShowHint", tkEnumeration, "Boolean"),
@@ -88,10 +110,15 @@ TObject* CreateDragControlObject(TComponent*) {
     return new TDragControlObject(nullptr);
 }
 
+constexpr TPropInfo kDragControlObjectProps[] = {
+    Prop<&TDragControlObject::Control>("Control", tkClass, "TControl").AsPublic(),
+};
+
 } // namespace
 
 VCL_DEFINE_CLASS(TDragObject, TObject, "Controls", {}, false, CreateDragObject)
-VCL_DEFINE_CLASS(TDragControlObject, TDragObject, "Controls", {}, false, CreateDragControlObject)
+VCL_DEFINE_CLASS(TDragControlObject, TDragObject, "Controls", kDragControlObjectProps, false,
+                 CreateDragControlObject)
 VCL_DEFINE_CLASS(TControl, TComponent, "Controls", kControlProps, true, ComponentCreator<TControl>)
 VCL_DEFINE_CLASS(TWinControl, TControl, "Controls", kWinControlProps, true,
                  ComponentCreator<TWinControl>)

@@ -16,6 +16,13 @@ constexpr TPropInfo kCustomImageListProps[] = {
     Prop<&TCustomImageList::DragCursor, &TCustomImageList::SetDragCursor>("DragCursor", tkInteger,
                                                                           "TCursor"),
     Prop<&TCustomImageList::Dragging>("Dragging", tkEnumeration, "Boolean"),
+    NotHandled("Handle", "HImageList", false),
+};
+
+constexpr TPropInfo kChangeLinkProps[] = {
+    Field<&TChangeLink::OnChange>("OnChange", tkMethod, "TNotifyEvent").AsPublic(),
+    Prop<&TChangeLink::Sender, &TChangeLink::SetSender>("Sender", tkClass, "TCustomImageList")
+        .AsPublic(),
 };
 
 constexpr TPropInfo kImageListProps[] = {
@@ -41,7 +48,7 @@ TObject* CreateChangeLink(TComponent*) {
 
 } // namespace
 
-VCL_DEFINE_CLASS(TChangeLink, TObject, "Controls", {}, false, CreateChangeLink)
+VCL_DEFINE_CLASS(TChangeLink, TObject, "Controls", kChangeLinkProps, false, CreateChangeLink)
 VCL_DEFINE_CLASS(TCustomImageList, TComponent, "Controls", kCustomImageListProps, true,
                  ComponentCreator<TCustomImageList>)
 VCL_DEFINE_CLASS(TImageList, TCustomImageList, "Controls", kImageListProps, true,

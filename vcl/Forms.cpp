@@ -20,6 +20,7 @@ constexpr const char* kWindowStateNames[] = {"wsNormal", "wsMinimized", "wsMaxim
 constexpr const char* kPrintScaleNames[] = {"poNone", "poProportional", "poPrintToFit"};
 constexpr const char* kTileModeNames[] = {"tbHorizontal", "tbVertical"};
 constexpr const char* kDragModeNames[] = {"dmManual", "dmAutomatic"};
+constexpr const char* kBorderIconNames[] = {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"};
 constexpr const char* kAlignNames[] = {"alNone", "alTop",   "alBottom",
                                        "alLeft", "alRight", "alClient"};
 
@@ -126,6 +127,7 @@ constexpr TPropInfo kCustomFormProps[] = {
     Prop<&TCustomForm::WindowState, &TCustomForm::SetWindowState>("WindowState", tkEnumeration,
                                                                   "TWindowState")
         .WithNames(kWindowStateNames),
+    NotHandled("OleFormObject", "IOleForm", false),
 };
 
 std::string TFormCaption(const TForm* f) {
@@ -144,6 +146,8 @@ constexpr TPropInfo kFormProps[] = {
         .WithNames(kTileModeNames),
     Prop<&TForm::ActiveControl, &TForm::SetActiveControl>("ActiveControl", tkClass, "TWinControl")
         .WithClass(TWinControl::StaticClass()),
+    Prop<&TForm::BorderIcons, &TForm::SetBorderIcons>("BorderIcons", tkSet, "TBorderIcons")
+        .WithNames(kBorderIconNames),
     Prop<&TForm::BorderStyle, &TForm::SetBorderStyle>("BorderStyle", tkEnumeration,
                                                       "TFormBorderStyle")
         .WithNames(kFormBorderStyleNames),
@@ -202,6 +206,8 @@ constexpr TPropInfo kFormProps[] = {
 };
 
 constexpr TPropInfo kDataModuleProps[] = {
+    Field<&TDataModule::DesignOffset>("DesignOffset", tkRecord, "TPoint").AsPublic(),
+    Field<&TDataModule::DesignSize>("DesignSize", tkRecord, "TPoint").AsPublic(),
     Prop<&TDataModule::OnCreate, &TDataModule::OnCreate>("OnCreate", tkMethod, "TNotifyEvent"),
     Prop<&TDataModule::OnDestroy, &TDataModule::OnDestroy>("OnDestroy", tkMethod, "TNotifyEvent"),
 };
@@ -221,6 +227,7 @@ constexpr TPropInfo kScreenProps[] = {
     Prop<&TScreen::FormCount>("FormCount", tkInteger, "Integer"),
     Prop<&TScreen::Imes>("Imes", tkClass, "TStrings").WithClass(TStrings::StaticClass()),
     Prop<&TScreen::DefaultIme>("DefaultIme", tkLString, "string"),
+    NotHandled("DefaultKbLayout", "HKL", true),
     Prop<&TScreen::Height>("Height", tkInteger, "Integer"),
     Prop<&TScreen::PixelsPerInch>("PixelsPerInch", tkInteger, "Integer"),
     Prop<&TScreen::Width>("Width", tkInteger, "Integer"),
@@ -236,6 +243,11 @@ TObject* CreateControlScrollBar(TComponent*) {
 TObject* CreateDesigner(TComponent*) {
     return new TDesigner;
 }
+
+constexpr TPropInfo kDesignerProps[] = {
+    Field<&TDesigner::IsControl>("IsControl", tkEnumeration, "Boolean").AsPublic(),
+    Prop<&TDesigner::Form, &TDesigner::SetForm>("Form", tkClass, "TCustomForm").AsPublic(),
+};
 
 // Live designers: a freed form is taken out of each one's Form.
 std::vector<TDesigner*>& Designers() {
@@ -255,7 +267,7 @@ VCL_DEFINE_CLASS(TScrollingWinControl, TWinControl, "Forms", kScrollingWinContro
                  ComponentCreator<TScrollingWinControl>)
 VCL_DEFINE_CLASS(TScrollBox, TScrollingWinControl, "Forms", kScrollBoxProps, true,
                  ComponentCreator<TScrollBox>)
-VCL_DEFINE_CLASS(TDesigner, TObject, "Forms", {}, false, CreateDesigner)
+VCL_DEFINE_CLASS(TDesigner, TObject, "Forms", kDesignerProps, false, CreateDesigner)
 VCL_DEFINE_CLASS(TCustomForm, TScrollingWinControl, "Forms", kCustomFormProps, true,
                  ComponentCreator<TCustomForm>)
 VCL_DEFINE_CLASS(TForm, TCustomForm, "Forms", kFormProps, true, ComponentCreator<TForm>)

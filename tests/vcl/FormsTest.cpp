@@ -1,3 +1,4 @@
+#include "vcl/ControlsImageList.h"
 #include "vcl/Forms.h"
 #include "vcl/OS.h"
 #include "vcl/SysUtils.h"
@@ -371,4 +372,50 @@ TEST(Forms, HintsGoThroughOnShowHintIntoTheApplicationsHintWindow) {
     c->SetShowHint(false);
     EXPECT_FALSE(Application().ActivateHint(c, TPoint{1, 1}));
     Application().OnShowHint.Clear();
+}
+
+namespace {
+// A class's row of `name`, its own first, then its ancestors' (public rows included).
+const TPropInfo* Row(TClass cls, const std::string& name) {
+    for (; cls; cls = cls->Parent)
+        for (const TPropInfo& p : cls->Props)
+            if (name == p.Name) return &p;
+    return nullptr;
+}
+} // namespace
+
+TEST(Forms, PublicRowsCarryRecordsSizedSetsFieldsAndTypesWithoutConversion) {
+    struct Case {
+        TClass Cls;
+        const char* Name;
+        int SetSize;
+        bool ReadOnly, Field, NotHandledType, Published;
+    } cases[] = {
+        {TControl::StaticClass(), "ControlState", 1, false, false, false, false},
+        {TControl::StaticClass(), "ControlStyle", 2, false, false, false, false},
+        {TForm::StaticClass(), "BorderIcons", 1, false, false, false, true},
+        {TControl::StaticClass(), "ClientRect", 0, true, false, false, false},
+        {TControl::StaticClass(), "ClientOrigin", 0, true, false, false, false},
+        {TDataModule::StaticClass(), "DesignOffset", 0, false, true, false, false},
+        {TCustomImageList::StaticClass(), "Handle", 0, false, false, true, false},
+        {TCustomForm::StaticClass(), "OleFormObject", 0, false, false, true, false},
+        {TScreen::StaticClass(), "DefaultKbLayout", 0, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        const TPropInfo* p = Row(c.Cls, c.Name);
+        ASSERT_NE(p, nullptr) << c.Name;
+        EXPECT_EQ(p->SetSize, c.SetSize) << c.Name;
+        EXPECT_EQ(p->ReadOnly, c.ReadOnly) << c.Name;
+        EXPECT_EQ(p->FieldStore, c.Field) << c.Name;
+        EXPECT_EQ(p->NotHandled, c.NotHandledType) << c.Name;
+        EXPECT_EQ(p->Published, c.Published) << c.Name;
+    }
+    TForm form(nullptr);
+    form.SetBounds(1, 2, 30, 40);
+    EXPECT_EQ(Row(TControl::StaticClass(), "ClientRect")->Access.GetRect(&form),
+              Rect(0, 0, 30, 40));
+    Row(TControl::StaticClass(), "BoundsRect")->Access.SetRect(&form, Rect(5, 6, 15, 26));
+    EXPECT_EQ(form.BoundsRect(), Rect(5, 6, 15, 26));
+    SetOrdProp(&form, Row(TForm::StaticClass(), "BorderIcons"), 0); // [] clears the set
+    EXPECT_TRUE(form.BorderIcons().Empty());
 }
