@@ -14,15 +14,11 @@
 
 using namespace pyhost;
 
-struct Console {
-    void Line(vcl::TObject*, const std::string& line) { std::printf("[python] %s\n", line.c_str()); }
-};
-
 int main() {
-    Console console;
     vcl::TComponent form(nullptr); // owns the components, frees them at the end
     auto* io = new TPythonInputOutput(&form);
-    io->SetOnSendData(TSendDataEvent(&console, &Console::Line));
+    // An event takes a lambda (or any callable), or an object and its member function.
+    io->SetOnSendData([](vcl::TObject*, const std::string& line) { std::printf("[python] %s\n", line.c_str()); });
     auto* engine = new TPythonEngine(&form);
     engine->SetIO(io);  // sys.stdout, sys.stderr and sys.stdin go through io
     engine->LoadDll();  // load libpython, bind it, start the interpreter

@@ -112,9 +112,7 @@ void BridgeTest::SetUp() {
     // Keep the library mapped until exit, so the leak checker can tell the
     // interpreter's own start-up allocations from ours.
     engine->AutoUnload = false;
-    PyHostAssoc::Init(owner, engine);
-    PyRecords::Init(owner, engine);
-    PyVarArg::Init(owner, engine);
+    InitBridge(owner, engine);
     module = new TPythonModule(owner);
     module->SetModuleName("bridgetest");
     module->AddMethod("CreateThing", &CreateThing, "");

@@ -3,6 +3,7 @@
 // ("bridgetest") and script-side class modules written into a temp folder
 // on sys.path, plus host classes whose live instances are counted.
 
+#include "bridge/Bridge.h"
 #include "bridge/LiveObjects.h"
 #include "bridge/PyHostAssoc.h"
 #include "bridge/PyRecords.h"
