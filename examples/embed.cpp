@@ -14,6 +14,19 @@
 
 using namespace pyhost;
 
+// A new list [7, 7] for the caller. Every new reference is held by a TPyRef
+// until it is handed on, so an early return or an exception leaks nothing.
+py::PPyObject MakeList(TPythonEngine& engine) {
+    TPyRef list(engine.PyList_New(0));            // new: owned by `list`
+    TPyRef item(engine.PyLong_FromLong(7));
+    if (!list || !item)
+        return nullptr;
+    engine.PyList_Append(list.get(), item.get()); // borrows both; the list takes its own
+    TPyRef first = TPyRef::Borrow(engine.PyList_GetItem(list.get(), 0)); // borrowed, now owned too
+    engine.PyList_Append(list.get(), first.get());
+    return list.release();                        // the caller owns it now
+}
+
 int main() {
     vcl::TComponent form(nullptr); // owns the components, frees them at the end
     auto* io = new TPythonInputOutput(&form);
@@ -29,6 +42,9 @@ int main() {
     TPyRef area(engine->FindFunction("__main__", "area")); // a new reference, released here
     vcl::Variant result = engine->EvalFunction(area.get(), {3, 2.5});
     std::printf("area(3, 2.5) = %g\n", result.AsDouble());
+
+    TPyRef list(MakeList(*engine));
+    std::printf("MakeList() = %s\n", engine->PyObjectAsString(list.get()).c_str());
 
     try {
         engine->ExecString("1/0");  // the traceback goes to io first
