@@ -5,6 +5,7 @@
 #include "engine/internal/Pyio.h"
 
 #include "vcl/Application.h"
+#include "vcl/StringList.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -11,7 +11,7 @@
 #include "engine/IEngineClient.h"
 #include "engine/PythonInterface.h"
 
-#include "vcl/Classes.h"
+#include "vcl/Component.h"
 #include "vcl/OS.h"
 #include "vcl/Variants.h"
 
@@ -24,6 +24,11 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+namespace vcl {
+class TStrings;
+class TStringList;
+} // namespace vcl
 
 namespace pyhost {
 
