@@ -125,6 +125,30 @@ TEST_F(BridgeTest, GetPythonObjectFindsMakesOrFallsBack) {
     Exec("t.Free()\ndel t, b, f\n");
 }
 
+// Every call for an unlinked object of a unit with no script module tries
+// an import that fails: nothing of those attempts may stay behind.
+TEST_F(BridgeTest, GetPythonObjectThatFindsNoModuleKeepsNothing) {
+    TLonely lonely(nullptr);
+    auto calls = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            for (const char* module : {"NoModule", "Classes"}) {
+                PPyObject r = GetPythonObject(&lonely, module, "TComponent");
+                ASSERT_NE(r, nullptr);
+                E().Py_DECREF(r); // a bare instance made for the call dies here
+            }
+        }
+    };
+    Exec("import gc, sys\n");
+    calls(50);
+    Exec("gc.collect()\nstart = sys.getallocatedblocks()\n");
+    calls(1000);
+    Exec("gc.collect()\ngrowth = sys.getallocatedblocks() - start\n");
+    // A leak per call shows as a thousand blocks and more.
+    EXPECT_LT(EvalInt("growth"), 100) << EvalInt("growth");
+    EXPECT_EQ(TakeError(), "");
+    EXPECT_EQ(Live(), 1);
+}
+
 TEST_F(BridgeTest, StaleOrForeignBackLinkIsNeverUsed) {
     TThing thing(nullptr);
     PPyObject b = GetPythonObject(&thing, "Classes", "TComponent");
