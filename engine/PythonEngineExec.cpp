@@ -181,64 +181,6 @@ std::optional<std::string> TPythonEngine::GetAttrString(PPyObject obj, const std
     return result;
 }
 
-void TPythonEngine::RaiseSystemExit() const {
-    CheckPython();
-    PPyObject type = nullptr, value = nullptr, tb = nullptr;
-    PyErr_Fetch(&type, &value, &tb);
-    PyErr_NormalizeException(&type, &value, &tb);
-    const std::string name =
-        type ? GetAttrString(type, "__name__").value_or("SystemExit") : std::string("SystemExit");
-    const std::string text = value ? PyObjectAsString(value) : std::string();
-    if (PyErr_Occurred()) PyErr_Clear();
-    // As the interpreter's own exit handling: the instance's `code`, else the
-    // value itself; None is 0, an int is its value, anything else prints and is 1.
-    PPyObject code = value;
-    Py_XINCREF(code);
-    if (value && PyObject_IsInstance(value, *PyExc_SystemExit) > 0) {
-        if (PPyObject c = PyObject_GetAttrString(value, "code")) {
-            Py_DECREF(code);
-            code = c;
-        }
-    }
-    if (PyErr_Occurred()) PyErr_Clear();
-    int status = 0;
-    if (!code || code == Py_None()) {
-        status = 0;
-    } else if (PyType_GetFlags(code->ob_type) & py::tpflags::LongSubclass) {
-        status = static_cast<int>(PyLong_AsLong(code));
-        if (PyErr_Occurred()) PyErr_Clear(); // too large: -1, as Python gives it
-    } else {
-        status = 1;
-        std::string line = PyObjectAsString(code) + "\n";
-        if (PyErr_Occurred()) PyErr_Clear();
-        PPyObject err = PySys_GetObject("stderr");
-        PPyObject written = nullptr;
-        if (err && err != Py_None()) {
-            PPyObject write = PyObject_GetAttrString(err, "write");
-            PPyObject s = write ? MakePyString(line) : nullptr;
-            PPyObject args = s ? MakePyTuple({s}) : nullptr;
-            if (args) written = PyObject_CallObject(write, args);
-            Py_XDECREF(args);
-            Py_XDECREF(s);
-            Py_XDECREF(write);
-        }
-        if (!written) {
-            PyErr_Clear();
-            std::fputs(line.c_str(), stderr);
-        }
-        Py_XDECREF(written);
-    }
-    Py_XDECREF(code);
-    Py_XDECREF(type);
-    Py_XDECREF(value);
-    Py_XDECREF(tb);
-    EPySystemExit e(text.empty() ? name : name + ": " + text);
-    e.ExceptionName = name;
-    e.ExceptionValue = text;
-    e.Code = status;
-    throw e;
-}
-
 bool TPythonEngine::IsType(PPyObject ob, PPyTypeObject type) const noexcept {
     return ob->ob_type == type;
 }

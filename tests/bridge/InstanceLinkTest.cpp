@@ -3,6 +3,7 @@
 
 #include "BridgeFixture.h"
 
+#include <functional>
 #include <vector>
 
 #include "engine/PythonErrors.h"
@@ -327,6 +328,39 @@ TEST_F(BridgeTest, RaisingHandlerPrintsAndThrowsReleasingEverythingOnce) {
     EXPECT_EQ(Refs(arg), 1); // the tuple's reference went once, ours stays
     E().Py_DECREF(arg);
     Exec("b.Free()\n");
+}
+
+// sys.exit() in a handler ends the event, not the host: EPySystemExit with
+// the script's code leaves it, on both forms of the call, nothing printed.
+TEST_F(BridgeTest, SysExitInAHandlerRaisesSystemExitOutOfTheEvent) {
+    static const TEventName kOnClick("OnClick");
+    TPyThing* host = MakeButton("def click(self, *args):\n"
+                                "    import sys\n"
+                                "    sys.exit(self.code)");
+    ASSERT_NE(host, nullptr);
+    Exec("import io, sys\nsys.stderr = io.StringIO()\n");
+    const std::function<void()> forms[] = {
+        [&] { ExecuteEvent(kOnClick, host->Assoc(), {nullptr}); },
+        [&] {
+            vcl::TList args;
+            PPyObject tuple = nullptr;
+            ExecuteEvent("OnClick", host->Assoc(), &args, tuple);
+        },
+    };
+    for (const auto& [code, status] : {std::pair<const char*, int>{"5", 5}, {"None", 0}}) {
+        Exec(std::string("b.code = ") + code + "\n");
+        for (const auto& fire : forms) {
+            try {
+                fire();
+                ADD_FAILURE() << code << ": no exception";
+            } catch (const EPySystemExit& e) {
+                EXPECT_EQ(e.Code, status) << code;
+            }
+            EXPECT_EQ(TakeError(), "");
+        }
+    }
+    EXPECT_EQ(EvalStr("sys.stderr.getvalue()"), "");
+    Exec("sys.stderr = sys.__stderr__\nb.Free()\n");
 }
 
 TEST_F(BridgeTest, ExecuteEventByNameBorrowsItsArgumentsAndLooksTheHandlerUpEachCall) {
