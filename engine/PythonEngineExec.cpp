@@ -141,7 +141,44 @@ vcl::Variant TPythonEngine::EvalPyFunction(PPyObject function, PPyObject args) {
 
 vcl::Variant TPythonEngine::EvalFunction(PPyObject function, vcl::TVarRecs args) {
     CheckPython();
-    return CallReleasingArgs(*this, function, ArrayToPyTuple(args));
+    constexpr std::size_t kOnStack = 8;
+    if (!PyObject_Vectorcall || args.size() > kOnStack)
+        return CallReleasingArgs(*this, function, ArrayToPyTuple(args));
+    // The arguments go to the function on the stack, with the slot in front
+    // that lets a bound method put its self there: no tuple is made.
+    PPyObject stack[kOnStack + 1];
+    std::size_t made = 0;
+    auto release = [&] {
+        while (made > 0) Py_DECREF(stack[made--]);
+    };
+    try {
+        for (; made < args.size(); ++made) {
+            PPyObject item = VarRecAsPyObject(args[made]);
+            stack[made + 1] = item ? item : ReturnNone(); // as in a tuple: never a hole
+        }
+    } catch (...) {
+        release();
+        throw;
+    }
+    vcl::Variant result(-1);
+    if (!function) {
+        release();
+        return result;
+    }
+    try {
+        Guarded(*this, [&] {
+            constexpr std::size_t kArgumentsOffset = std::size_t(1) << (8 * sizeof(std::size_t) - 1);
+            PPyObject r = PyObject_Vectorcall(function, stack + 1, args.size() | kArgumentsOffset, nullptr);
+            release();
+            if (!r) RaiseError();
+            const TPyRef held(r);
+            result = r == Py_None() ? vcl::Variant(0) : PyObjectAsVariant(r);
+        });
+    } catch (...) {
+        release();
+        throw;
+    }
+    return result;
 }
 
 vcl::Variant TPythonEngine::EvalFunctionNoArgs(PPyObject function) {
