@@ -36,7 +36,13 @@ const char* EventArgName(EventArg arg) noexcept {
 
 namespace detail {
 
-TEventCall::TEventCall(vcl::TObject* host, int count) noexcept : host_(host), count_(count) {}
+TEventCall::TEventCall(vcl::TObject* host, int count) noexcept : host_(host), count_(count) {
+    // Only the entries in use: most events have one or two.
+    for (int i = 0; i < count; ++i) {
+        entries_[i] = nullptr;
+        starts_[i] = nullptr;
+    }
+}
 
 bool TEventCall::Linked() noexcept {
     TPythonEngine* e = PythonEngineOrNull();

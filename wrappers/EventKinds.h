@@ -205,8 +205,8 @@ private:
     TPythonEngine* engine_ = nullptr;
     THostAssoc* assoc_ = nullptr;
     int count_;
-    py::PPyObject entries_[6] = {};
-    py::PPyObject starts_[6] = {};
+    py::PPyObject entries_[6]; // the first count_ are set by the constructor
+    py::PPyObject starts_[6];
     py::PPyObject result_ = nullptr;
 };
 
