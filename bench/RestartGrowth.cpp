@@ -60,8 +60,7 @@ std::vector<std::string> FindLibraries(const std::string& version) {
 long ResidentKB() {
     long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
         std::fclose(f);
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
@@ -84,16 +83,14 @@ void EngineCycle(const std::string& path) {
     engine.DllName = path;
     engine.SetIO(&io);
     engine.LoadDll();
-    if (!engine.Initialized())
-        std::_Exit(3);
+    if (!engine.Initialized()) std::_Exit(3);
     engine.ExecString(kScript);
 }
 
 // KB per cycle, measured in this (child) process.
 double Measure(const std::string& path, bool bare) {
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
-    if (!lib)
-        std::_Exit(2);
+    if (!lib) std::_Exit(2);
     auto cycle = [&] { bare ? BareCycle(lib) : EngineCycle(path); };
     for (int i = 0; i < kWarmUp; ++i)
         cycle();
@@ -106,21 +103,18 @@ double Measure(const std::string& path, bool bare) {
 // Runs one way in a child; NaN-free: -1e9 when the child failed.
 double InChild(const std::string& path, bool bare) {
     int pipeFd[2];
-    if (pipe(pipeFd) != 0)
-        return -1e9;
+    if (pipe(pipeFd) != 0) return -1e9;
     std::fflush(stdout); // nothing buffered may be written twice
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipeFd[0]);
         const double kb = Measure(path, bare);
-        if (write(pipeFd[1], &kb, sizeof kb) != static_cast<ssize_t>(sizeof kb))
-            std::_Exit(4);
+        if (write(pipeFd[1], &kb, sizeof kb) != static_cast<ssize_t>(sizeof kb)) std::_Exit(4);
         std::_Exit(0);
     }
     close(pipeFd[1]);
     double kb = -1e9;
-    if (read(pipeFd[0], &kb, sizeof kb) != static_cast<ssize_t>(sizeof kb))
-        kb = -1e9;
+    if (read(pipeFd[0], &kb, sizeof kb) != static_cast<ssize_t>(sizeof kb)) kb = -1e9;
     close(pipeFd[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -133,13 +127,12 @@ int main() {
     std::printf("KB per restart after %d warm-up cycles, over %d cycles\n", kWarmUp, kCycles);
     for (const char* version : {"3.8", "3.9", "3.10", "3.11", "3.12", "3.13"}) {
         const std::vector<std::string> paths = FindLibraries(version);
-        if (paths.empty())
-            std::printf("%-5s not found\n", version);
+        if (paths.empty()) std::printf("%-5s not found\n", version);
         for (const std::string& path : paths) {
             const double bare = InChild(path, true);
             const double engine = InChild(path, false);
-            std::printf("%-5s bare %7.1f KB, engine %7.1f KB, difference %7.1f KB  (%s)\n", version, bare,
-                        engine, engine - bare, path.c_str());
+            std::printf("%-5s bare %7.1f KB, engine %7.1f KB, difference %7.1f KB  (%s)\n", version,
+                        bare, engine, engine - bare, path.c_str());
         }
     }
     return 0;

@@ -76,11 +76,13 @@ TWrappedSubclass* AsWrappedSubclass(vcl::TObject* obj) noexcept {
         return nullptr;
     const void* vtable;
     std::memcpy(&vtable, static_cast<const void*>(obj), sizeof vtable);
-    TCastCache::Entry& entry = tCastCache.entries[(reinterpret_cast<std::uintptr_t>(vtable) >> 4) % TCastCache::kSize];
+    const std::uintptr_t slot = (reinterpret_cast<std::uintptr_t>(vtable) >> 4) % TCastCache::kSize;
+    TCastCache::Entry& entry = tCastCache.entries[slot];
     if (entry.vtable != vtable) {
         auto* w = dynamic_cast<TWrappedSubclass*>(obj);
         entry.vtable = vtable;
-        entry.delta = w ? reinterpret_cast<char*>(w) - reinterpret_cast<char*>(obj) : TCastCache::kNone;
+        entry.delta =
+            w ? reinterpret_cast<char*>(w) - reinterpret_cast<char*>(obj) : TCastCache::kNone;
     }
     if (entry.delta == TCastCache::kNone)
         return nullptr;

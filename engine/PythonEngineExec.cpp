@@ -167,8 +167,10 @@ vcl::Variant TPythonEngine::EvalFunction(PPyObject function, vcl::TVarRecs args)
     }
     try {
         Guarded(*this, [&] {
-            constexpr std::size_t kArgumentsOffset = std::size_t(1) << (8 * sizeof(std::size_t) - 1);
-            PPyObject r = PyObject_Vectorcall(function, stack + 1, args.size() | kArgumentsOffset, nullptr);
+            constexpr std::size_t kArgumentsOffset = std::size_t(1)
+                                                     << (8 * sizeof(std::size_t) - 1);
+            PPyObject r =
+                PyObject_Vectorcall(function, stack + 1, args.size() | kArgumentsOffset, nullptr);
             release();
             if (!r) RaiseError();
             const TPyRef held(r);

@@ -115,7 +115,8 @@ private:
         PPyObject type = nullptr, value = nullptr, tb = nullptr;
         e.PyErr_Fetch(&type, &value, &tb);
         PPyObject code = ExitCode(e, value_);
-        if (code && code != e.Py_None() && !(e.PyType_GetFlags(code->ob_type) & py::tpflags::LongSubclass)) {
+        if (code && code != e.Py_None() &&
+            !(e.PyType_GetFlags(code->ob_type) & py::tpflags::LongSubclass)) {
             std::string line;
             try {
                 line = e.PyObjectAsString(code) + "\n";
@@ -126,7 +127,9 @@ private:
             PPyObject written = nullptr;
             if (err && err != e.Py_None()) {
                 PPyObject write = e.PyObject_GetAttrString(err, "write");
-                PPyObject s = write ? e.PyUnicode_FromStringAndSize(line.data(), static_cast<py::Py_ssize_t>(line.size())) : nullptr;
+                PPyObject s = write ? e.PyUnicode_FromStringAndSize(
+                                          line.data(), static_cast<py::Py_ssize_t>(line.size()))
+                                    : nullptr;
                 PPyObject args = s ? e.PyTuple_New(1) : nullptr;
                 if (args) {
                     e.PyTuple_SetItem(args, 0, s); // the tuple takes it over

@@ -93,7 +93,8 @@ bool TEventCall::Execute(const TEventName& name) {
         CheckError();
     // The entries stay ours whatever the handler does, so the boxes can be
     // read back after it and are released once, here or in the destructor.
-    result_ = ExecuteEvent(name, assoc_, std::span<const PPyObject>(entries_, static_cast<std::size_t>(count_)));
+    const std::span<const PPyObject> args(entries_, static_cast<std::size_t>(count_));
+    result_ = ExecuteEvent(name, assoc_, args);
     return result_ != nullptr;
 }
 

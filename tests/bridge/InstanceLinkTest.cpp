@@ -140,12 +140,13 @@ TEST_F(BridgeTest, GetPythonObjectThatFindsNoModuleKeepsNothing) {
         }
     };
     Exec("import gc, sys\n");
-    calls(50);
+    calls(500);
     Exec("gc.collect()\nstart = sys.getallocatedblocks()\n");
-    calls(1000);
+    calls(2000);
     Exec("gc.collect()\ngrowth = sys.getallocatedblocks() - start\n");
-    // A leak per call shows as a thousand blocks and more.
-    EXPECT_LT(EvalInt("growth"), 100) << EvalInt("growth");
+    // A block lost per call shows as 4000 (two calls a round); the
+    // interpreter's own caches settle at a few hundred.
+    EXPECT_LT(EvalInt("growth"), 1000) << EvalInt("growth");
     EXPECT_EQ(TakeError(), "");
     EXPECT_EQ(Live(), 1);
 }

@@ -156,7 +156,8 @@ TEST_F(ScriptTest, EvalFunctionPassesEveryArgumentInOrder) {
     ASSERT_NE(bound, nullptr);
     for (PPyObject callee : {f, bound}) {
         EXPECT_EQ(vcl::VarToStr(E().EvalFunction(callee, {})), "()");
-        EXPECT_EQ(vcl::VarToStr(E().EvalFunction(callee, {1, "b", static_cast<void*>(nullptr), true})),
+        const vcl::TVarRec mixed[] = {1, "b", static_cast<void*>(nullptr), true};
+        EXPECT_EQ(vcl::VarToStr(E().EvalFunction(callee, std::span<const vcl::TVarRec>(mixed))),
                   "(1, 'b', None, True)");
         EXPECT_EQ(vcl::VarToStr(E().EvalFunction(callee, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})),
                   "(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)");
