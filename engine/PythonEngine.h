@@ -141,7 +141,9 @@ public:
     /// Calls function with an argument tuple (both borrowed): None gives 0,
     /// other results `PyObjectAsVariant`; a null function gives -1 without a call.
     vcl::Variant EvalPyFunction(PPyObject function, PPyObject args);
-    /// Calls function (borrowed) with host values as its arguments (`ArrayToPyTuple`).
+    /// Calls function (borrowed) with host values as its arguments, each made
+    /// as `VarRecAsPyObject` makes it (a null pointer as None); results as
+    /// `EvalPyFunction`. A few arguments go to the function without a tuple.
     vcl::Variant EvalFunction(PPyObject function, vcl::TVarRecs args);
     /// Calls function (borrowed) without arguments.
     vcl::Variant EvalFunctionNoArgs(PPyObject function);
