@@ -81,10 +81,10 @@ gc.collect()
     EXPECT_EQ(TLiveObjects::AssocCount(), 0u);
 }
 
-// Not yet so: a host object that a script made and still holds when the
-// engine stops is never destroyed; the fixture's tear-down, which counts the
-// host objects once the engine is gone, fails this test. Enable it with the fix.
-TEST_F(BridgeTest, DISABLED_AnObjectAScriptStillHoldsGoesWithTheEngine) {
+// A host object that a script made and still holds when the engine stops
+// goes with the engine: the fixture's tear-down counts the host objects once
+// the engine is gone.
+TEST_F(BridgeTest, AnObjectAScriptStillHoldsGoesWithTheEngine) {
     Exec("import Classes\nt = Classes.TThing()\n");
     EXPECT_EQ(Live(), 1);
 }
