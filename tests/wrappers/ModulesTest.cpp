@@ -368,6 +368,40 @@ before = len(gc.get_objects())
     EXPECT_LE(std::stoi(Eval("after - before")), 10);
 }
 
+// A class keeps the row names its instances were asked while it lives, and
+// gives them back when it goes: no name is held past its class (nor past the
+// interpreter), and a class made later starts with nothing of it. (Names
+// found on the type are left out: the interpreter's own type cache holds
+// those.)
+TEST_F(WrapperTest, AClassGivesBackTheNamesItKeptWhenItGoes) {
+    Exec(R"(
+import gc, sys, Gadgets
+names = [sys.intern(n) for n in ('Ratio', 'Mode')]
+def counts():
+    return [sys.getrefcount(n) for n in names]
+class Passing(Gadgets.TGadget):
+    pass
+g = Passing()
+before = counts()
+g.Ratio = 0.25
+read = (g.Ratio, g.Mode)
+held = counts()
+g.Free(); del g, Passing
+gc.collect()
+released = counts()
+class Again(Gadgets.TGadget):
+    pass
+a = Again()
+a.Ratio = 0.75
+again = a.Ratio
+a.Free()
+)");
+    EXPECT_EQ(Eval("read"), "(0.25, 0)");
+    EXPECT_EQ(Eval("[h - b for h, b in zip(held, before)]"), "[1, 1]");
+    EXPECT_EQ(Eval("released == before"), "True");
+    EXPECT_EQ(Eval("again"), "0.75");
+}
+
 TEST_F(WrapperTest, MethodsConvertTheirArgumentsAndResults) {
     Exec(R"(
 import Classes
