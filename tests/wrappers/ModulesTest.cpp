@@ -329,6 +329,21 @@ const unsigned char kLogo[] = {'P', 'N', 'G'};
 const vcl::TResourceRegistration kLogoResource("LOGO", kLogo);
 const bool kLogoById = (vcl::RegisterResource(7, kLogo), true);
 
+// Cycles of the create-and-free run. Under the address sanitizer each is some
+// twenty times slower; a thousand still show a reference lost per cycle far
+// above the tolerance of the object count.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCycles = 1000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kCycles = 1000;
+#else
+constexpr int kCycles = 10000;
+#endif
+#else
+constexpr int kCycles = 10000;
+#endif
+
 TEST_F(WrapperTest, ManyCreateAndFreeCyclesLeaveNothingBehind) {
     Exec("path = r'" + (dir / "cycle.bin").string() + "'");
     Exec(R"(
@@ -362,7 +377,7 @@ before = len(gc.get_objects())
 )");
     const int live = TLiveCount::Value;
     const std::size_t hosts = TLiveObjects::HostCount();
-    Exec("cycle(10000)\ngc.collect()\nafter = len(gc.get_objects())\n");
+    Exec("cycle(" + std::to_string(kCycles) + ")\ngc.collect()\nafter = len(gc.get_objects())\n");
     EXPECT_EQ(TLiveCount::Value, live);
     EXPECT_EQ(TLiveObjects::HostCount(), hosts);
     EXPECT_LE(std::stoi(Eval("after - before")), 10);
