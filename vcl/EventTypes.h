@@ -100,6 +100,8 @@ enum class TProgressStage : std::uint8_t {
     psRunning,  ///< the operation runs
     psEnding,   ///< the operation ends
 };
+/// The stages by their framework names (`psStarting` …).
+using enum TProgressStage;
 
 /// A message as the application's message loop takes it from its queue.
 struct TMsg {
