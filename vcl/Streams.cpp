@@ -50,8 +50,8 @@ constexpr TPropInfo kStreamProps[] = {
 constexpr TMethodInfo kStreamMethods[] = {
     Method<&ReadBytes>("Read"),
     Method<&WriteBytes>("Write"),
-    Method<&TStream::Seek>("Seek"),
-    Method<&CopyFromStream>("CopyFrom"),
+    Method<&TStream::Seek>("Seek", TSeekOrigin::soBeginning),
+    Method<&CopyFromStream>("CopyFrom", std::int64_t{0}),
     Method<&TStream::ReadComponent>("ReadComponent"),
     Method<&WriteComponentTo>("WriteComponent"),
 };

@@ -40,7 +40,7 @@ void DumpModule(std::ostream& out, const char* name, std::span<const TWrapClass*
             for (const vcl::TPropInfo& row : table->Props)
                 out << "    " << row.Name << ": " << DescribeRow(row) << "\n";
             for (const vcl::TMethodInfo& m : table->Methods)
-                out << "    method " << m.Name << m.Signature() << "\n";
+                out << "    method " << m.Name << vcl::MethodSignature(m) << "\n";
         }
     }
 }

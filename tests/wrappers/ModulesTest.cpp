@@ -423,6 +423,50 @@ kid.Name = 'Kid'
     EXPECT_EQ(Eval("'q' in s"), "True");
 }
 
+TEST_F(WrapperTest, LeftOutArgumentsTakeTheirDefaultsAndOverloadsGoByCount) {
+    Exec(R"(
+import Classes, Gadgets
+g = Gadgets.TGadget()
+b = Classes.TComponent()
+b.Name = 'B'
+m = Classes.TMemoryStream()
+m.Write(b'abcdef')
+src = Classes.TMemoryStream()
+src.Write(b'xyz')
+s = Classes.TStringList()
+)");
+    struct Case {
+        const char* expr;
+        const char* value;
+    };
+    const Case cases[] = {
+        // Each default of its kind, and a given value overriding it.
+        {"g.Describe('t')", "t 2 T 0.500000 nil"},
+        {"g.Describe('t', 5, False, 1.25, b)", "t 5 F 1.250000 B"},
+        {"(g.Label('x'), g.Label('>', 'x'))", "(\"xit's \", '>x')"},
+        // The row of the count given answers; the error names every count.
+        {"(g.Mix(1), g.Mix(1, 2, 3))", "('one 1', 'three 6')"},
+        {"error_of(g.Mix, 1, 2)", "TypeError: Mix() takes 1 or 3 arguments (2 given)"},
+        {"error_of(g.Describe)", "TypeError: Describe() takes from 1 to 5 arguments (0 given)"},
+        {"error_of(g.Label, 'a', 'b', 'c')", "TypeError: Label() takes 1 or 2 arguments (3 given)"},
+        // A given argument is still checked against its type.
+        {"error_of(g.Mix, 1, 2, 'x')", "TypeError: Mix() argument 3 must be int"},
+        {"repr(Gadgets.TGadget.Describe)",
+         "<host method TGadget.Describe(str, int=2, bool=True, float=0.5, TComponent=None) -> str>"},
+        {"repr(Gadgets.TGadget.Label)", "<host method TGadget.Label(str, str='it\\'s ') -> str>"},
+        {"repr(Gadgets.TGadget.Mix)", "<host method TGadget.Mix(int) -> str | (int, int, int) -> str>"},
+        // The framework's own: Seek from the beginning, CopyFrom the whole source.
+        {"(m.Seek(2), m.Read(2), m.Seek(-1, Classes.soEnd), m.Read(5))", "(2, b'cd', 5, b'f')"},
+        {"(src.Seek(2), m.CopyFrom(src), m.Size, m.Seek(-3, Classes.soEnd), m.Read(3))", "(2, 3, 9, 6, b'xyz')"},
+        {"(s.AddPair('a', '1') is s, s.AddPair('b', '2', b).Count, s.Objects(1) is b, s.Objects(0), list(s))",
+         "(True, 2, True, None, ['a=1', 'b=2'])"},
+        {"(s.AddObject('c', b), s.InsertObject(0, 'd', None), s.Objects(3) is b, s.IndexOfName('b'))",
+         "(2, None, True, 2)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(c.expr), c.value) << c.expr;
+}
+
 TEST_F(WrapperTest, FileStreamsOnATemporaryFile) {
     const std::string path = (dir / "data.bin").string();
     Exec("import Classes\nf = Classes.TFileStream(r'" + path + "', Classes.fmCreate)\n"
