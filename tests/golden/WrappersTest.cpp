@@ -70,4 +70,16 @@ TEST(Golden, WrapperModulesMatchTheCheckedInDump) {
                                          "and commit it with the change.";
 }
 
+// Rows of one name are told apart by how many arguments a call gives: two
+// that accept the same count would leave the second unreachable.
+TEST(Golden, OverloadsOfOneNameTakeDistinctArgumentCounts) {
+    for (auto classes : {Python_System::ClassRecords(), Python_Classes::ClassRecords()})
+        for (const TWrapClass* w : classes)
+            for (const auto& rows : w->Index().OwnMethodSets())
+                for (std::size_t i = 0; i < rows.size(); ++i)
+                    for (std::size_t j = i + 1; j < rows.size(); ++j)
+                        EXPECT_TRUE(rows[i]->MaxArgs < rows[j]->MinArgs || rows[j]->MaxArgs < rows[i]->MinArgs)
+                            << w->Class()->Name << "." << rows[i]->Name;
+}
+
 } // namespace
