@@ -368,6 +368,43 @@ before = len(gc.get_objects())
     EXPECT_LE(std::stoi(Eval("after - before")), 10);
 }
 
+// The same classes only dropped: each owning link frees its host object
+// when the instance goes, a handler cycle included once the collector runs.
+TEST_F(WrapperTest, ManyCreateAndDropCyclesLeaveNothingBehind) {
+    Exec("path = r'" + (dir / "drop.bin").string() + "'");
+    Exec(R"(
+import gc, Classes, System, Gadgets
+class Watched(Classes.TStringList):
+    def changed(self, sender):
+        pass
+def cycle(n):
+    for i in range(n):
+        c = Classes.TComponent()
+        coll = Classes.TCollection()
+        m = Classes.TMemoryStream()
+        s = Classes.TStringStream('x')
+        w = Watched()
+        w.OnChange = w.changed
+        objs = [System.TObject(), System.TInterfacedObject(), Classes.TList(), Classes.TThreadList(),
+                Classes.TBits(), Classes.TPersistent(), Classes.TCollectionItem(coll), coll,
+                Classes.TStrings(), w, Classes.TStream(), Classes.THandleStream(-1),
+                Classes.TCustomMemoryStream(), m, s, Gadgets.TGadget(c), c,
+                Classes.TStreamAdapter(m), Classes.TFiler(m, 16), Classes.TReader(m), Classes.TWriter(m),
+                Classes.TParser(s), Classes.TThread(True), Classes.TFileStream(path, Classes.fmCreate),
+                Classes.TResourceStream(0, 'logo'), Classes.TResourceStream.CreateFromID(0, 7)]
+        del objs, c, coll, m, s, w
+cycle(50)
+gc.collect()
+before = len(gc.get_objects())
+)");
+    const int live = TLiveCount::Value;
+    const std::size_t hosts = TLiveObjects::HostCount();
+    Exec("cycle(10000)\ngc.collect()\nafter = len(gc.get_objects())\n");
+    EXPECT_EQ(TLiveCount::Value, live);
+    EXPECT_EQ(TLiveObjects::HostCount(), hosts);
+    EXPECT_LE(std::stoi(Eval("after - before")), 10);
+}
+
 TEST_F(WrapperTest, MethodsConvertTheirArgumentsAndResults) {
     Exec(R"(
 import Classes
