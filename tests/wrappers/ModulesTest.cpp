@@ -439,6 +439,7 @@ kid.Name = 'Kid'
         {"(owner.RemoveComponent(kid), owner.ComponentCount, kid.Owner, owner.InsertComponent(kid), "
          "kid.Owner is owner)",
          "(None, 0, None, None, True)"},
+        {"error_of(kid.InsertComponent, owner)", "RuntimeError: A component cannot own itself or one of its owners"},
         {"(kid.ClassName(), kid.InheritsFrom('tpersistent'), kid.InheritsFrom('TStrings'))",
          "('TPyComponent', True, False)"},
         {"error_of(s.Add)", "TypeError: Add() takes 1 argument (0 given)"},
