@@ -8,6 +8,7 @@
 #include "vcl/Variants.h"
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <atomic>
 #include <string>
@@ -272,9 +273,20 @@ int GetEnumValue(const TPropInfo* info, const std::string& name);
 /// of another class than `cls` (null passes only when `nullable`).
 class TMethodCall {
 public:
-    /// Number of arguments given (the invoker has checked the range).
+    /// Number of arguments, left-out ones that take their defaults included
+    /// (the invoker has checked the range).
     virtual int Count() const noexcept = 0;
     virtual std::int64_t Int(int i) = 0;                                ///< integer argument
+    /// Integer argument for a parameter of a narrower type: a value outside
+    /// [lo, hi] is refused, never cut to the parameter's width. This default
+    /// raises `EArgumentException`; a script layer reports its own error.
+    virtual std::int64_t IntInRange(int i, std::int64_t lo, std::int64_t hi) {
+        const std::int64_t v = Int(i);
+        if (v < lo || v > hi)
+            throw EArgumentException("argument " + std::to_string(i + 1) + " out of range (" + std::to_string(v) +
+                                     ")");
+        return v;
+    }
     virtual bool Bool(int i) = 0;                                       ///< Boolean argument
     virtual double Float(int i) = 0;                                    ///< floating point argument
     virtual std::string Str(int i) = 0;                                 ///< string argument
@@ -389,6 +401,11 @@ template <class A> decltype(auto) TakeArg(TMethodCall& c, int i) {
         return c.Bool(i);
     else if constexpr (std::is_enum_v<V>)
         return static_cast<V>(c.Int(i));
+    else if constexpr (std::is_integral_v<V> && sizeof(V) < sizeof(std::int64_t))
+        return static_cast<V>(c.IntInRange(i, static_cast<std::int64_t>(std::numeric_limits<V>::min()),
+                                           static_cast<std::int64_t>(std::numeric_limits<V>::max())));
+    else if constexpr (std::is_integral_v<V> && std::is_unsigned_v<V>)
+        return static_cast<V>(c.IntInRange(i, 0, std::numeric_limits<std::int64_t>::max()));
     else if constexpr (std::is_integral_v<V>)
         return static_cast<V>(c.Int(i));
     else if constexpr (std::is_floating_point_v<V>)

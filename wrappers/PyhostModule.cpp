@@ -403,6 +403,16 @@ public:
             throw TPythonErrorSet{};
         return v;
     }
+    std::int64_t IntInRange(int i, std::int64_t lo, std::int64_t hi) override {
+        const std::int64_t v = Int(i);
+        if (v < lo || v > hi) {
+            E().PyErr_SetString(*E().PyExc_OverflowError, (std::string(info_.Name) + "() argument " +
+                                                                std::to_string(i + 1) + " out of range (" +
+                                                                std::to_string(v) + ")").c_str());
+            throw TPythonErrorSet{};
+        }
+        return v;
+    }
     bool Bool(int i) override {
         int v = E().PyObject_IsTrue(Arg(i));
         if (v < 0)

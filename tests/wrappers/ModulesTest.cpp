@@ -447,6 +447,10 @@ kid.Name = 'Kid'
         {"error_of(m.Write, 5)", "TypeError: Write() argument 1 must be a bytes-like object"},
         {"error_of(m.CopyFrom, None, 1)", "TypeError: CopyFrom() argument 1 must be a TStream, not None"},
         {"error_of(s.Strings, 10)", "RuntimeError: List index out of bounds (10)"},
+        // An integer wider than its parameter is refused, never cut to index 0 or 1.
+        {"error_of(s.Strings, 2**32)", "OverflowError: Strings() argument 1 out of range (4294967296)"},
+        {"error_of(bits.SetBits, 2**32 + 1, True)", "OverflowError: SetBits() argument 1 out of range (4294967297)"},
+        {"error_of(s.Move, 0, -2**31 - 1)", "OverflowError: Move() argument 2 out of range (-2147483649)"},
         {"error_of(Classes.TStrings.Add, owner, 'x')",
          "TypeError: object X must contain a Host object of class TStrings"},
     };
