@@ -313,6 +313,11 @@ protected:
     ~TMethodCall() = default;
 };
 
+/// Number of values of the enumeration `E` when they run 0 … n-1, for a
+/// method argument of that type to be checked against: a specialisation
+/// next to the enumeration declares it. 0 (unknown) takes any integer.
+template <class E> inline constexpr int kEnumValueCount = 0;
+
 /// Raw bytes passed to or returned from a method (a script's `bytes`).
 struct TByteString {
     std::string Data; ///< the bytes
@@ -399,6 +404,8 @@ template <class A> decltype(auto) TakeArg(TMethodCall& c, int i) {
     using V = std::remove_cvref_t<A>;
     if constexpr (std::is_same_v<V, bool>)
         return c.Bool(i);
+    else if constexpr (std::is_enum_v<V> && (kEnumValueCount<V> > 0))
+        return static_cast<V>(c.IntInRange(i, 0, kEnumValueCount<V> - 1));
     else if constexpr (std::is_enum_v<V>)
         return static_cast<V>(c.Int(i));
     else if constexpr (std::is_integral_v<V> && sizeof(V) < sizeof(std::int64_t))

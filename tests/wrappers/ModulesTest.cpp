@@ -451,6 +451,7 @@ kid.Name = 'Kid'
         {"error_of(s.Strings, 2**32)", "OverflowError: Strings() argument 1 out of range (4294967296)"},
         {"error_of(bits.SetBits, 2**32 + 1, True)", "OverflowError: SetBits() argument 1 out of range (4294967297)"},
         {"error_of(s.Move, 0, -2**31 - 1)", "OverflowError: Move() argument 2 out of range (-2147483649)"},
+        {"error_of(m.Seek, 0, 3)", "OverflowError: Seek() argument 2 out of range (3)"},
         {"error_of(Classes.TStrings.Add, owner, 'x')",
          "TypeError: object X must contain a Host object of class TStrings"},
     };
