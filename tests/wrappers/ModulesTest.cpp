@@ -501,6 +501,8 @@ s = Classes.TStringList()
         // The framework's own: Seek from the beginning, CopyFrom the whole source.
         {"(m.Seek(2), m.Read(2), m.Seek(-1, Classes.soEnd), m.Read(5))", "(2, b'cd', 5, b'f')"},
         {"(src.Seek(2), m.CopyFrom(src), m.Size, m.Seek(-3, Classes.soEnd), m.Read(3))", "(2, 3, 9, 6, b'xyz')"},
+        {"(m.Seek(0), m.Write(b'ABCDE', 1, 3), m.Seek(0), m.Read(4))", "(0, 3, 0, b'BCDd')"},
+        {"error_of(m.Write, b'AB', 1, 2)", "RuntimeError: Write of 2 bytes at offset 1 is outside the 2 bytes given"},
         {"(s.AddPair('a', '1') is s, s.AddPair('b', '2', b).Count, s.Objects(1) is b, s.Objects(0), list(s))",
          "(True, 2, True, None, ['a=1', 'b=2'])"},
         {"(s.AddObject('c', b), s.InsertObject(0, 'd', None), s.Objects(3) is b, s.IndexOfName('b'))",
