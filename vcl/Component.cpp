@@ -185,10 +185,18 @@ void TComponent::SetDesigning(bool value, bool setChildren) {
 }
 
 void TComponent::InsertComponent(TComponent* c) {
-    if (!c)
+    if (!c || c->owner_ == this)
         return;
+    // An owner loop would free its members twice, and itself from inside
+    // its own destructor.
+    for (const TComponent* o = this; o; o = o->owner_)
+        if (o == c)
+            throw EComponentError("A component cannot own itself or one of its owners");
     if (!c->name_.empty() && FindComponent(c->name_))
         throw EComponentError(Format("A component named %s already exists", {c->name_}));
+    // One owner at a time: two would both free it.
+    if (c->owner_)
+        c->owner_->RemoveComponent(c);
     components_.push_back(c);
     c->owner_ = this;
     if (IsDesigning())

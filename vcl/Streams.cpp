@@ -40,6 +40,15 @@ TByteString ReadBytes(TStream* s, std::int64_t count) {
 std::int64_t WriteBytes(TStream* s, const TByteString& data) {
     return s->Write(data.Data.data(), static_cast<std::int64_t>(data.Data.size()));
 }
+// The framework's Write(buffer, offset, count): a part of the bytes, which
+// must lie inside them.
+std::int64_t WriteBytesPart(TStream* s, const TByteString& data, std::int64_t offset, std::int64_t count) {
+    const auto size = static_cast<std::int64_t>(data.Data.size());
+    if (offset < 0 || count < 0 || offset > size || count > size - offset)
+        throw EArgumentException(Format("Write of %d bytes at offset %d is outside the %d bytes given",
+                                        {count, offset, size}));
+    return s->Write(data.Data.data() + offset, count);
+}
 std::int64_t CopyFromStream(TStream* s, TStream& source, std::int64_t count) { return s->CopyFrom(&source, count); }
 void WriteComponentTo(TStream* s, TComponent& instance) { s->WriteComponent(&instance); }
 
@@ -50,8 +59,9 @@ constexpr TPropInfo kStreamProps[] = {
 constexpr TMethodInfo kStreamMethods[] = {
     Method<&ReadBytes>("Read"),
     Method<&WriteBytes>("Write"),
-    Method<&TStream::Seek>("Seek"),
-    Method<&CopyFromStream>("CopyFrom"),
+    Method<&WriteBytesPart>("Write"),
+    Method<&TStream::Seek>("Seek", TSeekOrigin::soBeginning),
+    Method<&CopyFromStream>("CopyFrom", std::int64_t{0}),
     Method<&TStream::ReadComponent>("ReadComponent"),
     Method<&WriteComponentTo>("WriteComponent"),
 };

@@ -30,6 +30,7 @@ VCL_DECLARE_EXCEPTION(EResNotFound, Exception)
 
 /// Where a seek offset counts from.
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+template <> inline constexpr int kEnumValueCount<TSeekOrigin> = 3;
 
 class TStream;
 /// Raises EArgumentException "<what> must not be nil" when `stream` is null,

@@ -26,6 +26,16 @@ std::string Values(const TStrings* s, const std::string& name) {
     const std::string line = s->Strings(i);
     return line.substr(line.find('=') + 1);
 }
+// AddPair appends "name=value" (with an object in its second form) and
+// returns the list, so calls can be chained.
+TStrings* AddPair(TStrings* s, const std::string& name, const std::string& value) {
+    s->Add(name + "=" + value);
+    return s;
+}
+TStrings* AddPairObject(TStrings* s, const std::string& name, const std::string& value, TObject* obj) {
+    s->AddObject(name + "=" + value, obj);
+    return s;
+}
 // An empty value removes the line, as the framework does.
 void SetValues(TStrings* s, const std::string& name, const std::string& value) {
     const int i = IndexOfName(s, name);
@@ -53,7 +63,13 @@ constexpr TPropInfo kStringsProps[] = {
 };
 constexpr TMethodInfo kStringsMethods[] = {
     Method<&TStrings::Add>("Add"),
+    Method<&TStrings::AddObject>("AddObject"),
+    Method<&AddPair>("AddPair"),
+    Method<&AddPairObject>("AddPair"),
     Method<&TStrings::Insert>("Insert"),
+    Method<&TStrings::InsertObject>("InsertObject"),
+    Method<&TStrings::Objects>("Objects"),
+    Method<&TStrings::SetObjects>("SetObjects"),
     Method<&TStrings::Delete>("Delete"),
     Method<&TStrings::Clear>("Clear"),
     Method<&TStrings::IndexOf>("IndexOf"),

@@ -3,6 +3,7 @@
 #include "vcl/System.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -234,6 +235,53 @@ int GetEnumValue(const TPropInfo* info, const std::string& name) {
         if (SameText(info->EnumNames[i], name))
             return static_cast<int>(i);
     return -1;
+}
+
+} // namespace vcl
+
+namespace vcl {
+
+std::string MethodSignature(const TMethodInfo& m) {
+    std::string s = m.Signature ? m.Signature() : "() -> None";
+    if (m.DefaultCount() <= 0 || !m.ArgType)
+        return s;
+    // The result part is what follows the argument list.
+    const std::size_t close = s.find(") -> ");
+    std::string out = "(";
+    for (int i = 0; i < m.MaxArgs; ++i) {
+        if (i)
+            out += ", ";
+        out += m.ArgType(i);
+        const int d = i - m.MinArgs;
+        if (d < 0)
+            continue;
+        const TArgDefault& a = m.Defaults[d];
+        out += '=';
+        switch (a.Kind) {
+        case TArgDefault::Int:
+            out += std::to_string(a.I);
+            break;
+        case TArgDefault::Bool:
+            out += a.I ? "True" : "False";
+            break;
+        case TArgDefault::Float: {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.17g", a.F);
+            out += buf;
+            break;
+        }
+        case TArgDefault::Str:
+            out += '\'';
+            for (const char* c = a.S; c && *c; ++c)
+                out += (*c == '\'' || *c == '\\') ? std::string{'\\', *c} : std::string{*c};
+            out += '\'';
+            break;
+        case TArgDefault::Nil:
+            out += "None";
+            break;
+        }
+    }
+    return out + (close == std::string::npos ? std::string(")") : s.substr(close));
 }
 
 } // namespace vcl

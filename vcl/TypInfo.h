@@ -8,6 +8,7 @@
 #include "vcl/Variants.h"
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <atomic>
 #include <string>
@@ -272,9 +273,20 @@ int GetEnumValue(const TPropInfo* info, const std::string& name);
 /// of another class than `cls` (null passes only when `nullable`).
 class TMethodCall {
 public:
-    /// Number of arguments given (the invoker has checked the range).
+    /// Number of arguments, left-out ones that take their defaults included
+    /// (the invoker has checked the range).
     virtual int Count() const noexcept = 0;
     virtual std::int64_t Int(int i) = 0;                                ///< integer argument
+    /// Integer argument for a parameter of a narrower type: a value outside
+    /// [lo, hi] is refused, never cut to the parameter's width. This default
+    /// raises `EArgumentException`; a script layer reports its own error.
+    virtual std::int64_t IntInRange(int i, std::int64_t lo, std::int64_t hi) {
+        const std::int64_t v = Int(i);
+        if (v < lo || v > hi)
+            throw EArgumentException("argument " + std::to_string(i + 1) + " out of range (" + std::to_string(v) +
+                                     ")");
+        return v;
+    }
     virtual bool Bool(int i) = 0;                                       ///< Boolean argument
     virtual double Float(int i) = 0;                                    ///< floating point argument
     virtual std::string Str(int i) = 0;                                 ///< string argument
@@ -301,21 +313,56 @@ protected:
     ~TMethodCall() = default;
 };
 
+/// Number of values of the enumeration `E` when they run 0 … n-1, for a
+/// method argument of that type to be checked against: a specialisation
+/// next to the enumeration declares it. 0 (unknown) takes any integer.
+template <class E> inline constexpr int kEnumValueCount = 0;
+
 /// Raw bytes passed to or returned from a method (a script's `bytes`).
 struct TByteString {
     std::string Data; ///< the bytes
 };
 
+/// The value a trailing method argument takes when a call leaves it out:
+/// a script-side constant (integer or enumeration value, Boolean, floating
+/// point, string, or nil for an object), converted as a passed value is.
+struct TArgDefault {
+    /// What the value is.
+    enum TKind : unsigned char { Int, Bool, Float, Str, Nil };
+    TKind Kind = Nil;        ///< which member holds the value
+    std::int64_t I = 0;      ///< `Int` (enumerations as their ordinal), `Bool` as 0 or 1
+    double F = 0;            ///< `Float`
+    const char* S = nullptr; ///< `Str`
+};
+
+/// Most trailing arguments a method row can give defaults.
+inline constexpr int kMaxArgDefaults = 4;
+
 /// One method a script may call: name, the C++ signature's argument range
 /// and its text, and the invoker converting through a `TMethodCall`.
+///
+/// A table may hold several rows of one name whose argument ranges do not
+/// overlap: they are one method to scripts, the row taking the number of
+/// arguments given answers (overloads picked by argument count).
 struct TMethodInfo {
     const char* Name = "";                          ///< method name ("Add")
     TClass SelfClass = nullptr;                     ///< class the object must be of
-    int MinArgs = 0;                                ///< arguments required
-    int MaxArgs = 0;                                ///< arguments accepted
-    std::string (*Signature)() = nullptr;           ///< "(str) -> int"
+    int MinArgs = 0;                                ///< arguments required (the arity less the defaults)
+    int MaxArgs = 0;                                ///< arguments accepted (the arity)
+    std::string (*Signature)() = nullptr;           ///< "(str) -> int", without the defaults
     void (*Invoke)(TObject* self, TMethodCall& call) = nullptr; ///< converts, calls, converts back
+    /// Values of the last `MaxArgs - MinArgs` arguments, in order, for a
+    /// call that leaves them out; the invoker sees them as given.
+    TArgDefault Defaults[kMaxArgDefaults]{};
+    const char* (*ArgType)(int i) = nullptr; ///< script type of argument `i` ("int", "str", "TStream")
+
+    /// Number of trailing arguments with a default.
+    constexpr int DefaultCount() const noexcept { return MaxArgs - MinArgs; }
 };
+
+/// The signature as scripts read it, defaults included:
+/// "(int, int=0) -> int".
+std::string MethodSignature(const TMethodInfo& m);
 
 namespace detail {
 
@@ -357,8 +404,15 @@ template <class A> decltype(auto) TakeArg(TMethodCall& c, int i) {
     using V = std::remove_cvref_t<A>;
     if constexpr (std::is_same_v<V, bool>)
         return c.Bool(i);
+    else if constexpr (std::is_enum_v<V> && (kEnumValueCount<V> > 0))
+        return static_cast<V>(c.IntInRange(i, 0, kEnumValueCount<V> - 1));
     else if constexpr (std::is_enum_v<V>)
         return static_cast<V>(c.Int(i));
+    else if constexpr (std::is_integral_v<V> && sizeof(V) < sizeof(std::int64_t))
+        return static_cast<V>(c.IntInRange(i, static_cast<std::int64_t>(std::numeric_limits<V>::min()),
+                                           static_cast<std::int64_t>(std::numeric_limits<V>::max())));
+    else if constexpr (std::is_integral_v<V> && std::is_unsigned_v<V>)
+        return static_cast<V>(c.IntInRange(i, 0, std::numeric_limits<std::int64_t>::max()));
     else if constexpr (std::is_integral_v<V>)
         return static_cast<V>(c.Int(i));
     else if constexpr (std::is_floating_point_v<V>)
@@ -420,6 +474,58 @@ template <class R> constexpr const char* ResultTypeName() {
         return ArgTypeName<R>();
 }
 
+/// True when a default of type `D` may stand for an argument of type `A`.
+template <class A, class D> constexpr bool DefaultFits() {
+    using V = std::remove_cvref_t<A>;
+    using W = std::remove_cvref_t<D>;
+    if constexpr (std::is_same_v<W, std::nullptr_t>)
+        return IsObjectPtr<V>;
+    else if constexpr (std::is_same_v<V, bool>)
+        return std::is_same_v<W, bool>;
+    else if constexpr (std::is_enum_v<V>)
+        return std::is_same_v<W, V>;
+    else if constexpr (std::is_integral_v<V>)
+        return std::is_integral_v<W> && !std::is_same_v<W, bool>;
+    else if constexpr (std::is_floating_point_v<V>)
+        return std::is_arithmetic_v<W> && !std::is_same_v<W, bool>;
+    else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>)
+        return std::is_convertible_v<W, const char*>;
+    else
+        return false;
+}
+
+/// The defaults `D…` against the last arguments of the tuple `Args`.
+template <class Args, class... D> constexpr bool DefaultsFitArgs() {
+    constexpr std::size_t n = std::tuple_size_v<Args>;
+    if constexpr (sizeof...(D) > n)
+        return false;
+    else
+        return []<std::size_t... K>(std::index_sequence<K...>) {
+            return (DefaultFits<std::tuple_element_t<n - sizeof...(D) + K, Args>, std::tuple_element_t<K, std::tuple<D...>>>() &&
+                    ...);
+        }(std::index_sequence_for<D...>{});
+}
+
+template <class D> constexpr TArgDefault MakeArgDefault(D d) {
+    TArgDefault a;
+    if constexpr (std::is_same_v<D, std::nullptr_t>) {
+        a.Kind = TArgDefault::Nil;
+    } else if constexpr (std::is_same_v<D, bool>) {
+        a.Kind = TArgDefault::Bool;
+        a.I = d ? 1 : 0;
+    } else if constexpr (std::is_enum_v<D> || std::is_integral_v<D>) {
+        a.Kind = TArgDefault::Int;
+        a.I = static_cast<std::int64_t>(d);
+    } else if constexpr (std::is_floating_point_v<D>) {
+        a.Kind = TArgDefault::Float;
+        a.F = static_cast<double>(d);
+    } else {
+        a.Kind = TArgDefault::Str;
+        a.S = d;
+    }
+    return a;
+}
+
 template <class F> struct MethodTraits;
 template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...)> {
     using Class = C;
@@ -440,6 +546,11 @@ template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...)> {
         ((s += (s.size() > 1 ? ", " : ""), s += ArgTypeName<A>()), ...);
         return s + ") -> " + ResultTypeName<R>();
     }
+    static const char* ArgType(int i) {
+        static const char* const names[] = {ArgTypeName<A>()..., ""};
+        return names[i];
+    }
+    template <class... D> static constexpr bool DefaultsFit() { return DefaultsFitArgs<std::tuple<A...>, D...>(); }
 };
 template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...) const> : MethodTraits<R (C::*)(A...)> {
     template <auto M> static void Call(TObject* self, TMethodCall& c) { Invoke<M>(self, c, std::index_sequence_for<A...>{}); }
@@ -474,6 +585,11 @@ template <class C, class R, class... A> struct MethodTraits<R (*)(C*, A...)> {
         ((s += (s.size() > 1 ? ", " : ""), s += ArgTypeName<A>()), ...);
         return s + ") -> " + ResultTypeName<R>();
     }
+    static const char* ArgType(int i) {
+        static const char* const names[] = {ArgTypeName<A>()..., ""};
+        return names[i];
+    }
+    template <class... D> static constexpr bool DefaultsFit() { return DefaultsFitArgs<std::tuple<A...>, D...>(); }
 };
 
 template <class C, class R, class... A>
@@ -489,17 +605,26 @@ template <class C, class R, class... A> struct MethodTraits<R (*)(C*, A...) noex
 /// point, strings, `TByteString`, `TPoint`, `TRect`, objects of a class —
 /// a pointer may be nil, a reference may not — and untyped pointers as
 /// opaque numbers); a free function `(C*, args…)` adapts what does not fit.
-/// `minArgs` below the arity lets trailing arguments be left out, which the
-/// function then receives as the call's `Count` tells (adaptors only).
-template <auto M> constexpr TMethodInfo Method(const char* name) {
+///
+/// Values after the name are the defaults of the last arguments, checked
+/// against their C++ types: `Method<&TStream::Seek>("Seek",
+/// TSeekOrigin::soBeginning)` lets a script write `s.Seek(0)`. An object
+/// argument's default is `nullptr` (a pointer parameter only).
+template <auto M, class... D> constexpr TMethodInfo Method(const char* name, D... defaults) {
     using Tr = detail::MethodTraits<decltype(M)>;
+    static_assert(sizeof...(D) <= Tr::Arity, "more defaults than arguments");
+    static_assert(sizeof...(D) <= kMaxArgDefaults, "too many defaults for one method row");
+    static_assert(Tr::template DefaultsFit<D...>(), "a default does not fit its argument's type");
     TMethodInfo m;
     m.Name = name;
     m.SelfClass = Tr::Class::StaticClass();
-    m.MinArgs = Tr::Arity;
+    m.MinArgs = Tr::Arity - static_cast<int>(sizeof...(D));
     m.MaxArgs = Tr::Arity;
     m.Signature = &Tr::Signature;
     m.Invoke = &Tr::template Call<M>;
+    int i = 0;
+    ((m.Defaults[i++] = detail::MakeArgDefault(defaults)), ...);
+    m.ArgType = &Tr::ArgType;
     return m;
 }
 

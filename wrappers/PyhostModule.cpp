@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -127,7 +128,8 @@ constexpr int kMemberReadOnly = 1;
 
 struct THostMethodObject {
     py::PyObject ob_base;
-    const vcl::TMethodInfo* info;
+    const vcl::TMethodInfo* info;                  // the first row of the name
+    const std::vector<const vcl::TMethodInfo*>* rows; // every row of the name: its overloads
     const TWrapClass* wrap;
     vectorcallfunc vectorcall; // called with the argument array, no tuple made (3.9 and later)
 };
@@ -333,11 +335,12 @@ PPyObject WrapperFree(PPyObject self, PPyObject) noexcept {
 
 PPyObject HostMethodVectorcall(PPyObject self, PPyObject const* args, std::size_t nargsf, PPyObject kwnames) noexcept;
 
-PPyObject MakeHostMethod(const vcl::TMethodInfo* info, const TWrapClass* wrap) {
+PPyObject MakeHostMethod(const std::vector<const vcl::TMethodInfo*>* rows, const TWrapClass* wrap) {
     PPyObject m = Alloc(gHostMethodType);
     if (m) {
         auto* method = reinterpret_cast<THostMethodObject*>(m);
-        method->info = info;
+        method->info = rows->front();
+        method->rows = rows;
         method->wrap = wrap;
         method->vectorcall = &HostMethodVectorcall;
     }
@@ -368,11 +371,12 @@ PPyObject WrapperInitSubclass(PPyObject cls, PPyObject, PPyObject) noexcept {
         info->wrap = wrap;
         if (own) {
             TRef dict(e.PyObject_GetAttrString(cls, "__dict__"));
-            for (const vcl::TMethodInfo* m : own->Index().OwnMethods()) {
-                if (dict.get() && e.PyMapping_HasKeyString(dict.get(), m->Name))
+            for (const std::vector<const vcl::TMethodInfo*>& rows : own->Index().OwnMethodSets()) {
+                const char* methodName = rows.front()->Name;
+                if (dict.get() && e.PyMapping_HasKeyString(dict.get(), methodName))
                     continue;
-                TRef descr(MakeHostMethod(m, own));
-                if (!descr.get() || e.PyObject_SetAttrString(cls, m->Name, descr.get()) != 0)
+                TRef descr(MakeHostMethod(&rows, own));
+                if (!descr.get() || e.PyObject_SetAttrString(cls, methodName, descr.get()) != 0)
                     return nullptr;
             }
         }
@@ -421,12 +425,16 @@ public:
     ~TPyMethodCall() {
         for (PPyObject p : items_)
             E().Py_XDECREF(p);
+        for (PPyObject p : defaults_)
+            E().Py_XDECREF(p);
         if (result_)
             E().Py_DECREF(result_);
     }
     PPyObject TakeResult() { return std::exchange(result_, nullptr); }
 
-    int Count() const noexcept override { return count_ - 1; }
+    // Left-out trailing arguments take their defaults, so the invoker sees
+    // every argument of the row.
+    int Count() const noexcept override { return std::max(count_ - 1, info_.MaxArgs); }
     std::int64_t Int(int i) override {
         PPyObject a = Arg(i);
         if (!E().PyInt_Check(a) && !E().PyBool_Check(a))
@@ -434,6 +442,16 @@ public:
         std::int64_t v = E().PyLong_AsLongLong(a);
         if (v == -1 && E().PyErr_Occurred())
             throw TPythonErrorSet{};
+        return v;
+    }
+    std::int64_t IntInRange(int i, std::int64_t lo, std::int64_t hi) override {
+        const std::int64_t v = Int(i);
+        if (v < lo || v > hi) {
+            E().PyErr_SetString(*E().PyExc_OverflowError, (std::string(info_.Name) + "() argument " +
+                                                                std::to_string(i + 1) + " out of range (" +
+                                                                std::to_string(v) + ")").c_str());
+            throw TPythonErrorSet{};
+        }
         return v;
     }
     bool Bool(int i) override {
@@ -525,7 +543,41 @@ public:
     void ResultTuple(int n) override { tuple_ = n; }
 
 private:
-    PPyObject Arg(int i) const { return args_[i + 1]; }
+    PPyObject Arg(int i) {
+        if (i + 1 < count_)
+            return args_[i + 1];
+        return DefaultArg(i - info_.MinArgs);
+    }
+    // The default of the `d`th defaulted argument, made once per call.
+    PPyObject DefaultArg(int d) {
+        if (defaults_.empty())
+            defaults_.assign(static_cast<std::size_t>(info_.DefaultCount()), nullptr);
+        PPyObject& slot = defaults_.at(static_cast<std::size_t>(d));
+        if (slot)
+            return slot;
+        TPythonEngine& e = E();
+        const vcl::TArgDefault& a = info_.Defaults[d];
+        switch (a.Kind) {
+        case vcl::TArgDefault::Int:
+            slot = e.PyLong_FromLongLong(a.I);
+            break;
+        case vcl::TArgDefault::Bool:
+            slot = e.PyBool_FromLong(a.I != 0);
+            break;
+        case vcl::TArgDefault::Float:
+            slot = e.PyFloat_FromDouble(a.F);
+            break;
+        case vcl::TArgDefault::Str:
+            slot = e.MakePyString(a.S ? a.S : "");
+            break;
+        case vcl::TArgDefault::Nil:
+            slot = e.ReturnNone();
+            break;
+        }
+        if (!slot)
+            throw TPythonErrorSet{};
+        return slot;
+    }
     [[noreturn]] void Refuse(int i, const std::string& what) {
         TypeError(std::string(info_.Name) + "() argument " + std::to_string(i + 1) + " must be " + what);
         throw TPythonErrorSet{};
@@ -555,11 +607,12 @@ private:
     PPyObject result_ = nullptr;
     int tuple_ = -1;
     std::vector<PPyObject> items_;
+    std::vector<PPyObject> defaults_; // defaults made for left-out arguments
 };
 
 /// The host object of the instance a method is called on, checked against
 /// the method's class; null with the error set.
-vcl::TObject* MethodHost(const THostMethodObject& m, PPyObject inst) {
+vcl::TObject* MethodHost(const THostMethodObject& m, const vcl::TMethodInfo& row, PPyObject inst) {
     TPythonEngine& e = E();
     vcl::TObject* host = nullptr;
     // An instance of a script-side class: its dictionary is at hand.
@@ -570,14 +623,35 @@ vcl::TObject* MethodHost(const THostMethodObject& m, PPyObject inst) {
     } else {
         host = CheckedHost(*m.wrap, inst);
     }
-    if (host && !host->InheritsFrom(m.info->SelfClass)) {
-        ErrorWrongExpectedType(inst, m.info->SelfClass->Name);
+    if (host && !host->InheritsFrom(row.SelfClass)) {
+        ErrorWrongExpectedType(inst, row.SelfClass->Name);
         return nullptr;
     }
     return host;
 }
 
-/// Calls the method: `args` are the instance and the arguments.
+/// "1 argument", "1 or 2 arguments", "from 1 to 3 arguments": the counts
+/// the rows of one method accept.
+std::string AcceptedCounts(const std::vector<const vcl::TMethodInfo*>& rows) {
+    std::vector<int> counts;
+    for (const vcl::TMethodInfo* r : rows)
+        for (int n = r->MinArgs; n <= r->MaxArgs; ++n)
+            counts.push_back(n);
+    std::sort(counts.begin(), counts.end());
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    const bool plural = counts.size() > 1 || counts.front() != 1;
+    std::string text;
+    if (counts.size() > 2 && counts.back() - counts.front() + 1 == static_cast<int>(counts.size())) {
+        text = "from " + std::to_string(counts.front()) + " to " + std::to_string(counts.back());
+    } else {
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == counts.size() ? " or " : ", ") + std::to_string(counts[i]);
+    }
+    return text + (plural ? " arguments" : " argument");
+}
+
+/// Calls the method: `args` are the instance and the arguments; the row
+/// whose argument range holds their count answers.
 PPyObject CallHostMethod(const THostMethodObject& m, PPyObject const* args, int count, bool keywords) {
     const vcl::TMethodInfo& info = *m.info;
     const int given = count - 1;
@@ -589,17 +663,23 @@ PPyObject CallHostMethod(const THostMethodObject& m, PPyObject const* args, int 
         TypeError(std::string(info.Name) + "() takes no keyword arguments");
         return nullptr;
     }
-    if (given < info.MinArgs || given > info.MaxArgs) {
-        TypeError(std::string(info.Name) + "() takes " + std::to_string(info.MaxArgs) + " argument" +
-                  (info.MaxArgs == 1 ? "" : "s") + " (" + std::to_string(given) + " given)");
+    const vcl::TMethodInfo* row = nullptr;
+    for (const vcl::TMethodInfo* r : *m.rows)
+        if (given >= r->MinArgs && given <= r->MaxArgs) {
+            row = r;
+            break;
+        }
+    if (!row) {
+        TypeError(std::string(info.Name) + "() takes " + AcceptedCounts(*m.rows) + " (" + std::to_string(given) +
+                  " given)");
         return nullptr;
     }
-    vcl::TObject* host = MethodHost(m, args[0]);
+    vcl::TObject* host = MethodHost(m, *row, args[0]);
     if (!host)
         return nullptr;
     try {
-        TPyMethodCall call(info, args, count);
-        info.Invoke(host, call);
+        TPyMethodCall call(*row, args, count);
+        row->Invoke(host, call);
         return call.TakeResult();
     } catch (const TPythonErrorSet&) {
         return nullptr;
@@ -639,8 +719,10 @@ PPyObject HostMethodGet(PPyObject self, PPyObject obj, PPyObject) noexcept {
 PPyObject HostMethodRepr(PPyObject self) noexcept {
     return RunAtBoundary([&]() -> PPyObject {
         const auto* m = reinterpret_cast<THostMethodObject*>(self);
-        return E().MakePyString(std::string("<host method ") + m->wrap->Class()->Name + "." + m->info->Name +
-                                m->info->Signature() + ">");
+        std::string text = std::string("<host method ") + m->wrap->Class()->Name + "." + m->info->Name;
+        for (const vcl::TMethodInfo* r : *m->rows)
+            text += (r == m->info ? "" : " | ") + vcl::MethodSignature(*r);
+        return E().MakePyString(text + ">");
     });
 }
 

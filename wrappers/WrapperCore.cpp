@@ -324,8 +324,15 @@ const TWrapIndex& TWrapClass::Index() const {
                 index->rows_.push_back(std::move(row));
             }
     for (vcl::TClass table : OwnTables(*this))
-        for (const vcl::TMethodInfo& m : table->Methods)
+        for (const vcl::TMethodInfo& m : table->Methods) {
             index->methods_.push_back(&m);
+            auto set = std::find_if(index->methodSets_.begin(), index->methodSets_.end(),
+                                    [&](const auto& rows) { return std::string_view(rows.front()->Name) == m.Name; });
+            if (set == index->methodSets_.end())
+                index->methodSets_.push_back({&m});
+            else
+                set->push_back(&m);
+        }
     Index_.store(index.get(), std::memory_order_release);
     return *index.release(); // lives as long as the class record: the whole process
 }

@@ -308,7 +308,16 @@ std::string DescribeRow(const vcl::TPropInfo& row);
 using TEventCodeMaker = void* (*)(const TEventSite& site);
 /// Makes the event type named `typeName` ("TNotifyEvent") forwarded: rows of
 /// that type are installed with `maker`'s code halves from then on (classes
-/// whose index is built later). "TNotifyEvent" is built in.
+/// whose index is built later). Every kind of the kind table is built in
+/// except the three whose parameters are classes of later units
+/// (`TStartDragEvent`: a drag object; `TDrawItemEvent`, `TMeasureItemEvent`:
+/// a windowed control). The module that defines those classes registers
+/// them before any of its class indexes is built (in its `Init`), with the
+/// kind table's own marshalling from `wrappers/internal/SiteForwarder.h`:
+///
+///     RegisterEventForwarder("TDrawItemEvent", &wrap_detail::MakeSiteForwarder<vcl::TDrawItemEvent>);
+///
+/// Until then a script's handler for such an event is stored, not installed.
 void RegisterEventForwarder(const char* typeName, TEventCodeMaker maker);
 
 /// The record of the framework class named `className` ("TStringList")

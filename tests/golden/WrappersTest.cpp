@@ -40,7 +40,7 @@ void DumpModule(std::ostream& out, const char* name, std::span<const TWrapClass*
             for (const vcl::TPropInfo& row : table->Props)
                 out << "    " << row.Name << ": " << DescribeRow(row) << "\n";
             for (const vcl::TMethodInfo& m : table->Methods)
-                out << "    method " << m.Name << m.Signature() << "\n";
+                out << "    method " << m.Name << vcl::MethodSignature(m) << "\n";
         }
     }
 }
@@ -68,6 +68,18 @@ TEST(Golden, WrapperModulesMatchTheCheckedInDump) {
                                       << ".\nIf the change is intended, regenerate the file with\n"
                                          "  PYHOST_UPDATE_GOLDEN=1 ctest --preset default -R Golden\n"
                                          "and commit it with the change.";
+}
+
+// Rows of one name are told apart by how many arguments a call gives: two
+// that accept the same count would leave the second unreachable.
+TEST(Golden, OverloadsOfOneNameTakeDistinctArgumentCounts) {
+    for (auto classes : {Python_System::ClassRecords(), Python_Classes::ClassRecords()})
+        for (const TWrapClass* w : classes)
+            for (const auto& rows : w->Index().OwnMethodSets())
+                for (std::size_t i = 0; i < rows.size(); ++i)
+                    for (std::size_t j = i + 1; j < rows.size(); ++j)
+                        EXPECT_TRUE(rows[i]->MaxArgs < rows[j]->MinArgs || rows[j]->MaxArgs < rows[i]->MinArgs)
+                            << w->Class()->Name << "." << rows[i]->Name;
 }
 
 } // namespace

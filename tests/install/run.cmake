@@ -32,6 +32,13 @@ run("install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/staging)
 file(RENAME ${WORK}/staging ${WORK}/prefix)
 set(prefix ${WORK}/prefix)
 
+# The script-side class modules go with the library.
+foreach(module System Classes)
+  if(NOT EXISTS ${prefix}/share/pyhost/python/${module}.py)
+    message(FATAL_ERROR "the script-side module ${module}.py was not installed to share/pyhost/python")
+  endif()
+endforeach()
+
 file(GLOB_RECURSE internal RELATIVE ${prefix} ${prefix}/include/*/internal/*)
 if(internal)
   message(FATAL_ERROR "internal headers were installed: ${internal}")

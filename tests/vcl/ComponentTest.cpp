@@ -166,6 +166,31 @@ TEST(Component, NamesAreIdentifiersAndUniqueAmongSiblings) {
     EXPECT_EQ(root.ComponentCount(), 3);
 }
 
+TEST(Component, InsertingMovesAComponentAndRefusesOwnerLoops) {
+    auto message = [](auto&& f) { return test::ErrorText<EComponentError>(f); };
+    auto root = std::make_unique<TComponent>(nullptr);
+    auto* child = new TComponent(root.get());
+    auto* grandchild = new TComponent(child);
+    for (TComponent* loop : {child, root.get()}) {
+        EXPECT_EQ(message([&] { child->InsertComponent(loop); }),
+                  "A component cannot own itself or one of its owners");
+        EXPECT_EQ(message([&] { grandchild->InsertComponent(loop); }),
+                  "A component cannot own itself or one of its owners");
+    }
+    EXPECT_EQ(child->Owner(), root.get());
+    EXPECT_EQ(root->ComponentCount(), 1);
+    // Inserting into another owner takes it out of the first; inserting
+    // into its own owner changes nothing.
+    auto other = std::make_unique<TComponent>(nullptr);
+    other->InsertComponent(grandchild);
+    other->InsertComponent(grandchild);
+    EXPECT_EQ(grandchild->Owner(), other.get());
+    EXPECT_EQ(child->ComponentCount(), 0);
+    EXPECT_EQ(other->ComponentCount(), 1);
+    root.reset();
+    EXPECT_EQ(other->Components(0), grandchild); // freed once, with its new owner
+}
+
 TEST(ClassInfo, InheritanceIsAndAs) {
     TProbe probe(nullptr);
     TObject* o = &probe;

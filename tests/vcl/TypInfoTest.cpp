@@ -291,6 +291,23 @@ TEST(TypInfo, MethodRowsConvertFromTheSignature) {
     EXPECT_EQ(call.results, (std::vector<std::string>{"17", "nil TComponent"}));
 }
 
+TEST(TypInfo, MethodRowsCarryTheirDefaultsAndCheckNarrowIntegers) {
+    constexpr TMethodInfo scale = Method<&TShape::Scale>("Scale", 2, "mm");
+    EXPECT_EQ(scale.MinArgs, 0);
+    EXPECT_EQ(scale.MaxArgs, 2);
+    EXPECT_EQ(MethodSignature(scale), "(int=2, str='mm') -> int");
+    EXPECT_EQ(MethodSignature(Method<&TShape::Scale>("Scale", "a'b")), "(int, str='a\\'b') -> int");
+    EXPECT_EQ(MethodSignature(Method<&TShape::Scale>("Scale")), "(int, str) -> int");
+    // Without a script layer's own report, a value wider than `int` is an
+    // EArgumentException, not the value cut to 32 bits.
+    TShape s(nullptr);
+    TFakeCall call;
+    call.ints = {std::int64_t{1} << 32, 0};
+    call.strs = {"", "cm"};
+    EXPECT_THROW(scale.Invoke(&s, call), EArgumentException);
+    EXPECT_TRUE(call.results.empty());
+}
+
 TEST(TypInfo, IndexFindsTheFirstRowOfANameInAnyCase) {
     TNameIndex index;
     std::vector<std::string> names;

@@ -417,6 +417,43 @@ a.Free()
     EXPECT_EQ(Eval("again"), "0.75");
 }
 
+// The same classes only dropped: each owning link frees its host object
+// when the instance goes, a handler cycle included once the collector runs.
+TEST_F(WrapperTest, ManyCreateAndDropCyclesLeaveNothingBehind) {
+    Exec("path = r'" + (dir / "drop.bin").string() + "'");
+    Exec(R"(
+import gc, Classes, System, Gadgets
+class Watched(Classes.TStringList):
+    def changed(self, sender):
+        pass
+def cycle(n):
+    for i in range(n):
+        c = Classes.TComponent()
+        coll = Classes.TCollection()
+        m = Classes.TMemoryStream()
+        s = Classes.TStringStream('x')
+        w = Watched()
+        w.OnChange = w.changed
+        objs = [System.TObject(), System.TInterfacedObject(), Classes.TList(), Classes.TThreadList(),
+                Classes.TBits(), Classes.TPersistent(), Classes.TCollectionItem(coll), coll,
+                Classes.TStrings(), w, Classes.TStream(), Classes.THandleStream(-1),
+                Classes.TCustomMemoryStream(), m, s, Gadgets.TGadget(c), c,
+                Classes.TStreamAdapter(m), Classes.TFiler(m, 16), Classes.TReader(m), Classes.TWriter(m),
+                Classes.TParser(s), Classes.TThread(True), Classes.TFileStream(path, Classes.fmCreate),
+                Classes.TResourceStream(0, 'logo'), Classes.TResourceStream.CreateFromID(0, 7)]
+        del objs, c, coll, m, s, w
+cycle(50)
+gc.collect()
+before = len(gc.get_objects())
+)");
+    const int live = TLiveCount::Value;
+    const std::size_t hosts = TLiveObjects::HostCount();
+    Exec("cycle(" + std::to_string(kCycles) + ")\ngc.collect()\nafter = len(gc.get_objects())\n");
+    EXPECT_EQ(TLiveCount::Value, live);
+    EXPECT_EQ(TLiveObjects::HostCount(), hosts);
+    EXPECT_LE(std::stoi(Eval("after - before")), 10);
+}
+
 TEST_F(WrapperTest, MethodsConvertTheirArgumentsAndResults) {
     Exec(R"(
 import Classes
@@ -451,6 +488,7 @@ kid.Name = 'Kid'
         {"(owner.RemoveComponent(kid), owner.ComponentCount, kid.Owner, owner.InsertComponent(kid), "
          "kid.Owner is owner)",
          "(None, 0, None, None, True)"},
+        {"error_of(kid.InsertComponent, owner)", "RuntimeError: A component cannot own itself or one of its owners"},
         {"(kid.ClassName(), kid.InheritsFrom('tpersistent'), kid.InheritsFrom('TStrings'))",
          "('TPyComponent', True, False)"},
         {"error_of(s.Add)", "TypeError: Add() takes 1 argument (0 given)"},
@@ -458,6 +496,11 @@ kid.Name = 'Kid'
         {"error_of(m.Write, 5)", "TypeError: Write() argument 1 must be a bytes-like object"},
         {"error_of(m.CopyFrom, None, 1)", "TypeError: CopyFrom() argument 1 must be a TStream, not None"},
         {"error_of(s.Strings, 10)", "RuntimeError: List index out of bounds (10)"},
+        // An integer wider than its parameter is refused, never cut to index 0 or 1.
+        {"error_of(s.Strings, 2**32)", "OverflowError: Strings() argument 1 out of range (4294967296)"},
+        {"error_of(bits.SetBits, 2**32 + 1, True)", "OverflowError: SetBits() argument 1 out of range (4294967297)"},
+        {"error_of(s.Move, 0, -2**31 - 1)", "OverflowError: Move() argument 2 out of range (-2147483649)"},
+        {"error_of(m.Seek, 0, 3)", "OverflowError: Seek() argument 2 out of range (3)"},
         {"error_of(Classes.TStrings.Add, owner, 'x')",
          "TypeError: object X must contain a Host object of class TStrings"},
     };
@@ -470,6 +513,52 @@ kid.Name = 'Kid'
     EXPECT_EQ(Eval("repr(Classes.TStrings.IndexOf)"), "<host method TStrings.IndexOf(str) -> int>");
     Exec("with s.updating() as u:\n    u.Add('q')\n");
     EXPECT_EQ(Eval("'q' in s"), "True");
+}
+
+TEST_F(WrapperTest, LeftOutArgumentsTakeTheirDefaultsAndOverloadsGoByCount) {
+    Exec(R"(
+import Classes, Gadgets
+g = Gadgets.TGadget()
+b = Classes.TComponent()
+b.Name = 'B'
+m = Classes.TMemoryStream()
+m.Write(b'abcdef')
+src = Classes.TMemoryStream()
+src.Write(b'xyz')
+s = Classes.TStringList()
+)");
+    struct Case {
+        const char* expr;
+        const char* value;
+    };
+    const Case cases[] = {
+        // Each default of its kind, and a given value overriding it.
+        {"g.Describe('t')", "t 2 T 0.500000 nil"},
+        {"g.Describe('t', 5, False, 1.25, b)", "t 5 F 1.250000 B"},
+        {"(g.Label('x'), g.Label('>', 'x'))", "(\"xit's \", '>x')"},
+        // The row of the count given answers; the error names every count.
+        {"(g.Mix(1), g.Mix(1, 2, 3))", "('one 1', 'three 6')"},
+        {"error_of(g.Mix, 1, 2)", "TypeError: Mix() takes 1 or 3 arguments (2 given)"},
+        {"error_of(g.Describe)", "TypeError: Describe() takes from 1 to 5 arguments (0 given)"},
+        {"error_of(g.Label, 'a', 'b', 'c')", "TypeError: Label() takes 1 or 2 arguments (3 given)"},
+        // A given argument is still checked against its type.
+        {"error_of(g.Mix, 1, 2, 'x')", "TypeError: Mix() argument 3 must be int"},
+        {"repr(Gadgets.TGadget.Describe)",
+         "<host method TGadget.Describe(str, int=2, bool=True, float=0.5, TComponent=None) -> str>"},
+        {"repr(Gadgets.TGadget.Label)", "<host method TGadget.Label(str, str='it\\'s ') -> str>"},
+        {"repr(Gadgets.TGadget.Mix)", "<host method TGadget.Mix(int) -> str | (int, int, int) -> str>"},
+        // The framework's own: Seek from the beginning, CopyFrom the whole source.
+        {"(m.Seek(2), m.Read(2), m.Seek(-1, Classes.soEnd), m.Read(5))", "(2, b'cd', 5, b'f')"},
+        {"(src.Seek(2), m.CopyFrom(src), m.Size, m.Seek(-3, Classes.soEnd), m.Read(3))", "(2, 3, 9, 6, b'xyz')"},
+        {"(m.Seek(0), m.Write(b'ABCDE', 1, 3), m.Seek(0), m.Read(4))", "(0, 3, 0, b'BCDd')"},
+        {"error_of(m.Write, b'AB', 1, 2)", "RuntimeError: Write of 2 bytes at offset 1 is outside the 2 bytes given"},
+        {"(s.AddPair('a', '1') is s, s.AddPair('b', '2', b).Count, s.Objects(1) is b, s.Objects(0), list(s))",
+         "(True, 2, True, None, ['a=1', 'b=2'])"},
+        {"(s.AddObject('c', b), s.InsertObject(0, 'd', None), s.Objects(3) is b, s.IndexOfName('b'))",
+         "(2, None, True, 2)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(c.expr), c.value) << c.expr;
 }
 
 TEST_F(WrapperTest, FileStreamsOnATemporaryFile) {

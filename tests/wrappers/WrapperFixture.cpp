@@ -26,7 +26,22 @@ constexpr vcl::TPropInfo kGadgetProps[] = {
     // A row of the parent's name: the first match along the chain wins.
     vcl::Prop<&TGadget::Mode, &TGadget::Mode>("Tag", vcl::tkInteger, "Integer").AsPublic(),
 };
-constexpr vcl::TMethodInfo kGadgetMethods[] = {vcl::Method<&TGadget::Ping>("Ping")};
+// Every kind of default, and one name with two argument counts: each call
+// reports what the host received.
+std::string Describe(TGadget*, const std::string& text, int n, bool flag, double ratio, vcl::TComponent* buddy) {
+    return text + " " + std::to_string(n) + " " + (flag ? "T" : "F") + " " + std::to_string(ratio) + " " +
+           (buddy ? buddy->Name() : std::string("nil"));
+}
+std::string Label(TGadget*, const std::string& prefix, const std::string& text) { return prefix + text; }
+std::string Mix1(TGadget*, int a) { return "one " + std::to_string(a); }
+std::string Mix3(TGadget*, int a, int b, int c) { return "three " + std::to_string(a + b + c); }
+constexpr vcl::TMethodInfo kGadgetMethods[] = {
+    vcl::Method<&TGadget::Ping>("Ping"),
+    vcl::Method<&Describe>("Describe", 2, true, 0.5, nullptr),
+    vcl::Method<&Label>("Label", "it's "),
+    vcl::Method<&Mix1>("Mix"),
+    vcl::Method<&Mix3>("Mix"),
+};
 
 constexpr TWrapCreator kGadgetCreators[] = {Ctor<&New<TPyGadget, vcl::TComponent*>, kCreate>()};
 

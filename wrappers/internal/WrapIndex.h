@@ -29,12 +29,17 @@ public:
     const std::vector<std::unique_ptr<TWrapRow>>& Rows() const noexcept { return rows_; }
     /// The methods of TX's own tables (not those of the chain parents).
     const std::vector<const vcl::TMethodInfo*>& OwnMethods() const noexcept { return methods_; }
+    /// The same methods by name (exact spelling), in the order each name
+    /// first appears: the rows of one name are its overloads, tried in
+    /// table order.
+    const std::vector<std::vector<const vcl::TMethodInfo*>>& OwnMethodSets() const noexcept { return methodSets_; }
 
 private:
     friend struct TWrapClass;
     vcl::TNameIndex names_;
     std::vector<std::unique_ptr<TWrapRow>> rows_;
     std::vector<const vcl::TMethodInfo*> methods_;
+    std::vector<std::vector<const vcl::TMethodInfo*>> methodSets_;
 };
 
 /// The framework classes whose tables belong to `w` itself: from TX up to,
