@@ -473,12 +473,16 @@ public:
     TMeasureItemEvent OnMeasureItem;
 
 protected:
-    /// Up and Down select the neighbouring item (OnChange, then OnClick).
+    /// Typed characters edit the text in the edit styles; Up and Down
+    /// select the neighbouring item (OnChange, then OnClick).
     void WndProc(TMessage& message) override;
     /// Fires OnChange.
     virtual void Change();
     /// Fires OnDropDown.
     virtual void DropDown();
+    /// A typed character (after OnKeyPress) in an edit style: inserts it
+    /// over the selection or, for Backspace, deletes; OnChange follows.
+    void TypeChar(char c);
     /// Draws item `index` in `rect` of `canvas`: OnDrawItem (on Canvas, then
     /// copied) in the owner-draw styles, else the item's text.
     void DrawItem(TCanvas* canvas, std::int32_t index, const TRect& rect, TOwnerDrawState state);

@@ -390,10 +390,42 @@ void TCustomComboBox::Clear() {
     SetText(std::string());
 }
 
+void TCustomComboBox::TypeChar(char c) {
+    const auto length = static_cast<std::int32_t>(caption_.size());
+    std::string text = caption_;
+    std::int32_t caret = selStart_;
+    if (c == static_cast<char>(VK_BACK)) {
+        if (selLength_ > 0) {
+            text.erase(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_));
+        } else if (selStart_ > 0) {
+            text.erase(static_cast<std::size_t>(selStart_ - 1), 1);
+            --caret;
+        } else {
+            return;
+        }
+    } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
+        if (maxLength_ > 0 && length - selLength_ >= maxLength_)
+            return;
+        text.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_), 1, c);
+        ++caret;
+    } else {
+        return;
+    }
+    SetText(text);
+    SetSelStart(caret);
+}
+
 void TCustomComboBox::WndProc(TMessage& message) {
     TObjectGuard guard(this);
     TWinControl::WndProc(message);
-    if (!guard.Alive() || message.Msg != WM_KEYDOWN || items_->Count() == 0)
+    if (!guard.Alive())
+        return;
+    // The edit styles type into their text; the list styles only select.
+    if (message.Msg == WM_CHAR && message.WParam != 0 && !ListStyle()) {
+        TypeChar(static_cast<char>(message.WParam));
+        return;
+    }
+    if (message.Msg != WM_KEYDOWN || items_->Count() == 0)
         return;
     std::int32_t index = itemIndex_;
     if (message.WParam == VK_UP)

@@ -438,7 +438,8 @@ void TCustomListBox::DrawOn(TCanvas* canvas, const TRect& bounds) {
 
 void TCustomComboBox::DrawItem(TCanvas* canvas, std::int32_t index, const TRect& rect, TOwnerDrawState state) {
     const bool selected = state.Contains(TOwnerDrawStateFlag::odSelected);
-    if (style_ >= TComboBoxStyle::csOwnerDrawFixed && OnDrawItem) {
+    // No item (nothing selected): the place is only filled, also when owner-drawn.
+    if (style_ >= TComboBoxStyle::csOwnerDrawFixed && OnDrawItem && index >= 0) {
         // As for a list box: the handler draws on the combo box's canvas
         // from its top left, and that part is copied into place.
         TCanvas* own = Canvas();

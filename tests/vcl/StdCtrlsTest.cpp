@@ -310,18 +310,21 @@ TEST(StdCtrls, OwnerDrawnListsMeasureAndDrawEachItem) {
     };
     Counter drops;
     combo->OnDropDown.Bind(&drops, &Counter::Notify);
-    std::vector<int> comboDrawn;
+    std::vector<std::string> comboDrawn;
     combo->OnDrawItem = [&](TWinControl*, std::int32_t index, TRect r, TOwnerDrawState) {
-        comboDrawn.push_back(index);
-        if (index >= 0)
-            EXPECT_EQ(r.Height(), 30);
+        comboDrawn.push_back(std::to_string(index) + ":" + std::to_string(r.Height()));
     };
     combo->SetDroppedDown(true);
     combo->SetDroppedDown(true);
     EXPECT_EQ(drops.N, 1);
     PaintTo(&form, &picture);
     EXPECT_EQ(measured, 2);
-    EXPECT_EQ(comboDrawn, (std::vector<int>{-1, 0, 1}));
+    // No selection: the edit part is no item; the dropped items are as measured.
+    EXPECT_EQ(comboDrawn, (std::vector<std::string>{"0:30", "1:30"}));
+    combo->SetItemIndex(1);
+    comboDrawn.clear();
+    PaintTo(&form, &picture);
+    EXPECT_EQ(comboDrawn, (std::vector<std::string>{"1:17", "0:30", "1:30"}));
 }
 
 TEST(StdCtrls, ComboBoxTextFollowsItsStyleAndKeysSelect) {
@@ -346,11 +349,22 @@ TEST(StdCtrls, ComboBoxTextFollowsItsStyleAndKeysSelect) {
     EXPECT_EQ(combo->Text(), "apple");
     form.Show();
     changes.N = 0;
+    Type(&form, "x"); // a list style types nothing
+    EXPECT_EQ(combo->Text(), "apple");
     Press(&form, VK_DOWN);
     EXPECT_EQ(combo->Text(), "pear");
     EXPECT_EQ(changes.N, 1);
     Press(&form, VK_DOWN); // already the last: nothing changes
     EXPECT_EQ(changes.N, 1);
+
+    // The edit style types into its text; a typed item's text selects it.
+    combo->SetStyle(TComboBoxStyle::csDropDown);
+    combo->SetText("");
+    changes.N = 0;
+    Type(&form, "pearl");
+    EXPECT_EQ(combo->Text(), "pear");
+    EXPECT_EQ(combo->ItemIndex(), 1);
+    EXPECT_EQ(changes.N, 6);
 }
 
 // ---- Buttons ---------------------------------------------------------------------------------
