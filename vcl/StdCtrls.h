@@ -97,6 +97,10 @@ public:
     /// Draws the frame and the caption on the control's canvas.
     void Paint() override;
     void DrawOn(TCanvas* canvas, const TRect& bounds) override;
+
+protected:
+    /// Children are laid out inside the frame, below the caption's line.
+    TRect AlignRect() const override;
 };
 
 /// The published group box.

@@ -15,6 +15,20 @@ TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TCustomControl(owner) {
     SetParentColor(true);
 }
 
+TRect TCustomGroupBox::AlignRect() const {
+    TCanvas* canvas = Canvas();
+    canvas->SetFont(Font());
+    const TRect client = ClientRect();
+    const int inset = Ctl3D() ? 2 : 1;
+    TRect r = Rect(client.Left + inset, client.Top + canvas->TextHeight("0") + inset, client.Right - inset,
+                   client.Bottom - inset);
+    if (r.Bottom < r.Top)
+        r.Bottom = r.Top;
+    if (r.Right < r.Left)
+        r.Right = r.Left;
+    return r;
+}
+
 // ---- TButtonControl, TButton ------------------------------------------------------------------
 
 TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }

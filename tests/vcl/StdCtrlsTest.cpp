@@ -464,6 +464,14 @@ TEST(StdCtrls, OneRadioButtonIsCheckedPerParent) {
     EXPECT_EQ(clicks.N, 1);
     a->SetChecked(true);
     EXPECT_FALSE(b->Checked());
+
+    // A child filling the group box stays inside the frame, below the caption.
+    auto* inside = Make<TListBox>(group);
+    inside->SetAlign(TAlign::alClient);
+    EXPECT_GT(inside->Top(), 8);
+    EXPECT_GT(inside->Left(), 0);
+    EXPECT_LT(inside->Left() + inside->Width(), group->Width());
+    EXPECT_LT(inside->Top() + inside->Height(), group->Height());
 }
 
 // ---- Scroll bars -----------------------------------------------------------------------------
