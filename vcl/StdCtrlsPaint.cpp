@@ -440,19 +440,32 @@ void TCustomComboBox::DrawItem(TCanvas* canvas, std::int32_t index, const TRect&
     const bool selected = state.Contains(TOwnerDrawStateFlag::odSelected);
     // No item (nothing selected): the place is only filled, also when owner-drawn.
     if (style_ >= TComboBoxStyle::csOwnerDrawFixed && OnDrawItem && index >= 0) {
-        // As for a list box: the handler draws on the combo box's canvas
-        // from its top left, and that part is copied into place.
+        // The handler draws on the combo box's canvas from its top left.
+        // A dropped item may be larger than the control, so the canvas
+        // draws on a scratch image of the item's size for the call, which
+        // is then copied into place.
+        const TRect local = Rect(0, 0, std::max(rect.Width(), 1), std::max(rect.Height(), 1));
+        TBitmap scratch;
+        scratch.SetSize(local.Width(), local.Height());
         TCanvas* own = Canvas();
-        const TRect local = Rect(0, 0, rect.Width(), rect.Height());
-        Fill(own, local, selected ? clHighlight : Color());
-        UseFont(own, this);
-        if (selected)
-            own->Font()->SetColor(clHighlightText);
-        own->Brush()->SetStyle(bsSolid);
-        own->Brush()->SetColor(selected ? clHighlight : Color());
-        OnDrawItem(this, index, local, state);
-        if (own->Handle() != 0)
-            canvas->CopyRect(rect, own, local);
+        own->SetHandle(scratch.Canvas()->Handle());
+        TObjectGuard guard(this);
+        try {
+            Fill(own, local, selected ? clHighlight : Color());
+            UseFont(own, this);
+            if (selected)
+                own->Font()->SetColor(clHighlightText);
+            own->Brush()->SetStyle(bsSolid);
+            own->Brush()->SetColor(selected ? clHighlight : Color());
+            OnDrawItem(this, index, local, state);
+        } catch (...) {
+            if (guard.Alive())
+                own->SetHandle(0);
+            throw;
+        }
+        if (guard.Alive())
+            own->SetHandle(0); // back to its own surface when next used
+        canvas->CopyRect(rect, scratch.Canvas(), local);
         return;
     }
     Fill(canvas, rect, selected ? clHighlight : Color());

@@ -311,8 +311,12 @@ TEST(StdCtrls, OwnerDrawnListsMeasureAndDrawEachItem) {
     Counter drops;
     combo->OnDropDown.Bind(&drops, &Counter::Notify);
     std::vector<std::string> comboDrawn;
-    combo->OnDrawItem = [&](TWinControl*, std::int32_t index, TRect r, TOwnerDrawState) {
+    combo->OnDrawItem = [&](TWinControl* control, std::int32_t index, TRect r, TOwnerDrawState) {
         comboDrawn.push_back(std::to_string(index) + ":" + std::to_string(r.Height()));
+        // Items taller than the control are drawn whole: a black bottom row.
+        TCanvas* c = static_cast<TComboBox*>(control)->Canvas();
+        c->Brush()->SetColor(clBlack);
+        c->FillRect(Rect(r.Left, r.Bottom - 2, r.Right, r.Bottom));
     };
     combo->SetDroppedDown(true);
     combo->SetDroppedDown(true);
@@ -321,6 +325,8 @@ TEST(StdCtrls, OwnerDrawnListsMeasureAndDrawEachItem) {
     EXPECT_EQ(measured, 2);
     // No selection: the edit part is no item; the dropped items are as measured.
     EXPECT_EQ(comboDrawn, (std::vector<std::string>{"0:30", "1:30"}));
+    // The second item's bottom row lies at 21 (the control) + 1 (frame) + 30 + 30 - 1.
+    EXPECT_EQ(picture.Canvas()->Pixels(200, 81), clBlack);
     combo->SetItemIndex(1);
     comboDrawn.clear();
     PaintTo(&form, &picture);
