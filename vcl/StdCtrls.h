@@ -122,6 +122,8 @@ class TCustomLabel : public TGraphicControl, public TDrawsItself {
 public:
     /// A label owned by `owner`, AutoSize and ShowAccelChar on.
     explicit TCustomLabel(TComponent* owner);
+    /// Gives the font back its control's own change handling.
+    ~TCustomLabel() override;
 
     /// Horizontal placement of the text.
     TAlignment Alignment() const noexcept { return alignment_; }
@@ -172,6 +174,7 @@ private:
     bool showAccelChar_ = true;
     bool transparent_ = false;
     TWinControl* focusControl_ = nullptr;
+    TNotifyEvent controlFontChanged_;
 };
 
 /// The published label.

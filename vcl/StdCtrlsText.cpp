@@ -33,7 +33,16 @@ TPoint TextExtent(TCanvas* canvas, const TControl* control, const std::string& t
 TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
     SetBounds(0, 0, 65, 17);
     SetParentColor(true);
+    // A new font (its own or the parent's) changes the text's extent: the
+    // control's own handling runs first, then the label sizes itself.
+    controlFontChanged_ = Font()->OnChange;
+    Font()->OnChange = [this](TObject* sender) {
+        controlFontChanged_(sender);
+        AdjustBounds();
+    };
 }
+
+TCustomLabel::~TCustomLabel() { Font()->OnChange = controlFontChanged_; }
 
 std::string TCustomLabel::DisplayText() const {
     return showAccelChar_ ? detail::StripAccel(Caption()) : Caption();

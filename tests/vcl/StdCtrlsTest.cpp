@@ -544,6 +544,12 @@ TEST(StdCtrls, LabelsSizeThemselvesToTheirText) {
     label->SetCaption("A much longer caption");
     EXPECT_GT(label->Width(), shortWidth);
     const int oneLine = label->Height();
+    const int normalWidth = label->Width();
+    label->Font()->SetSize(label->Font()->Size() * 2); // a larger font, a larger label
+    EXPECT_GT(label->Width(), normalWidth);
+    EXPECT_GT(label->Height(), oneLine);
+    label->Font()->SetSize(label->Font()->Size() / 2);
+    EXPECT_EQ(label->Height(), oneLine);
 
     // Right-justified labels keep their right edge.
     label->SetAlignment(TAlignment::taRightJustify);
