@@ -612,6 +612,17 @@ TEST(StdCtrls, AFormRenderedToABitmapShowsEachControlsLook) {
     label->SetCaption("A label");
     auto* bar = Make<TScrollBar>(&form, Bounds(160, 200, 140, 16));
     bar->SetPosition(70);
+    form.SetClientWidth(480);
+    auto* memo = Make<TMemo>(&form, Bounds(320, 20, 150, 60));
+    memo->SetText("first line\r\nsecond line");
+    auto* combo = Make<TComboBox>(&form, Bounds(320, 90, 150, 21));
+    combo->SetText("combo text");
+    auto* password = Make<TEdit>(&form, Bounds(320, 125, 150, 21));
+    password->SetText("secret");
+    password->SetPasswordChar('*');
+    auto* text = Make<TStaticText>(&form, Bounds(320, 160, 10, 10));
+    text->SetBorderStyle(TStaticBorderStyle::sbsSunken);
+    text->SetCaption("Static &text");
 
     TBitmap picture;
     PaintTo(&form, &picture);
@@ -648,6 +659,12 @@ TEST(StdCtrls, AFormRenderedToABitmapShowsEachControlsLook) {
     // The group box caption, the label and the scroll bar's thumb are there.
     EXPECT_GT(inkIn(Rect(28, 150, 70, 162), {100, 180}), 10);
     EXPECT_GT(inkIn(Bounds(160, 150, label->Width(), label->Height()), {310, 160}), 10);
+    // Both memo lines, the combo box's text, the masked password.
+    EXPECT_GT(inkIn(Rect(324, 24, 400, 36), {465, 70}), 20);
+    EXPECT_GT(inkIn(Rect(324, 38, 400, 50), {465, 70}), 20);
+    EXPECT_GT(inkIn(Rect(324, 93, 390, 108), {323, 108}), 20);
+    const int stars = inkIn(Rect(324, 128, 380, 143), {465, 135});
+    EXPECT_GT(stars, 5);
 
     // Nothing to draw on or nothing to draw: nothing happens.
     PaintTo(nullptr, &picture);
