@@ -277,6 +277,17 @@ TEST(StdCtrls, ListBoxSelectsByMouseAndKeysSingleAndMulti) {
     list->SetSorted(true);
     list->Items()->Add("a first");
     EXPECT_EQ(list->Items()->Strings(0), "a first");
+
+    // In columns the items run down the first column, then the next.
+    list->SetColumns(2);
+    while (list->Items()->Count() < 30)
+        list->Items()->Add("more " + std::to_string(list->Items()->Count()));
+    const int perColumn = (list->ClientHeight() - 4) / h;
+    const TRect next = list->ItemRect(perColumn);
+    EXPECT_EQ(next.Top, list->ItemRect(0).Top);
+    EXPECT_GE(next.Left, list->Width() / 2 - 2);
+    EXPECT_EQ(list->ItemAtPos({next.Left + 2, next.Top + 2}), perColumn);
+    EXPECT_EQ(list->ItemAtPos({-5, -5}), -1);
 }
 
 TEST(StdCtrls, OwnerDrawnListsMeasureAndDrawEachItem) {
