@@ -3,6 +3,7 @@
 // each class's table lists its rows in its published order.
 #include "vcl/StdCtrls.h"
 
+#include "vcl/Menus.h"
 #include "vcl/TypInfo.h"
 
 namespace vcl {
@@ -49,6 +50,8 @@ constexpr TPropInfo rParentFont =
     Prop<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont", tkEnumeration, "Boolean");
 constexpr TPropInfo rParentShowHint =
     Prop<&TControl::ParentShowHint, &TControl::SetParentShowHint>("ParentShowHint", tkEnumeration, "Boolean");
+constexpr TPropInfo rPopupMenu = Prop<&TControl::PopupMenu, &TControl::SetPopupMenu>("PopupMenu", tkClass, "TPopupMenu")
+                                      .WithClass(TPopupMenu::StaticClass());
 constexpr TPropInfo rShowHint = Prop<&TControl::ShowHint, &TControl::SetShowHint>("ShowHint", tkEnumeration, "Boolean");
 constexpr TPropInfo rTabOrder = Prop<&TWinControl::TabOrder, &TWinControl::SetTabOrder>("TabOrder", tkInteger, "TTabOrder");
 constexpr TPropInfo rTabStop = Prop<&TWinControl::TabStop, &TWinControl::SetTabStop>("TabStop", tkEnumeration, "Boolean");
@@ -120,7 +123,7 @@ constexpr TPropInfo rListImeName =
 
 constexpr TPropInfo kGroupBoxProps[] = {
     rAlign, rCaption, rColor, rCtl3D, rDragCursor, rDragMode, rEnabled, rFont, rParentColor, rParentCtl3D,
-    rParentFont, rParentShowHint, rShowHint, rTabOrder, rTabStop, rVisible, eOnClick, eOnDblClick, eOnDragDrop,
+    rParentFont, rParentShowHint, rPopupMenu, rShowHint, rTabOrder, rTabStop, rVisible, eOnClick, eOnDblClick, eOnDragDrop,
     eOnDragOver, eOnEndDrag, eOnEnter, eOnExit, eOnMouseDown, eOnMouseMove, eOnMouseUp, eOnStartDrag,
 };
 
@@ -136,7 +139,7 @@ constexpr TPropInfo kLabelProps[] = {
     rCaption, rColor, rDragCursor, rDragMode, rEnabled,
     Prop<&TCustomLabel::FocusControl, &TCustomLabel::SetFocusControl>("FocusControl", tkClass, "TWinControl")
         .WithClass(TWinControl::StaticClass()),
-    rFont, rParentColor, rParentFont, rParentShowHint,
+    rFont, rParentColor, rParentFont, rParentShowHint, rPopupMenu,
     Prop<&TCustomLabel::ShowAccelChar, &TCustomLabel::SetShowAccelChar>("ShowAccelChar", tkEnumeration, "Boolean")
         .WithDefault(1),
     rShowHint,
@@ -165,7 +168,7 @@ constexpr TPropInfo kEditProps[] = {
     rColor, rCtl3D, rDragCursor, rDragMode, rEnabled, rFont, rEditHideSelection, rEditImeMode, rEditImeName,
     rEditMaxLength, rEditOEMConvert, rParentColor, rParentCtl3D, rParentFont, rParentShowHint,
     Prop<&TCustomEdit::PasswordChar, &TCustomEdit::SetPasswordChar>("PasswordChar", tkChar, "Char").WithDefault(0),
-    rEditReadOnly, rShowHint, rTabOrder, rTabStop, rEditText, rVisible, eEditOnChange, eOnClick, eOnDblClick,
+    rPopupMenu, rEditReadOnly, rShowHint, rTabOrder, rTabStop, rEditText, rVisible, eEditOnChange, eOnClick, eOnDblClick,
     eOnDragDrop, eOnDragOver, eOnEndDrag, eOnEnter, eOnExit, eOnKeyDown, eOnKeyPress, eOnKeyUp, eOnMouseDown,
     eOnMouseMove, eOnMouseUp, eOnStartDrag,
 };
@@ -181,7 +184,7 @@ constexpr TPropInfo kMemoProps[] = {
         .WithNames(kAlignmentNames),
     rEditBorderStyle, rColor, rCtl3D, rDragCursor, rDragMode, rEnabled, rFont, rEditHideSelection, rEditImeMode,
     rEditImeName, rMemoLines, rEditMaxLength, rEditOEMConvert, rParentColor, rParentCtl3D, rParentFont,
-    rParentShowHint, rEditReadOnly,
+    rParentShowHint, rPopupMenu, rEditReadOnly,
     Prop<&TCustomMemo::ScrollBars, &TCustomMemo::SetScrollBars>("ScrollBars", tkEnumeration, "TScrollStyle")
         .WithNames(kScrollStyleNames),
     rShowHint, rTabOrder, rTabStop, rVisible,
@@ -214,7 +217,7 @@ constexpr TPropInfo kComboBoxProps[] = {
     Prop<&TCustomComboBox::ItemHeight, &TCustomComboBox::SetItemHeight>("ItemHeight", tkInteger, "Integer"),
     rComboItems,
     Prop<&TCustomComboBox::MaxLength, &TCustomComboBox::SetMaxLength>("MaxLength", tkInteger, "Integer"),
-    rParentColor, rParentCtl3D, rParentFont, rParentShowHint, rShowHint,
+    rParentColor, rParentCtl3D, rParentFont, rParentShowHint, rPopupMenu, rShowHint,
     Prop<&TCustomComboBox::Sorted, &TCustomComboBox::SetSorted>("Sorted", tkEnumeration, "Boolean"),
     rTabOrder, rTabStop,
     Prop<&TCustomComboBox::Text, &TCustomComboBox::SetText>("Text", tkLString, "TCaption"),
@@ -235,7 +238,7 @@ constexpr TPropInfo kButtonProps[] = {
     Prop<&TButton::Default, &TButton::SetDefault>("Default", tkEnumeration, "Boolean"),
     rDragCursor, rDragMode, rEnabled, rFont,
     Prop<&TButton::ModalResult, &TButton::SetModalResult>("ModalResult", tkInteger, "TModalResult").WithDefault(0),
-    rParentFont, rParentShowHint, rShowHint, rTabOrder, rTabStop, rVisible, eOnClick, eOnDragDrop, eOnDragOver,
+    rParentFont, rParentShowHint, rPopupMenu, rShowHint, rTabOrder, rTabStop, rVisible, eOnClick, eOnDragDrop, eOnDragOver,
     eOnEndDrag, eOnEnter, eOnExit, eOnKeyDown, eOnKeyPress, eOnKeyUp, eOnMouseDown, eOnMouseMove, eOnMouseUp,
     eOnStartDrag,
 };
@@ -249,7 +252,7 @@ constexpr TPropInfo kCheckBoxProps[] = {
     rCaption,
     Prop<&TCustomCheckBox::Checked, &TCustomCheckBox::SetChecked>("Checked", tkEnumeration, "Boolean"),
     rColor, rCtl3D, rDragCursor, rDragMode, rEnabled, rFont, rParentColor, rParentCtl3D, rParentFont,
-    rParentShowHint, rShowHint,
+    rParentShowHint, rPopupMenu, rShowHint,
     Prop<&TCustomCheckBox::State, &TCustomCheckBox::SetState>("State", tkEnumeration, "TCheckBoxState")
         .WithNames(kCheckStateNames),
     rTabOrder, rTabStop, rVisible, eOnClick, eOnDragDrop, eOnDragOver, eOnEndDrag, eOnEnter, eOnExit, eOnKeyDown,
@@ -262,7 +265,7 @@ constexpr TPropInfo kRadioButtonProps[] = {
     rCaption,
     Prop<&TRadioButton::Checked, &TRadioButton::SetChecked>("Checked", tkEnumeration, "Boolean"),
     rColor, rCtl3D, rDragCursor, rDragMode, rEnabled, rFont, rParentColor, rParentCtl3D, rParentFont,
-    rParentShowHint, rShowHint, rTabOrder, rTabStop, rVisible, eOnClick, eOnDblClick, eOnDragDrop, eOnDragOver,
+    rParentShowHint, rPopupMenu, rShowHint, rTabOrder, rTabStop, rVisible, eOnClick, eOnDblClick, eOnDragDrop, eOnDragOver,
     eOnEndDrag, eOnEnter, eOnExit, eOnKeyDown, eOnKeyPress, eOnKeyUp, eOnMouseDown, eOnMouseMove, eOnMouseUp,
     eOnStartDrag,
 };
@@ -291,7 +294,7 @@ constexpr TPropInfo kListBoxProps[] = {
     Prop<&TCustomListBox::ItemHeight, &TCustomListBox::SetItemHeight>("ItemHeight", tkInteger, "Integer"),
     rListItems,
     Prop<&TCustomListBox::MultiSelect, &TCustomListBox::SetMultiSelect>("MultiSelect", tkEnumeration, "Boolean"),
-    rParentColor, rParentCtl3D, rParentFont, rParentShowHint, rShowHint,
+    rParentColor, rParentCtl3D, rParentFont, rParentShowHint, rPopupMenu, rShowHint,
     Prop<&TCustomListBox::Sorted, &TCustomListBox::SetSorted>("Sorted", tkEnumeration, "Boolean"),
     Prop<&TCustomListBox::Style, &TCustomListBox::SetStyle>("Style", tkEnumeration, "TListBoxStyle")
         .WithNames(kListStyleNames),
@@ -313,7 +316,7 @@ constexpr TPropInfo kScrollBarProps[] = {
         .WithDefault(1),
     Prop<&TScrollBar::Max, &TScrollBar::SetMax>("Max", tkInteger, "Integer").WithDefault(100),
     Prop<&TScrollBar::Min, &TScrollBar::SetMin>("Min", tkInteger, "Integer").WithDefault(0),
-    rParentCtl3D, rParentShowHint,
+    rParentCtl3D, rParentShowHint, rPopupMenu,
     Prop<&TScrollBar::Position, &TScrollBar::SetPosition>("Position", tkInteger, "Integer").WithDefault(0),
     rShowHint,
     Prop<&TScrollBar::SmallChange, &TScrollBar::SetSmallChange>("SmallChange", tkInteger, "TScrollBarInc")
@@ -337,7 +340,7 @@ constexpr TPropInfo kStaticTextProps[] = {
     rCaption, rColor, rDragCursor, rDragMode, rEnabled,
     Prop<&TCustomStaticText::FocusControl, &TCustomStaticText::SetFocusControl>("FocusControl", tkClass, "TWinControl")
         .WithClass(TWinControl::StaticClass()),
-    rFont, rParentColor, rParentFont, rParentShowHint,
+    rFont, rParentColor, rParentFont, rParentShowHint, rPopupMenu,
     Prop<&TCustomStaticText::ShowAccelChar, &TCustomStaticText::SetShowAccelChar>("ShowAccelChar", tkEnumeration,
                                                                                  "Boolean").WithDefault(1),
     rShowHint, rTabOrder, rTabStop, rVisible, STD_MOUSE_EVENTS,

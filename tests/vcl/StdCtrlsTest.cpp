@@ -1,3 +1,4 @@
+#include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
 #include "vcl/TypInfo.h"
@@ -724,6 +725,7 @@ TEST(StdCtrls, EveryClassIsPublishedAndCreatesAndFreesWithoutOwnerOrParent) {
     EXPECT_STREQ(GetPropInfo(TScrollBar::StaticClass(), "OnScroll")->TypeName, "TScrollEvent");
     EXPECT_EQ(GetPropInfo(TCustomListBox::StaticClass(), "SelCount")->Access.SetOrd, nullptr);
     EXPECT_EQ(GetPropInfo(TListBox::StaticClass(), "Items")->PropClass, TStrings::StaticClass());
+    EXPECT_EQ(GetPropInfo(TScrollBar::StaticClass(), "PopupMenu")->PropClass, TPopupMenu::StaticClass());
     // The custom ancestors publish no events of their own.
     EXPECT_EQ(GetPropInfo(TCustomEdit::StaticClass(), "OnChange"), nullptr);
 }
