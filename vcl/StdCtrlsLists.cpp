@@ -4,6 +4,7 @@
 #include "vcl/SysUtils.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace vcl {
 
@@ -13,16 +14,146 @@ namespace {
     throw EListError(Format("List index out of bounds (%d)", {index}));
 }
 
+// The items of a list or combo box: a string list that tells its control
+// where a line went in or out (or moved) before the change is announced,
+// so the selection moves with its item instead of landing on another one.
+struct TTrackedStrings : TStringList {
+    std::function<void(int)> Inserted;
+    std::function<void(int)> Deleted;
+    std::function<void(int, int)> Moved;     // from, to
+    std::function<void(int, int)> Exchanged; // the two indexes
+
+    int AddObject(const std::string& s, TObject* obj) override {
+        int index = -1;
+        Tracked([&] {
+            const int before = Count();
+            index = TStringList::AddObject(s, obj);
+            if (Outermost() && Count() > before)
+                Inserted(index);
+        });
+        return index;
+    }
+    void InsertObject(int index, const std::string& s, TObject* obj) override {
+        Tracked([&] {
+            const int before = Count();
+            TStringList::InsertObject(index, s, obj);
+            if (Outermost() && Count() > before)
+                Inserted(index);
+        });
+    }
+    void Delete(int index) override {
+        Tracked([&] {
+            TStringList::Delete(index);
+            if (Outermost())
+                Deleted(index);
+        });
+    }
+    void Exchange(int a, int b) override {
+        Tracked([&] {
+            TStringList::Exchange(a, b);
+            if (Outermost())
+                Exchanged(a, b);
+        });
+    }
+    void Move(int from, int to) override {
+        Tracked([&] {
+            TStringList::Move(from, to);
+            if (Outermost())
+                Moved(from, to);
+        });
+    }
+
+protected:
+    void Changed() override {
+        if (depth_ > 0)
+            pending_ = true;
+        else
+            TStringList::Changed();
+    }
+
+private:
+    // The base may build one change from others (a move from a delete and
+    // an insert): only the change the caller asked for is told.
+    bool Outermost() const noexcept { return depth_ == 1; }
+    template <class F> void Tracked(F body) {
+        ++depth_;
+        try {
+            body();
+        } catch (...) {
+            --depth_;
+            pending_ = false;
+            throw;
+        }
+        if (--depth_ == 0 && pending_) {
+            pending_ = false;
+            TStringList::Changed();
+        }
+    }
+    int depth_ = 0;
+    bool pending_ = false;
+};
+
+// An index that follows its item through an insertion, a deletion (-1 when
+// it was the one deleted), an exchange or a move.
+void AfterInsert(std::int32_t& i, int at) {
+    if (i >= at)
+        ++i;
+}
+void AfterDelete(std::int32_t& i, int at) {
+    if (i == at)
+        i = -1;
+    else if (i > at)
+        --i;
+}
+void AfterExchange(std::int32_t& i, int a, int b) {
+    if (i == a)
+        i = b;
+    else if (i == b)
+        i = a;
+}
+void AfterMove(std::int32_t& i, int from, int to) {
+    if (i == from)
+        i = to;
+    else if (from < i && i <= to)
+        --i;
+    else if (to <= i && i < from)
+        ++i;
+}
+
 } // namespace
 
 // ---- TCustomListBox ---------------------------------------------------------------------------
 
 TCustomListBox::TCustomListBox(TComponent* owner)
-    : TWinControl(owner), items_(std::make_unique<TStringList>()), canvas_(std::make_unique<TControlCanvas>()) {
+    : TWinControl(owner), items_(std::make_unique<TTrackedStrings>()), canvas_(std::make_unique<TControlCanvas>()) {
     SetBounds(0, 0, 121, 97);
     SetTabStop(true);
     SetColor(clWindow);
     canvas_->SetControl(this);
+    auto* items = static_cast<TTrackedStrings*>(items_.get());
+    items->Inserted = [this](int at) {
+        selected_.insert(selected_.begin() + at, false);
+        AfterInsert(itemIndex_, at);
+        AfterInsert(anchor_, at);
+    };
+    items->Deleted = [this](int at) {
+        if (at < static_cast<int>(selected_.size()))
+            selected_.erase(selected_.begin() + at);
+        AfterDelete(itemIndex_, at);
+        AfterDelete(anchor_, at);
+    };
+    items->Exchanged = [this](int a, int b) {
+        std::vector<bool>::swap(selected_[static_cast<std::size_t>(a)], selected_[static_cast<std::size_t>(b)]);
+        AfterExchange(itemIndex_, a, b);
+        AfterExchange(anchor_, a, b);
+    };
+    items->Moved = [this](int from, int to) {
+        const bool flag = selected_[static_cast<std::size_t>(from)];
+        selected_.erase(selected_.begin() + from);
+        selected_.insert(selected_.begin() + to, flag);
+        AfterMove(itemIndex_, from, to);
+        AfterMove(anchor_, from, to);
+    };
     items_->OnChange = TNotifyEvent(this, &TCustomListBox::ItemsChanged);
 }
 
@@ -250,11 +381,21 @@ void TCustomListBox::WndProc(TMessage& message) {
 // ---- TCustomComboBox --------------------------------------------------------------------------
 
 TCustomComboBox::TCustomComboBox(TComponent* owner)
-    : TWinControl(owner), items_(std::make_unique<TStringList>()), canvas_(std::make_unique<TControlCanvas>()) {
+    : TWinControl(owner), items_(std::make_unique<TTrackedStrings>()), canvas_(std::make_unique<TControlCanvas>()) {
     SetBounds(0, 0, 145, 21);
     SetTabStop(true);
     SetColor(clWindow);
     canvas_->SetControl(this);
+    auto* items = static_cast<TTrackedStrings*>(items_.get());
+    items->Inserted = [this](int at) { AfterInsert(itemIndex_, at); };
+    items->Deleted = [this](int at) {
+        AfterDelete(itemIndex_, at);
+        // The list styles show only the selected item's text.
+        if (itemIndex_ < 0 && ListStyle())
+            TWinControl::SetCaption(std::string());
+    };
+    items->Exchanged = [this](int a, int b) { AfterExchange(itemIndex_, a, b); };
+    items->Moved = [this](int from, int to) { AfterMove(itemIndex_, from, to); };
     items_->OnChange = TNotifyEvent(this, &TCustomComboBox::ItemsChanged);
 }
 

@@ -241,8 +241,22 @@ TEST(StdCtrls, ListAndComboItemIndexOutsideTheItemsSelectsNone) {
     combo.SetItemIndex(2);
     combo.Items()->Delete(2);
     EXPECT_EQ(combo.ItemIndex(), -1);
+    // The selection moves with its item as lines go in, out or move.
+    list.SetItemIndex(1); // green
+    combo.SetItemIndex(1);
+    for (TStrings* items : {list.Items(), combo.Items()}) {
+        items->Insert(0, "black");
+        items->Delete(0);
+        items->Insert(0, "white");
+        items->Exchange(0, 2);
+        items->Move(0, 1);
+    }
+    EXPECT_EQ(list.Items()->Strings(list.ItemIndex()), "green");
+    EXPECT_EQ(combo.Items()->Strings(combo.ItemIndex()), "green");
+    EXPECT_TRUE(list.Selected(list.ItemIndex()));
+    EXPECT_EQ(list.Items()->Count(), 3);
     list.SetTopIndex(50);
-    EXPECT_EQ(list.TopIndex(), 1);
+    EXPECT_EQ(list.TopIndex(), 2); // the last item
 }
 
 TEST(StdCtrls, ListBoxSelectsByMouseAndKeysSingleAndMulti) {
