@@ -155,7 +155,6 @@ void TRadioButton::SetChecked(bool value) {
             if (c == this || !parent->ContainsControl(c))
                 continue;
             if (auto* radio = dynamic_cast<TRadioButton*>(c)) {
-                TObjectGuard g(radio);
                 radio->SetChecked(false);
                 if (!guard.Alive())
                     return;
