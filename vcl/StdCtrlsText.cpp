@@ -529,6 +529,37 @@ void TCustomMemo::WndProc(TMessage& message) {
     TCustomEdit::WndProc(message);
     if (!guard.Alive() || message.Msg != WM_KEYDOWN)
         return;
+    if (message.WParam == VK_UP || message.WParam == VK_DOWN) {
+        // The caret goes to the same column of the line above or below
+        // (the line's end when it is shorter).
+        const std::string& text = caption_;
+        // Where the line holding offset `at` starts and ends (before its break).
+        auto lineStart = [&](std::size_t at) {
+            const std::size_t lf = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+            return lf == std::string::npos ? 0 : lf + 1;
+        };
+        auto lineEnd = [&](std::size_t start) {
+            const std::size_t end = text.find_first_of("\r\n", start);
+            return end == std::string::npos ? text.size() : end;
+        };
+        const auto caret = static_cast<std::size_t>(SelStart());
+        const std::size_t start = lineStart(caret);
+        const std::size_t column = caret - start;
+        std::size_t target = caret;
+        if (message.WParam == VK_UP && start > 0) {
+            const std::size_t prevStart = lineStart(start - 1);
+            target = prevStart + std::min(column, lineEnd(prevStart) - prevStart);
+        } else if (message.WParam == VK_DOWN) {
+            const std::size_t end = lineEnd(start);
+            if (end < text.size()) {
+                const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+                const std::size_t nextStart = end + (crlf ? 2 : 1);
+                target = nextStart + std::min(column, lineEnd(nextStart) - nextStart);
+            }
+        }
+        SetSelStart(static_cast<std::int32_t>(target));
+        return;
+    }
     // Keys the memo types itself go no further: no dialog key, no focus move.
     if ((message.WParam == VK_RETURN && wantReturns_) || (message.WParam == VK_TAB && wantTabs_))
         message.WParam = 0;

@@ -188,6 +188,18 @@ TEST(StdCtrls, MemoLinesAndTextStayInStepBothWays) {
     EXPECT_TRUE(memo->Focused());
     Type(&form, "\t\r");
     EXPECT_EQ(memo->Text(), "x\r\ny\t");
+
+    // Up and Down keep the column where the line is long enough.
+    memo->SetText("abcd\r\nef\r\nghij");
+    memo->SetSelStart(3);
+    const struct {
+        std::uint16_t Key;
+        int Caret;
+    } moves[] = {{VK_DOWN, 8}, {VK_DOWN, 12}, {VK_DOWN, 12}, {VK_UP, 8}, {VK_UP, 2}, {VK_UP, 2}};
+    for (const auto& m : moves) {
+        Press(&form, m.Key);
+        EXPECT_EQ(memo->SelStart(), m.Caret);
+    }
 }
 
 TEST(StdCtrls, ItemsAndLinesWrittenWithAStringsObjectCopyItsLines) {
