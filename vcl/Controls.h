@@ -114,6 +114,9 @@ inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201; ///< a mouse button went
 inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202;   ///< a mouse button went up
 inline constexpr std::uint32_t CM_BASE = 0xB000; ///< first of the framework's control messages
 inline constexpr std::uint32_t CM_ENABLEDCHANGED = CM_BASE + 3; ///< `Enabled` changed
+/// Enter or Escape that the focused control left: offered to each windowed
+/// control of the window (WParam the key) until one sets Result non-zero.
+inline constexpr std::uint32_t CM_DIALOGKEY = CM_BASE + 5;
 inline constexpr std::uint32_t CM_VISIBLECHANGED = CM_BASE + 9; ///< `Visible` changed
 inline constexpr std::uint32_t CM_TEXTCHANGED = CM_BASE + 18;   ///< the caption changed
 inline constexpr std::uint32_t CM_RELEASE =

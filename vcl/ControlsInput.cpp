@@ -258,6 +258,35 @@ TWinControl* KeyTarget(TWinControl* window) {
     return focused && focused->IsInside(window) ? focused : window;
 }
 
+// Offers a dialog key the focused control left to every windowed control of
+// its window, depth first, until one takes it (a Default or Cancel button);
+// a taker zeroes the key. Each is guarded: a click may free any of them.
+void OfferDialogKey(TWinControl* target, std::uint16_t& key) {
+    TControl* top = target;
+    while (top->Parent())
+        top = top->Parent();
+    TWinControl* window = top->AsWinControl();
+    if (!window)
+        return;
+    std::vector<TWinControl*> all{window};
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (TControl* c : all[i]->ControlList())
+            if (TWinControl* w = c->AsWinControl())
+                all.push_back(w);
+    std::vector<std::unique_ptr<TObjectGuard>> guards;
+    guards.reserve(all.size());
+    for (TWinControl* w : all)
+        guards.push_back(std::make_unique<TObjectGuard>(w));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!guards[i]->Alive())
+            continue;
+        if (all[i]->Perform(CM_DIALOGKEY, key) != 0) {
+            key = 0;
+            return;
+        }
+    }
+}
+
 } // namespace
 
 void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
@@ -267,6 +296,11 @@ void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
     TMessage message{WM_KEYDOWN, key, static_cast<std::intptr_t>(shift.Bits()), 0};
     target->Dispatch(message);
     key = static_cast<std::uint16_t>(message.WParam);
+    if (guard.Alive() && (key == VK_RETURN || key == VK_ESCAPE) && !shift.Contains(TShiftStateFlag::ssCtrl) &&
+        !shift.Contains(TShiftStateFlag::ssAlt)) {
+        OfferDialogKey(target, key);
+        return;
+    }
     if (!guard.Alive() || key != VK_TAB || shift.Contains(TShiftStateFlag::ssCtrl) ||
         shift.Contains(TShiftStateFlag::ssAlt))
         return;
