@@ -523,7 +523,7 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& rect) {
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
     std::vector<unsigned char> data = ReadFile(fileName);
-    Progress(psStarting, 0, false, TRect{}, "");
+    Progress(TProgressStage::psStarting, 0, false, TRect{}, "");
     TDecoded d;
     if (IsPng(data.data(), data.size())) {
         d.Surface = DecodePng(data.data(), data.size());
@@ -534,12 +534,12 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
     }
     if (!d.Surface)
         throw EInvalidGraphic("Bitmap image is not valid");
-    Progress(psRunning, 50, false, TRect{}, "");
+    Progress(TProgressStage::psRunning, 50, false, TRect{}, "");
     pixelFormat_ = d.Format;
     if (pixelFormat_ == pf1bit)
         ToMonochrome(d.Surface);
     NewImage(d.Surface);
-    Progress(psEnding, 100, true, Rect(0, 0, Width(), Height()), "");
+    Progress(TProgressStage::psEnding, 100, true, Rect(0, 0, Width(), Height()), "");
     Changed();
 }
 
@@ -589,7 +589,7 @@ void TIcon::SetHeight(int) { throw EInvalidGraphicOperation("Cannot change the s
 
 void TIcon::LoadFromFile(const std::string& fileName) {
     std::vector<unsigned char> data = ReadFile(fileName);
-    Progress(psStarting, 0, false, TRect{}, "");
+    Progress(TProgressStage::psStarting, 0, false, TRect{}, "");
     const unsigned char* p = data.data();
     std::size_t n = data.size();
     cairo_surface_t* s = nullptr;
@@ -626,7 +626,7 @@ void TIcon::LoadFromFile(const std::string& fileName) {
     detail::TImageAccess::Surface(*image) = s;
     image_->Release();
     image_ = image;
-    Progress(psEnding, 100, true, Rect(0, 0, Width(), Height()), "");
+    Progress(TProgressStage::psEnding, 100, true, Rect(0, 0, Width(), Height()), "");
     Changed();
 }
 
