@@ -135,10 +135,21 @@ TEST(ExtCtrlsPaint, BevelsSplittersAndPaintBoxesDrawTheirLook) {
         box->Canvas()->Brush()->SetColor(clRed);
         box->Canvas()->FillRect(Rect(5, 5, 10, 10));
     };
+    auto* image = new TImage(&host);
+    image->SetParent(&host);
+    image->SetBounds(10, 60, 30, 30);
+    image->SetCenter(true);
+    TBitmap dot;
+    dot.SetSize(4, 4);
+    dot.Canvas()->Brush()->SetColor(clBlue);
+    dot.Canvas()->FillRect(Rect(0, 0, 4, 4));
+    image->Picture()->SetGraphic(&dot);
     TBitmap bitmap;
     Render(&host, bitmap);
     TCanvas* c = bitmap.Canvas();
     const TColor face = Rgb(clBtnFace);
+    EXPECT_EQ(c->Pixels(10 + 13, 60 + 13), Rgb(clBlue)); // the picture in the middle of the image
+    EXPECT_EQ(c->Pixels(10 + 2, 60 + 2), face);
     EXPECT_EQ(c->Pixels(10, 20), Rgb(clBtnShadow)); // lowered box: dark top left
     EXPECT_EQ(c->Pixels(39, 20), Rgb(clBtnHighlight));
     EXPECT_EQ(c->Pixels(20, 20), face);              // a bevel leaves its inside alone
