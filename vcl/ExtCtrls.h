@@ -39,9 +39,10 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
 /// Renders `control` and everything visible inside it onto `target` with
 /// the control's top left at (x, y): each control paints itself on its own
 /// canvas over what lies beneath it, and windowed controls then render their
-/// children back to front. Hidden controls are skipped; a control that has
-/// no painting of its own shows its colour. Nothing is drawn for a null
-/// control or canvas.
+/// children back to front. `control` itself is drawn even while hidden (a
+/// form not shown yet), hidden controls inside it are skipped; a control
+/// that has no painting of its own shows its colour, a form its colour and
+/// then its OnPaint. Nothing is drawn for a null control or canvas.
 void PaintControlTo(TControl* control, TCanvas* target, int x, int y);
 
 // ---- Graphic controls -------------------------------------------------------------------

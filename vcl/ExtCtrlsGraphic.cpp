@@ -45,17 +45,22 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
     }
 }
 
-void PaintControlTo(TControl* control, TCanvas* target, int x, int y) {
-    if (!control || !target || !control->Visible())
+namespace {
+
+void PaintTree(TControl* control, TCanvas* target, int x, int y, bool root) {
+    if (!control || !target || (!root && !control->Visible()))
         return;
     const int w = control->Width(), h = control->Height();
     if (w <= 0 || h <= 0)
         return;
     TCanvas* own = nullptr;
+    auto* form = dynamic_cast<TCustomForm*>(control);
     if (auto* g = dynamic_cast<TGraphicControl*>(control))
         own = g->TGraphicControl::Canvas();
     else if (auto* c = dynamic_cast<TCustomControl*>(control))
         own = c->Canvas();
+    else if (form)
+        own = form->Canvas();
     if (own) {
         // The control paints over a copy of what lies beneath it, so the
         // parts it leaves alone (around a circle, say) show its parent.
@@ -69,10 +74,16 @@ void PaintControlTo(TControl* control, TCanvas* target, int x, int y) {
         own->Pen()->SetColor(clBlack);
         own->Pen()->SetWidth(1);
         TObjectGuard guard(control);
-        if (auto* g = dynamic_cast<TGraphicControl*>(control))
+        if (auto* g = dynamic_cast<TGraphicControl*>(control)) {
             g->Paint();
-        else
+        } else if (form) {
+            // A form paints its background, then whatever its OnPaint adds.
+            own->FillRect(area);
+            if (form->OnPaint)
+                form->OnPaint(form);
+        } else {
             static_cast<TCustomControl*>(control)->Paint();
+        }
         if (!guard.Alive())
             return;
         target->SetCopyMode(cmSrcCopy);
@@ -90,10 +101,14 @@ void PaintControlTo(TControl* control, TCanvas* target, int x, int y) {
             if (!guard.Alive())
                 return;
             if (win->ContainsControl(child))
-                PaintControlTo(child, target, x + child->Left(), y + child->Top());
+                PaintTree(child, target, x + child->Left(), y + child->Top(), false);
         }
     }
 }
+
+} // namespace
+
+void PaintControlTo(TControl* control, TCanvas* target, int x, int y) { PaintTree(control, target, x, y, true); }
 
 // ---- TShape ---------------------------------------------------------------------------------
 

@@ -206,3 +206,30 @@ TEST(ExtCtrlsPaint, NotebookRadioGroupAndHeaderShowWhatTheyHold) {
     // Notebook: only the page shown is drawn.
     EXPECT_EQ(c->Pixels(120, 175), Rgb(clAqua));
 }
+
+TEST(ExtCtrlsPaint, AFormRendersItsBackgroundItsOnPaintAndItsControlsInPlace) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 120, 90);
+    form.SetColor(clWhite);
+    form.OnPaint = [&](TObject*) {
+        form.Canvas()->Brush()->SetColor(clGreen);
+        form.Canvas()->FillRect(Rect(0, 0, 5, 5));
+    };
+    auto* panel = new TPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(20, 30, 60, 40);
+    auto* shape = new TShape(panel);
+    shape->SetParent(panel);
+    shape->SetBounds(10, 10, 20, 20);
+    shape->Brush()->SetColor(clRed);
+    TBitmap bitmap;
+    Render(&form, bitmap);
+    TCanvas* c = bitmap.Canvas();
+    EXPECT_EQ(c->Pixels(2, 2), Rgb(clGreen));
+    EXPECT_EQ(c->Pixels(10, 10), Rgb(clWhite));
+    EXPECT_EQ(c->Pixels(20, 30), Rgb(clBtnHighlight)); // the panel's corner
+    EXPECT_EQ(c->Pixels(25, 35), Rgb(clBtnFace));
+    EXPECT_EQ(c->Pixels(20 + 10 + 10, 30 + 10 + 10), Rgb(clRed)); // nested offsets add up
+    PaintControlTo(nullptr, c, 0, 0); // nothing to draw, nothing drawn
+    PaintControlTo(&form, nullptr, 0, 0);
+}
