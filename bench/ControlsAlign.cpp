@@ -17,8 +17,9 @@ std::unique_ptr<vcl::TForm> MakeForm(int n) {
     form->SetBounds(0, 0, 800, 600);
     form->DisableAlign();
     // A realistic mix: bars on the edges, the rest stacked at the top.
-    static constexpr vcl::TAlign kAligns[] = {vcl::TAlign::alTop, vcl::TAlign::alTop, vcl::TAlign::alLeft,
-                                              vcl::TAlign::alBottom, vcl::TAlign::alRight, vcl::TAlign::alTop};
+    static constexpr vcl::TAlign kAligns[] = {vcl::TAlign::alTop,   vcl::TAlign::alTop,
+                                              vcl::TAlign::alLeft,  vcl::TAlign::alBottom,
+                                              vcl::TAlign::alRight, vcl::TAlign::alTop};
     for (int i = 0; i < n; ++i) {
         auto* c = new vcl::TWinControl(form.get());
         c->SetBounds(0, i, 20, 1);
@@ -37,7 +38,8 @@ double PerControl(int n, int rounds = 20) {
     for (int r = 0; r < rounds; ++r) {
         const auto start = std::chrono::steady_clock::now();
         form->SetWidth(r % 2 ? 800 : 801);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best / n;
 }
@@ -62,8 +64,8 @@ int main(int argc, char** argv) {
     const double base = PerControl(100);
     const double k1 = PerControl(1000);
     const double k10 = PerControl(10000);
-    std::printf("re-align per control: 100: %.1f ns, 1000: %.1f ns, 10000: %.1f ns\n", base * 1e9, k1 * 1e9,
-                k10 * 1e9);
+    std::printf("re-align per control: 100: %.1f ns, 1000: %.1f ns, 10000: %.1f ns\n", base * 1e9,
+                k1 * 1e9, k10 * 1e9);
     std::printf("ratio per control 1000/100: %.3f\n", k1 / base);
     std::printf("ratio per control 10000/100: %.3f\n", k10 / base);
     benchmark::Shutdown();

@@ -50,8 +50,7 @@ py::PPyObject gInst = nullptr;
 py::PPyObject gClick = nullptr;
 
 void Start() {
-    if (gOwner)
-        return;
+    if (gOwner) return;
     gOwner = std::make_unique<vcl::TComponent>(nullptr);
     auto* engine = new TPythonEngine(gOwner.get());
     PyHostAssoc::Init(gOwner.get(), engine);
@@ -130,8 +129,9 @@ int main(int argc, char** argv) {
     Start();
     const auto [raw, click] = bench::BestInterleaved(RawCall, SimulatedClick);
     const auto [direct, click2] = bench::BestInterleaved(DirectEvent, SimulatedClick);
-    std::printf("2x10^5 clicks: raw call %.1f ms, forwarded event %.1f ms, simulated click %.1f ms\n", raw * 1e3,
-                direct * 1e3, click * 1e3);
+    std::printf(
+        "2x10^5 clicks: raw call %.1f ms, forwarded event %.1f ms, simulated click %.1f ms\n",
+        raw * 1e3, direct * 1e3, click * 1e3);
     std::printf("ratio simulated click/forwarded event (the input path): %.3f\n", click2 / direct);
     std::printf("ratio simulated click/raw call: %.3f\n", click / raw);
     GetPythonEngine().Py_XDECREF(gClick);

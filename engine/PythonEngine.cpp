@@ -270,6 +270,13 @@ void TPythonEngine::InstallIdleHook() {
         if (!beforeWait && previousIdleHook_) previousIdleHook_(false);
     });
     idleHookInstalled_ = true;
+    // A script's sys.exit inside a handler the message loop runs ends the
+    // application's loop with its code instead of reaching the message box.
+    vcl::Application().SetExitRequestFilter([](const vcl::Exception& e, int& code) {
+        const auto* exit = dynamic_cast<const EPySystemExit*>(&e);
+        if (exit) code = exit->Code;
+        return exit != nullptr;
+    });
 }
 
 void TPythonEngine::RemoveIdleHook() noexcept {

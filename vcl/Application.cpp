@@ -84,11 +84,15 @@ struct TApplication::TState {
         } done{*this, e.Target};
         if (!e.Reply && e.Seq != 0 && App->OnMessage.Assigned()) {
             // A posted message: the application's OnMessage may take it.
-            TMsg msg{e.Target->MessageHandle(), e.Msg.Msg, static_cast<std::intptr_t>(e.Msg.WParam), e.Msg.LParam,
-                     static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                    Clock::now().time_since_epoch())
-                                                    .count()),
-                     TPoint{}};
+            TMsg msg{
+                e.Target->MessageHandle(),
+                e.Msg.Msg,
+                static_cast<std::intptr_t>(e.Msg.WParam),
+                e.Msg.LParam,
+                static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               Clock::now().time_since_epoch())
+                                               .count()),
+                TPoint{}};
             bool handled = false;
             App->OnMessage(msg, handled);
             if (handled) return 0;
@@ -106,8 +110,9 @@ struct TApplication::TState {
 
     // The timer due first (the lowest id among equals); Timers.end() when none.
     std::map<int, Timer>::const_iterator Earliest() const {
-        return std::min_element(Timers.begin(), Timers.end(),
-                                [](const auto& a, const auto& b) { return a.second.Due < b.second.Due; });
+        return std::min_element(Timers.begin(), Timers.end(), [](const auto& a, const auto& b) {
+            return a.second.Due < b.second.Due;
+        });
     }
 
     // Fires timer `id` if it still exists and is due at `now`. Called with the
@@ -154,36 +159,47 @@ std::string ReadExeName() {
 
 constexpr TPropInfo kApplicationProps[] = {
     Prop<&TApplication::Active>("Active", tkEnumeration, "Boolean"),
-    Prop<&TApplication::AllowTesting, &TApplication::AllowTesting>("AllowTesting", tkEnumeration, "Boolean"),
+    Prop<&TApplication::AllowTesting, &TApplication::AllowTesting>("AllowTesting", tkEnumeration,
+                                                                   "Boolean"),
     Prop<&TApplication::CurrentHelpFile>("CurrentHelpFile", tkLString, "string"),
-    Prop<&TApplication::DialogHandle, &TApplication::SetDialogHandle>("DialogHandle", tkInteger, "HWnd"),
+    Prop<&TApplication::DialogHandle, &TApplication::SetDialogHandle>("DialogHandle", tkInteger,
+                                                                      "HWnd"),
     Prop<&TApplication::ExeName>("ExeName", tkLString, "string"),
     Prop<&TApplication::Handle, &TApplication::SetHandle>("Handle", tkInteger, "HWnd"),
     Prop<&TApplication::HelpFile, &TApplication::HelpFile>("HelpFile", tkLString, "string"),
     Prop<&TApplication::Hint, &TApplication::SetHint>("Hint", tkLString, "string"),
     Prop<&TApplication::HintColor, &TApplication::SetHintColor>("HintColor", tkInteger, "TColor"),
     Prop<&TApplication::HintPause, &TApplication::HintPause>("HintPause", tkInteger, "Integer"),
-    Prop<&TApplication::HintShortPause, &TApplication::HintShortPause>("HintShortPause", tkInteger, "Integer"),
-    Prop<&TApplication::HintHidePause, &TApplication::HintHidePause>("HintHidePause", tkInteger, "Integer"),
+    Prop<&TApplication::HintShortPause, &TApplication::HintShortPause>("HintShortPause", tkInteger,
+                                                                       "Integer"),
+    Prop<&TApplication::HintHidePause, &TApplication::HintHidePause>("HintHidePause", tkInteger,
+                                                                     "Integer"),
     Prop<&TApplication::MainForm>("MainForm", tkClass, "TForm").WithClass(TForm::StaticClass()),
     Prop<&TApplication::ShowHint, &TApplication::SetShowHint>("ShowHint", tkEnumeration, "Boolean"),
-    Prop<&TApplication::ShowMainForm, &TApplication::ShowMainForm>("ShowMainForm", tkEnumeration, "Boolean"),
+    Prop<&TApplication::ShowMainForm, &TApplication::ShowMainForm>("ShowMainForm", tkEnumeration,
+                                                                   "Boolean"),
     Prop<&TApplication::Terminated>("Terminated", tkEnumeration, "Boolean"),
     Prop<&TApplication::Title, &TApplication::SetTitle>("Title", tkLString, "string"),
-    Prop<&TApplication::UpdateFormatSettings, &TApplication::UpdateFormatSettings>("UpdateFormatSettings",
-                                                                                 tkEnumeration, "Boolean"),
-    Prop<&TApplication::UpdateMetricSettings, &TApplication::UpdateMetricSettings>("UpdateMetricSettings",
-                                                                                 tkEnumeration, "Boolean"),
-    Prop<&TApplication::OnActivate, &TApplication::OnActivate>("OnActivate", tkMethod, "TNotifyEvent"),
-    Prop<&TApplication::OnDeactivate, &TApplication::OnDeactivate>("OnDeactivate", tkMethod, "TNotifyEvent"),
-    Prop<&TApplication::OnException, &TApplication::OnException>("OnException", tkMethod, "TExceptionEvent"),
+    Prop<&TApplication::UpdateFormatSettings, &TApplication::UpdateFormatSettings>(
+        "UpdateFormatSettings", tkEnumeration, "Boolean"),
+    Prop<&TApplication::UpdateMetricSettings, &TApplication::UpdateMetricSettings>(
+        "UpdateMetricSettings", tkEnumeration, "Boolean"),
+    Prop<&TApplication::OnActivate, &TApplication::OnActivate>("OnActivate", tkMethod,
+                                                               "TNotifyEvent"),
+    Prop<&TApplication::OnDeactivate, &TApplication::OnDeactivate>("OnDeactivate", tkMethod,
+                                                                   "TNotifyEvent"),
+    Prop<&TApplication::OnException, &TApplication::OnException>("OnException", tkMethod,
+                                                                 "TExceptionEvent"),
     Prop<&TApplication::OnIdle, &TApplication::OnIdle>("OnIdle", tkMethod, "TIdleEvent"),
     Prop<&TApplication::OnHelp, &TApplication::OnHelp>("OnHelp", tkMethod, "THelpEvent"),
     Prop<&TApplication::OnHint, &TApplication::OnHint>("OnHint", tkMethod, "TNotifyEvent"),
-    Prop<&TApplication::OnMessage, &TApplication::OnMessage>("OnMessage", tkMethod, "TMessageEvent"),
-    Prop<&TApplication::OnMinimize, &TApplication::OnMinimize>("OnMinimize", tkMethod, "TNotifyEvent"),
+    Prop<&TApplication::OnMessage, &TApplication::OnMessage>("OnMessage", tkMethod,
+                                                             "TMessageEvent"),
+    Prop<&TApplication::OnMinimize, &TApplication::OnMinimize>("OnMinimize", tkMethod,
+                                                               "TNotifyEvent"),
     Prop<&TApplication::OnRestore, &TApplication::OnRestore>("OnRestore", tkMethod, "TNotifyEvent"),
-    Prop<&TApplication::OnShowHint, &TApplication::OnShowHint>("OnShowHint", tkMethod, "TShowHintEvent"),
+    Prop<&TApplication::OnShowHint, &TApplication::OnShowHint>("OnShowHint", tkMethod,
+                                                               "TShowHintEvent"),
 };
 } // namespace
 
@@ -193,7 +209,9 @@ TApplication::TApplication() : TComponent(nullptr), state_(new TState), exeName_
     state_->App = this;
     title_ = exeName_.substr(exeName_.find_last_of('/') + 1);
 }
-TApplication::~TApplication() { delete state_; }
+TApplication::~TApplication() {
+    delete state_;
+}
 
 // ---- TMessageTarget ----------------------------------------------------------
 
@@ -203,7 +221,9 @@ TMessageTarget::TMessageTarget() {
     s.Targets.insert(this);
 }
 
-TMessageTarget::~TMessageTarget() { ReleaseMessages(); }
+TMessageTarget::~TMessageTarget() {
+    ReleaseMessages();
+}
 
 void TMessageTarget::ReleaseMessages() {
     TApplication::TState& s = *Application().state_;
@@ -236,7 +256,8 @@ bool TApplication::PostMessage(TMessageTarget* target, unsigned msg, std::uintpt
     {
         std::lock_guard lock(state_->Mutex);
         if (!state_->Targets.contains(target)) return false;
-        state_->Queue.push_back({target, TMessage{msg, wparam, lparam, 0}, state_->NextSeq++, nullptr});
+        state_->Queue.push_back(
+            {target, TMessage{msg, wparam, lparam, 0}, state_->NextSeq++, nullptr});
     }
     state_->Wake.notify_all();
     return true;
@@ -277,7 +298,8 @@ void TApplication::ProcessMessages() {
         s.Deliver(e);
         lock.lock();
     }
-    for (int id : due) s.Fire(lock, id, now);
+    for (int id : due)
+        s.Fire(lock, id, now);
 }
 
 void TApplication::HandleMessage() {
@@ -295,7 +317,8 @@ void TApplication::HandleMessage() {
             return;
         }
         const Clock::time_point now = Clock::now();
-        if (auto first = s.Earliest(); first != s.Timers.end() && s.Fire(lock, first->first, now)) return;
+        if (auto first = s.Earliest(); first != s.Timers.end() && s.Fire(lock, first->first, now))
+            return;
 
         // Nothing ready: OnIdle first (it may ask not to wait), then wait,
         // with the idle hook around the wait (the engine releases the
@@ -362,7 +385,9 @@ void TApplication::Terminate() {
     state_->Wake.notify_all();
 }
 
-bool TApplication::Terminated() const noexcept { return state_->TerminatedFlag; }
+bool TApplication::Terminated() const noexcept {
+    return state_->TerminatedFlag;
+}
 
 TApplication::TIdleHook TApplication::SetIdleHook(TIdleHook hook) {
     std::lock_guard lock(state_->Mutex);
@@ -390,13 +415,16 @@ void TApplication::KillTimer(int id) {
     state_->Timers.erase(id);
 }
 
-std::thread::id TApplication::MainThreadId() const noexcept { return state_->MainThread; }
+std::thread::id TApplication::MainThreadId() const noexcept {
+    return state_->MainThread;
+}
 
 // ---- Forms, hints and exceptions ----------------------------------------------
 
 TComponent* TApplication::CreateForm(TClass cls) {
     if (!cls || !cls->Create || !vcl::InheritsFrom(cls, TComponent::StaticClass()))
-        throw EInvalidOperation(Format("Cannot create a form of class %s", {cls ? cls->Name : "nil"}));
+        throw EInvalidOperation(
+            Format("Cannot create a form of class %s", {cls ? cls->Name : "nil"}));
     auto* form = static_cast<TComponent*>(cls->Create(this));
     FormCreated(form);
     return form;
@@ -458,7 +486,8 @@ void TApplication::HandleException(TObject* sender) noexcept {
         // The handler itself failed: nothing is left to hand it to but the
         // message box, and this function must not raise.
         try {
-            ::vcl::MessageBox("Exception in the application's exception handler", title_, MB_OK | MB_ICONERROR);
+            ::vcl::MessageBox("Exception in the application's exception handler", title_,
+                              MB_OK | MB_ICONERROR);
         } catch (...) {
         }
     }
@@ -492,8 +521,12 @@ void TApplication::Deactivate() {
     OnDeactivate(this);
 }
 
-void TApplication::Minimize() { OnMinimize(this); }
-void TApplication::Restore() { OnRestore(this); }
+void TApplication::Minimize() {
+    OnMinimize(this);
+}
+void TApplication::Restore() {
+    OnRestore(this);
+}
 
 bool TApplication::HelpCommand(std::uint16_t command, std::intptr_t data) {
     bool callHelp = true;
@@ -526,11 +559,12 @@ bool TApplication::ActivateHint(TControl* control, TPoint cursorPos) {
     if (!canShow) return false;
     THintWindow* window = HintWindow();
     window->SetColor(static_cast<std::int32_t>(info.HintColor));
-    window->ActivateHint(Bounds(info.HintPos.X, info.HintPos.Y,
-                                std::min<std::int32_t>(info.HintMaxWidth,
-                                                       static_cast<std::int32_t>(text.size()) * 7 + 8),
-                                18),
-                         text);
+    window->ActivateHint(
+        Bounds(info.HintPos.X, info.HintPos.Y,
+               std::min<std::int32_t>(info.HintMaxWidth,
+                                      static_cast<std::int32_t>(text.size()) * 7 + 8),
+               18),
+        text);
     return true;
 }
 

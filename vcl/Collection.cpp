@@ -6,8 +6,34 @@
 
 namespace vcl {
 
-VCL_DEFINE_CLASS(TCollectionItem, TPersistent, "Classes", {}, true, nullptr)
-VCL_DEFINE_CLASS(TCollection, TPersistent, "Classes", {}, true, nullptr)
+namespace {
+constexpr TPropInfo kCollectionItemProps[] = {
+    Prop<&TCollectionItem::Collection, &TCollectionItem::SetCollection>("Collection", tkClass, "TCollection").AsPublic(),
+    Prop<&TCollectionItem::ID>("ID", tkInteger, "Integer").AsPublic(),
+    Prop<&TCollectionItem::Index, &TCollectionItem::SetIndex>("Index", tkInteger, "Integer").AsPublic(),
+    Prop<&TCollectionItem::DisplayName, &TCollectionItem::SetDisplayName>("DisplayName", tkLString, "string")
+        .AsPublic(),
+};
+constexpr TPropInfo kCollectionProps[] = {
+    Prop<&TCollection::Count>("Count", tkInteger, "Integer").AsPublic(),
+    NotHandled("ItemClass", "TCollectionItemClass", true),
+};
+constexpr TMethodInfo kCollectionMethods[] = {
+    Method<&TCollection::Add>("Add"),
+    Method<&TCollection::Insert>("Insert"),
+    Method<&TCollection::Delete>("Delete"),
+    Method<&TCollection::Clear>("Clear"),
+    Method<&TCollection::BeginUpdate>("BeginUpdate"),
+    Method<&TCollection::EndUpdate>("EndUpdate"),
+    Method<&TCollection::Assign>("Assign"),
+    Method<&TCollection::Items>("Items"),
+    Method<&TCollection::SetItems>("SetItems"),
+    Method<&TCollection::FindItemID>("FindItemID"),
+};
+} // namespace
+
+VCL_DEFINE_CLASS(TCollectionItem, TPersistent, "Classes", kCollectionItemProps, true, nullptr)
+VCL_DEFINE_CLASS_METHODS(TCollection, TPersistent, "Classes", kCollectionProps, true, nullptr, kCollectionMethods)
 VCL_DEFINE_CLASS(TOwnedCollection, TCollection, "Classes", {}, true, nullptr)
 
 // --- TCollectionItem ---------------------------------------------------------

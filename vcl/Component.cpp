@@ -8,16 +8,43 @@
 
 namespace vcl {
 
-VCL_DEFINE_CLASS(TPersistent, TObject, "Classes", {}, true, nullptr)
-
 namespace {
+constexpr TMethodInfo kPersistentMethods[] = {
+    Method<&TPersistent::Assign>("Assign"),
+};
+constexpr const char* kComponentStateNames[] = {"csLoading",   "csReading", "csWriting",  "csDestroying",
+                                                "csDesigning", "csAncestor", "csUpdating", "csFixups"};
+constexpr const char* kComponentStyleNames[] = {"csInheritable", "csCheckPropAvail", "csSubComponent",
+                                                "csTransient"};
+// Name and Tag are published; the rest are public members scripts reach.
 constexpr TPropInfo kComponentProps[] = {
+    Prop<&TComponent::ComponentCount>("ComponentCount", tkInteger, "Integer").AsPublic(),
+    Prop<&TComponent::ComponentIndex, &TComponent::SetComponentIndex>("ComponentIndex", tkInteger, "Integer")
+        .AsPublic(),
+    Prop<&TComponent::ComponentState>("ComponentState", tkSet, "TComponentState")
+        .WithNames(kComponentStateNames)
+        .AsPublic(),
+    Prop<&TComponent::ComponentStyle>("ComponentStyle", tkSet, "TComponentStyle")
+        .WithNames(kComponentStyleNames)
+        .AsPublic(),
+    Prop<&TComponent::DesignInfo, &TComponent::SetDesignInfo>("DesignInfo", tkInteger, "Longint").AsPublic(),
+    Prop<&TComponent::Owner>("Owner", tkClass, "TComponent").AsPublic(),
     Prop<&TComponent::Name, &TComponent::SetName>("Name", tkLString, "TComponentName"),
     Prop<&TComponent::Tag, &TComponent::SetTag>("Tag", tkInteger, "NativeInt").WithDefault(0),
+    NotHandled("ComObject", "IUnknown", true),
+    NotHandled("VCLComObject", "Pointer", false),
+};
+constexpr TMethodInfo kComponentMethods[] = {
+    Method<&TComponent::FindComponent>("FindComponent"),
+    Method<&TComponent::InsertComponent>("InsertComponent"),
+    Method<&TComponent::RemoveComponent>("RemoveComponent"),
+    Method<&TComponent::Components>("Components"),
 };
 } // namespace
 
-VCL_DEFINE_CLASS(TComponent, TPersistent, "Classes", kComponentProps, true, ComponentCreator<TComponent>)
+VCL_DEFINE_CLASS_METHODS(TPersistent, TObject, "Classes", {}, true, nullptr, kPersistentMethods)
+VCL_DEFINE_CLASS_METHODS(TComponent, TPersistent, "Classes", kComponentProps, true, ComponentCreator<TComponent>,
+                         kComponentMethods)
 
 // --- TPersistent -------------------------------------------------------------
 

@@ -1,9 +1,9 @@
 #include "vcl/Controls.h"
 
 #include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
 #include "vcl/internal/ControlSurface.h"
 #include "vcl/internal/ControlsState.h"
-#include "vcl/SysUtils.h"
 
 #include <algorithm>
 
@@ -11,17 +11,43 @@ namespace vcl {
 
 namespace {
 
-constexpr const char* kAlignNames[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
+constexpr const char* kAlignNames[] = {"alNone", "alTop",   "alBottom",
+                                       "alLeft", "alRight", "alClient"};
+
+constexpr const char* kControlStateNames[] = {"csLButtonDown",  "csClicked",         "csPalette",
+                                              "csReadingState", "csAlignmentNeeded", "csFocusing",
+                                              "csCreating",     "csPaintCopy"};
+constexpr const char* kControlStyleNames[] = {
+    "csAcceptsControls", "csCaptureMouse",     "csDesignInteractive",
+    "csClickEvents",     "csFramed",           "csSetCaption",
+    "csOpaque",          "csDoubleClicks",     "csFixedWidth",
+    "csFixedHeight",     "csNoDesignVisible",  "csReplicatable",
+    "csNoStdEvents",     "csDisplayDragImage", "csReflector"};
 
 constexpr TPropInfo kControlProps[] = {
-    Prop<&TControl::Align, &TControl::SetAlign>("Align", tkEnumeration, "TAlign").WithNames(kAlignNames),
+    Prop<&TControl::Align, &TControl::SetAlign>("Align", tkEnumeration, "TAlign")
+        .WithNames(kAlignNames),
+    Prop<&TControl::BoundsRect, &TControl::SetBoundsRect>("BoundsRect", tkRecord, "TRect")
+        .AsPublic(),
     Prop<&TControl::ClientHeight, &TControl::SetClientHeight>("ClientHeight", tkInteger, "Integer"),
+    Prop<&TControl::ClientOrigin>("ClientOrigin", tkRecord, "TPoint").AsPublic(),
+    Prop<&TControl::ClientRect>("ClientRect", tkRecord, "TRect").AsPublic(),
     Prop<&TControl::ClientWidth, &TControl::SetClientWidth>("ClientWidth", tkInteger, "Integer"),
+    Prop<&TControl::ControlState, &TControl::SetControlState>("ControlState", tkSet,
+                                                              "TControlState")
+        .WithNames(kControlStateNames)
+        .AsPublic(),
+    Prop<&TControl::ControlStyle, &TControl::SetControlStyle>("ControlStyle", tkSet,
+                                                              "TControlStyle")
+        .WithNames(kControlStyleNames)
+        .AsPublic(),
     Prop<&TControl::Parent, &TControl::SetParent>("Parent", tkClass, "TWinControl")
         .WithClass(TWinControl::StaticClass()),
     Prop<&TControl::ShowHint, &TControl::SetShowHint>("ShowHint", tkEnumeration, "Boolean"),
-    Prop<&TControl::Visible, &TControl::SetVisible>("Visible", tkEnumeration, "Boolean").WithDefault(1),
-    Prop<&TControl::Enabled, &TControl::SetEnabled>("Enabled", tkEnumeration, "Boolean").WithDefault(1),
+    Prop<&TControl::Visible, &TControl::SetVisible>("Visible", tkEnumeration, "Boolean")
+        .WithDefault(1),
+    Prop<&TControl::Enabled, &TControl::SetEnabled>("Enabled", tkEnumeration, "Boolean")
+        .WithDefault(1),
     Prop<&TControl::WindowProc, &TControl::SetWindowProc>("WindowProc", tkMethod, "TWndMethod"),
     Prop<&TControl::Left, &TControl::SetLeft>("Left", tkInteger, "Integer"),
     Prop<&TControl::Top, &TControl::SetTop>("Top", tkInteger, "Integer"),
@@ -35,19 +61,33 @@ constexpr TPropInfo kWinControlProps[] = {
     Prop<&TWinControl::Brush>("Brush", tkClass, "TBrush").WithClass(TBrush::StaticClass()),
     Prop<&TWinControl::ControlCount>("ControlCount", tkInteger, "Integer"),
     Prop<&TWinControl::Handle>("Handle", tkInteger, "HWnd"),
-    Prop<&TWinControl::ParentWindow, &TWinControl::SetParentWindow>("ParentWindow", tkInteger, "HWnd"),
+    Prop<&TWinControl::ParentWindow, &TWinControl::SetParentWindow>("ParentWindow", tkInteger,
+                                                                    "HWnd"),
     Prop<&TWinControl::Showing>("Showing", tkEnumeration, "Boolean"),
-    Prop<&TWinControl::TabOrder, &TWinControl::SetTabOrder>("TabOrder", tkInteger, "TTabOrder").WithDefault(-1),
-    Prop<&TWinControl::TabStop, &TWinControl::SetTabStop>("TabStop", tkEnumeration, "Boolean").WithDefault(0),
-    Prop<&TWinControl::HelpContext, &TWinControl::SetHelpContext>("HelpContext", tkInteger, "THelpContext")
+    Prop<&TWinControl::TabOrder, &TWinControl::SetTabOrder>("TabOrder", tkInteger, "TTabOrder")
+        .WithDefault(-1),
+    Prop<&TWinControl::TabStop, &TWinControl::SetTabStop>("TabStop", tkEnumeration, "Boolean")
+        .WithDefault(0),
+    Prop<&TWinControl::HelpContext, &TWinControl::SetHelpContext>("HelpContext", tkInteger,
+                                                                  "THelpContext")
         .WithDefault(0),
 };
 
-std::string CaptionOf(const THintWindow* w) { return w->Caption(); }
-void SetCaptionOf(THintWindow* w, const std::string& v) { w->SetCaption(v); }
-std::int32_t ColorOf(const THintWindow* w) { return w->Color(); }
-TCanvas* CanvasOf(const THintWindow* w) { return w->Canvas(); }
-void SetColorOf(THintWindow* w, std::int32_t v) { w->SetColor(v); }
+std::string CaptionOf(const THintWindow* w) {
+    return w->Caption();
+}
+void SetCaptionOf(THintWindow* w, const std::string& v) {
+    w->SetCaption(v);
+}
+std::int32_t ColorOf(const THintWindow* w) {
+    return w->Color();
+}
+TCanvas* CanvasOf(const THintWindow* w) {
+    return w->Canvas();
+}
+void SetColorOf(THintWindow* w, std::int32_t v) {
+    w->SetColor(v);
+}
 
 constexpr TPropInfo kHintWindowProps[] = {
     Prop<&CaptionOf, &SetCaptionOf>("Caption", tkLString, "TCaption"),
@@ -55,25 +95,40 @@ constexpr TPropInfo kHintWindowProps[] = {
     Prop<&CanvasOf>("Canvas", tkClass, "TCanvas").WithClass(TCanvas::StaticClass()),
 };
 
-TObject* CreateDragObject(TComponent*) { return new TDragObject; }
-TObject* CreateControlCanvas(TComponent*) { return new TControlCanvas; }
+TObject* CreateDragObject(TComponent*) {
+    return new TDragObject;
+}
+TObject* CreateControlCanvas(TComponent*) {
+    return new TControlCanvas;
+}
 
 constexpr TPropInfo kControlCanvasProps[] = {
     Prop<&TControlCanvas::Control, &TControlCanvas::SetControl>("Control", tkClass, "TControl")
         .WithClass(TControl::StaticClass()),
 };
-TObject* CreateDragControlObject(TComponent*) { return new TDragControlObject(nullptr); }
+TObject* CreateDragControlObject(TComponent*) {
+    return new TDragControlObject(nullptr);
+}
+
+constexpr TPropInfo kDragControlObjectProps[] = {
+    Prop<&TDragControlObject::Control>("Control", tkClass, "TControl").AsPublic(),
+};
 
 } // namespace
 
 VCL_DEFINE_CLASS(TDragObject, TObject, "Controls", {}, false, CreateDragObject)
-VCL_DEFINE_CLASS(TDragControlObject, TDragObject, "Controls", {}, false, CreateDragControlObject)
+VCL_DEFINE_CLASS(TDragControlObject, TDragObject, "Controls", kDragControlObjectProps, false,
+                 CreateDragControlObject)
 VCL_DEFINE_CLASS(TControl, TComponent, "Controls", kControlProps, true, ComponentCreator<TControl>)
-VCL_DEFINE_CLASS(TWinControl, TControl, "Controls", kWinControlProps, true, ComponentCreator<TWinControl>)
-VCL_DEFINE_CLASS(TControlCanvas, TCanvas, "Controls", kControlCanvasProps, true, CreateControlCanvas)
+VCL_DEFINE_CLASS(TWinControl, TControl, "Controls", kWinControlProps, true,
+                 ComponentCreator<TWinControl>)
+VCL_DEFINE_CLASS(TControlCanvas, TCanvas, "Controls", kControlCanvasProps, true,
+                 CreateControlCanvas)
 VCL_DEFINE_CLASS(TGraphicControl, TControl, "Controls", {}, true, ComponentCreator<TGraphicControl>)
-VCL_DEFINE_CLASS(TCustomControl, TWinControl, "Controls", {}, true, ComponentCreator<TCustomControl>)
-VCL_DEFINE_CLASS(THintWindow, TCustomControl, "Controls", kHintWindowProps, true, ComponentCreator<THintWindow>)
+VCL_DEFINE_CLASS(TCustomControl, TWinControl, "Controls", {}, true,
+                 ComponentCreator<TCustomControl>)
+VCL_DEFINE_CLASS(THintWindow, TCustomControl, "Controls", kHintWindowProps, true,
+                 ComponentCreator<THintWindow>)
 
 namespace detail {
 
@@ -84,18 +139,15 @@ TInputState& Input() {
 
 void ControlGone(TControl* control) noexcept {
     TInputState& in = Input();
-    if (SameObject(in.Focused, control))
-        in.Focused = nullptr;
-    if (in.Capture == control)
-        in.Capture = nullptr;
+    if (SameObject(in.Focused, control)) in.Focused = nullptr;
+    if (in.Capture == control) in.Capture = nullptr;
     if (in.DragTarget == control) {
         in.DragTarget = nullptr;
         in.DragAccepted = false;
     }
     if (in.DragControl == control) {
         // The dragged control is gone: the drag ends without a drop.
-        if (in.OwnsDragObject)
-            delete in.DragObject;
+        if (in.OwnsDragObject) delete in.DragObject;
         in.DragObject = nullptr;
         in.OwnsDragObject = false;
         in.DragControl = nullptr;
@@ -103,11 +155,9 @@ void ControlGone(TControl* control) noexcept {
         in.DragTarget = nullptr;
     }
     for (TDragControlObject* d : in.DragControlObjects)
-        if (d->Control() == control)
-            d->control_ = nullptr;
+        if (d->Control() == control) d->control_ = nullptr;
     for (TControlCanvas* c : in.ControlCanvases)
-        if (c->Control() == control)
-            c->control_ = nullptr;
+        if (c->Control() == control) c->control_ = nullptr;
     ScreenControlGone(control);
 }
 
@@ -135,18 +185,15 @@ TControl::TControl(TComponent* owner) : TComponent(owner), font_(std::make_uniqu
 }
 
 void TControl::FontChanged(TObject*) {
-    if (!takingParentFont_)
-        parentFont_ = false;
+    if (!takingParentFont_) parentFont_ = false;
     Invalidate();
     if (auto* w = AsWinControl())
         for (TControl* c : w->controls_)
-            if (c->parentFont_)
-                c->TakeParentFont();
+            if (c->parentFont_) c->TakeParentFont();
 }
 
 void TControl::TakeParentFont() {
-    if (!parent_)
-        return;
+    if (!parent_) return;
     struct Taking {
         bool& Flag;
         explicit Taking(bool& f) : Flag(f) { Flag = true; }
@@ -157,40 +204,35 @@ void TControl::TakeParentFont() {
 
 void TControl::SetParentFont(bool value) {
     parentFont_ = value;
-    if (value)
-        TakeParentFont();
+    if (value) TakeParentFont();
 }
 
 TControl::~TControl() {
     state_.Include(TComponentStateFlag::csDestroying);
-    if (parent_)
-        parent_->RemoveControl(this);
+    if (parent_) parent_->RemoveControl(this);
     detail::ControlGone(this);
 }
 
 bool TControl::IsInside(const TControl* ancestor) const noexcept {
     for (const TControl* p = this; p; p = p->parent_)
-        if (p == ancestor)
-            return true;
+        if (p == ancestor) return true;
     return false;
 }
 
 void TControl::SetParent(TWinControl* parent) {
-    if (parent == parent_)
-        return;
+    if (parent == parent_) return;
     if (parent && parent->IsInside(this))
-        throw EInvalidOperation("A control cannot have itself or one of its children as its parent");
-    if (parent_)
-        parent_->RemoveControl(this);
-    if (parent)
-        parent->InsertControl(this);
+        throw EInvalidOperation(
+            "A control cannot have itself or one of its children as its parent");
+    if (parent_) parent_->RemoveControl(this);
+    if (parent) parent->InsertControl(this);
 }
 
-void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
+void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                         std::int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    if (left == left_ && top == top_ && width == width_ && height == height_)
-        return;
+    if (left == left_ && top == top_ && width == width_ && height == height_) return;
     const bool sized = width != width_ || height != height_;
     left_ = left;
     top_ = top;
@@ -199,13 +241,10 @@ void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width
     TObjectGuard guard(this);
     if (auto* w = AsWinControl()) {
         w->PeerBounds();
-        if (sized)
-            w->Realign();
-        if (!guard.Alive())
-            return;
+        if (sized) w->Realign();
+        if (!guard.Alive()) return;
     }
-    if (align_ != TAlign::alNone)
-        RequestAlign();
+    if (align_ != TAlign::alNone) RequestAlign();
     if (guard.Alive() && sized) {
         SizeChanged();
         Resize();
@@ -213,8 +252,7 @@ void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width
 }
 
 TPoint TControl::ClientOrigin() const {
-    if (!parent_)
-        return TPoint{left_, top_};
+    if (!parent_) return TPoint{left_, top_};
     const TPoint p = parent_->ClientOrigin();
     return TPoint{p.X + left_, p.Y + top_};
 }
@@ -230,65 +268,54 @@ TPoint TControl::ScreenToClient(TPoint p) const {
 }
 
 void TControl::SetAlign(TAlign value) {
-    if (value == align_)
-        return;
+    if (value == align_) return;
     const TAlign old = align_;
     align_ = value;
-    if (parent_ && (old != TAlign::alNone || value != TAlign::alNone))
-        parent_->Realign();
+    if (parent_ && (old != TAlign::alNone || value != TAlign::alNone)) parent_->Realign();
 }
 
 void TControl::RequestAlign() {
-    if (parent_ && !parent_->aligning_)
-        parent_->Realign();
+    if (parent_ && !parent_->aligning_) parent_->Realign();
 }
 
 void TControl::SetVisible(bool value) {
-    if (value == visible_)
-        return;
+    if (value == visible_) return;
     visible_ = value;
     TObjectGuard guard(this);
     VisibleChanged();
-    if (!guard.Alive())
-        return;
+    if (!guard.Alive()) return;
     if (!value) {
         // Hidden: the focus cannot stay inside.
-        if (auto* f = detail::Input().Focused; f && f->IsInside(this))
-            detail::ChangeFocus(nullptr);
+        if (auto* f = detail::Input().Focused; f && f->IsInside(this)) detail::ChangeFocus(nullptr);
         if (detail::Input().Capture && detail::Input().Capture->IsInside(this))
             detail::Input().Capture = nullptr;
     }
-    if (guard.Alive() && align_ != TAlign::alNone)
-        RequestAlign();
-    if (guard.Alive() && parent_)
-        parent_->Invalidate();
+    if (guard.Alive() && align_ != TAlign::alNone) RequestAlign();
+    if (guard.Alive() && parent_) parent_->Invalidate();
 }
 
-void TControl::VisibleChanged() { Perform(CM_VISIBLECHANGED, visible_ ? 1 : 0); }
+void TControl::VisibleChanged() {
+    Perform(CM_VISIBLECHANGED, visible_ ? 1 : 0);
+}
 
 void TControl::SetEnabled(bool value) {
-    if (value == enabled_)
-        return;
+    if (value == enabled_) return;
     enabled_ = value;
     TObjectGuard guard(this);
     Perform(CM_ENABLEDCHANGED);
-    if (!guard.Alive())
-        return;
+    if (!guard.Alive()) return;
     if (!value) {
-        if (auto* f = detail::Input().Focused; f && f->IsInside(this))
-            detail::ChangeFocus(nullptr);
+        if (auto* f = detail::Input().Focused; f && f->IsInside(this)) detail::ChangeFocus(nullptr);
         if (detail::Input().Capture && detail::Input().Capture->IsInside(this))
             detail::Input().Capture = nullptr;
     }
-    if (guard.Alive())
-        Invalidate();
+    if (guard.Alive()) Invalidate();
 }
 
 bool TControl::TakesInput() const noexcept {
     const TControl* top = this;
     for (const TControl* p = this; p; p = p->parent_) {
-        if (!p->visible_ || !p->enabled_)
-            return false;
+        if (!p->visible_ || !p->enabled_) return false;
         top = p;
     }
     // While a form is modal, only it takes input.
@@ -297,18 +324,15 @@ bool TControl::TakesInput() const noexcept {
 }
 
 void TControl::SetCaption(const std::string& value) {
-    if (value == caption_)
-        return;
+    if (value == caption_) return;
     caption_ = value;
     TObjectGuard guard(this);
     Perform(CM_TEXTCHANGED);
-    if (guard.Alive())
-        Invalidate();
+    if (guard.Alive()) Invalidate();
 }
 
 bool TControl::ShowHint() const noexcept {
-    if (parentShowHint_)
-        return parent_ ? parent_->ShowHint() : showHint_;
+    if (parentShowHint_) return parent_ ? parent_->ShowHint() : showHint_;
     return showHint_;
 }
 
@@ -318,22 +342,19 @@ TColor TControl::Color() const noexcept {
 
 void TControl::SetColor(TColor value) {
     parentColor_ = false;
-    if (value == color_)
-        return;
+    if (value == color_) return;
     color_ = value;
     ColorChanged();
 }
 
 void TControl::SetParentColor(bool value) {
-    if (value == parentColor_)
-        return;
+    if (value == parentColor_) return;
     parentColor_ = value;
     ColorChanged();
 }
 
 void TControl::BringToFront() {
-    if (!parent_)
-        return;
+    if (!parent_) return;
     auto& list = parent_->controls_;
     auto it = std::find(list.begin(), list.end(), this);
     std::rotate(it, it + 1, list.end());
@@ -341,8 +362,7 @@ void TControl::BringToFront() {
 }
 
 void TControl::SendToBack() {
-    if (!parent_)
-        return;
+    if (!parent_) return;
     auto& list = parent_->controls_;
     auto it = std::find(list.begin(), list.end(), this);
     std::rotate(list.begin(), it, it + 1);
@@ -351,18 +371,20 @@ void TControl::SendToBack() {
 
 void TControl::Invalidate() {
     ++invalidates_;
-    if (parent_ && visible_)
-        parent_->Invalidate();
+    if (parent_ && visible_) parent_->Invalidate();
 }
 
 void TControl::Update() {
-    if (parent_)
-        parent_->Update();
+    if (parent_) parent_->Update();
 }
 
-void TControl::Notification(TComponent* c, TOperation op) { TComponent::Notification(c, op); }
+void TControl::Notification(TComponent* c, TOperation op) {
+    TComponent::Notification(c, op);
+}
 
-void TControl::Resize() { OnResize(this); }
+void TControl::Resize() {
+    OnResize(this);
+}
 
 // ---- TControl: messages ---------------------------------------------------------------------
 
@@ -376,8 +398,7 @@ void TControl::Dispatch(TMessage& message) {
     if (windowProc_.Assigned()) {
         TObjectGuard guard(this);
         windowProc_(message);
-        if (!guard.Alive())
-            return;
+        if (!guard.Alive()) return;
     }
     WndProc(message);
 }
@@ -419,25 +440,29 @@ void TControl::DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t 
     OnMouseDown(this, button, shift, x, y);
 }
 
-void TControl::DoMouseMove(TShiftState shift, std::int32_t x, std::int32_t y) { OnMouseMove(this, shift, x, y); }
+void TControl::DoMouseMove(TShiftState shift, std::int32_t x, std::int32_t y) {
+    OnMouseMove(this, shift, x, y);
+}
 
 void TControl::DoMouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) {
     OnMouseUp(this, button, shift, x, y);
 }
 
-void TControl::Click() { OnClick(this); }
+void TControl::Click() {
+    OnClick(this);
+}
 
-void TControl::DblClick() { OnDblClick(this); }
+void TControl::DblClick() {
+    OnDblClick(this);
+}
 
 TControl* TControl::ControlAtPoint(std::int32_t& x, std::int32_t& y, bool allowDisabled) {
     auto* w = AsWinControl();
-    if (!w)
-        return this;
+    if (!w) return this;
     const auto& list = w->controls_;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         TControl* c = *it;
-        if (!c->visible_ || (!allowDisabled && !c->enabled_))
-            continue;
+        if (!c->visible_ || (!allowDisabled && !c->enabled_)) continue;
         if (x >= c->left_ && y >= c->top_ && x < c->left_ + c->width_ && y < c->top_ + c->height_) {
             x -= c->left_;
             y -= c->top_;
@@ -475,8 +500,7 @@ void TWinControl::ColorChanged() {
     brush_->SetColor(Color());
     TControl::ColorChanged();
     for (TControl* c : controls_)
-        if (c->parentColor_)
-            c->ColorChanged();
+        if (c->parentColor_) c->ColorChanged();
 }
 
 TWinControl* TWinControl::CreateParented(THandle parentWindow) {
@@ -505,30 +529,23 @@ bool TWinControl::ContainsControl(const TControl* c) const noexcept {
 }
 
 void TWinControl::InsertControl(TControl* c) {
-    if (!c || c->parent_ == this)
-        return;
-    if (c->parent_)
-        c->parent_->RemoveControl(c);
+    if (!c || c->parent_ == this) return;
+    if (c->parent_) c->parent_->RemoveControl(c);
     c->parent_ = this;
     controls_.push_back(c);
-    if (c->parentFont_)
-        c->TakeParentFont();
+    if (c->parentFont_) c->TakeParentFont();
     if (auto* w = c->AsWinControl()) {
         tabList_.push_back(w);
-        if (handle_ && w->handle_)
-            Widgetset().SetPeerParent(w->handle_, handle_);
+        if (handle_ && w->handle_) Widgetset().SetPeerParent(w->handle_, handle_);
     }
-    if (c->align_ != TAlign::alNone && c->visible_)
-        Realign();
+    if (c->align_ != TAlign::alNone && c->visible_) Realign();
     Invalidate();
 }
 
 void TWinControl::RemoveControl(TControl* c) {
-    if (!c || c->parent_ != this)
-        return;
+    if (!c || c->parent_ != this) return;
     // The focus and the mouse cannot stay in a control that leaves the tree.
-    if (detail::InsideOrSame(detail::Input().Focused, c))
-        detail::Input().Focused = nullptr;
+    if (detail::InsideOrSame(detail::Input().Focused, c)) detail::Input().Focused = nullptr;
     if (auto* cap = detail::Input().Capture; cap && cap->IsInside(c))
         detail::Input().Capture = nullptr;
     detail::ScreenControlGone(c);
@@ -544,26 +561,24 @@ void TWinControl::RemoveControl(TControl* c) {
     }
     c->parent_ = nullptr;
     if (!state_.Contains(TComponentStateFlag::csDestroying)) {
-        if (c->align_ != TAlign::alNone)
-            Realign();
+        if (c->align_ != TAlign::alNone) Realign();
         Invalidate();
     }
 }
 
 THandle TWinControl::Handle() const {
-    if (!handle_)
-        CreateHandle();
+    if (!handle_) CreateHandle();
     return handle_;
 }
 
 void TWinControl::CreateHandle() const {
-    if (parent_)
-        parent_->Handle();
+    if (parent_) parent_->Handle();
     auto* self = const_cast<TWinControl*>(this);
     TWidgetset& ws = Widgetset();
     handle_ = ws.CreatePeer(self);
     detail::Input().Handles[handle_] = self;
-    THandle parentPeer = parent_ ? parent_->handle_ : (FindControl(parentWindow_) ? parentWindow_ : 0);
+    THandle parentPeer =
+        parent_ ? parent_->handle_ : (FindControl(parentWindow_) ? parentWindow_ : 0);
     ws.SetPeerParent(handle_, parentPeer);
     ws.SetPeerBounds(handle_, BoundsRect());
     ws.SetPeerText(handle_, caption_);
@@ -574,57 +589,44 @@ void TWinControl::CreateHandle() const {
 void TWinControl::DestroyHandle() noexcept {
     for (TWinControl* w : tabList_)
         w->DestroyHandle();
-    if (!handle_)
-        return;
+    if (!handle_) return;
     detail::Input().Handles.erase(handle_);
     Widgetset().DestroyPeer(handle_);
     handle_ = 0;
 }
 
 TWinControl* TWinControl::FindControl(THandle handle) noexcept {
-    if (!handle)
-        return nullptr;
+    if (!handle) return nullptr;
     auto& map = detail::Input().Handles;
     auto it = map.find(handle);
     return it == map.end() ? nullptr : it->second;
 }
 
 void TWinControl::SetParentWindow(THandle value) {
-    if (value == parentWindow_)
-        return;
+    if (value == parentWindow_) return;
     parentWindow_ = value;
-    if (handle_ && !parent_)
-        Widgetset().SetPeerParent(handle_, FindControl(value) ? value : 0);
+    if (handle_ && !parent_) Widgetset().SetPeerParent(handle_, FindControl(value) ? value : 0);
 }
 
 bool TWinControl::Showing() const noexcept {
     for (const TControl* p = this; p; p = p->parent_)
-        if (!p->visible_)
-            return false;
+        if (!p->visible_) return false;
     return true;
 }
 
 void TWinControl::PeerBounds() const {
-    if (handle_)
-        Widgetset().SetPeerBounds(handle_, BoundsRect());
-}
-
-void TWinControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
-    TControl::SetBounds(left, top, width, height);
+    if (handle_) Widgetset().SetPeerBounds(handle_, BoundsRect());
 }
 
 void TWinControl::SetVisible(bool value) {
-    if (value == visible_)
-        return;
+    if (value == visible_) return;
     TObjectGuard guard(this);
     TControl::SetVisible(value);
-    if (!guard.Alive())
-        return;
+    if (!guard.Alive()) return;
     // Peers of this control and its windowed descendants follow Showing.
     struct Walk {
         static void Show(TWinControl* w) {
-            if (w->handle_)
-                Widgetset().SetPeerVisible(w->handle_, w->Showing());
+            if (w->handle_) Widgetset().SetPeerVisible(w->handle_, w->Showing());
             for (TWinControl* c : w->tabList_)
                 Show(c);
         }
@@ -635,21 +637,18 @@ void TWinControl::SetVisible(bool value) {
 void TWinControl::SetEnabled(bool value) {
     TObjectGuard guard(this);
     TControl::SetEnabled(value);
-    if (guard.Alive() && handle_)
-        Widgetset().SetPeerEnabled(handle_, Enabled());
+    if (guard.Alive() && handle_) Widgetset().SetPeerEnabled(handle_, Enabled());
 }
 
 void TWinControl::SetCaption(const std::string& value) {
     TObjectGuard guard(this);
     TControl::SetCaption(value);
-    if (guard.Alive() && handle_)
-        Widgetset().SetPeerText(handle_, caption_);
+    if (guard.Alive() && handle_) Widgetset().SetPeerText(handle_, caption_);
 }
 
 void TWinControl::Invalidate() {
     ++invalidates_;
-    if (handle_)
-        Widgetset().InvalidatePeer(handle_, ClientRect());
+    if (handle_) Widgetset().InvalidatePeer(handle_, ClientRect());
     if (!paintPending_ && !state_.Contains(TComponentStateFlag::csDestroying)) {
         // Painted later, once, from the loop.
         paintPending_ = PostMessage(WM_PAINT);
@@ -657,24 +656,20 @@ void TWinControl::Invalidate() {
 }
 
 void TWinControl::Update() {
-    if (!paintPending_)
-        return;
+    if (!paintPending_) return;
     paintPending_ = false;
     TObjectGuard guard(this);
     PaintWindow();
     // Graphic children have no peer: they paint as part of their parent.
     for (std::size_t i = 0; guard.Alive() && i < controls_.size(); ++i)
-        if (auto* g = dynamic_cast<TGraphicControl*>(controls_[i]); g && g->Visible())
-            g->Paint();
+        if (auto* g = dynamic_cast<TGraphicControl*>(controls_[i]); g && g->Visible()) g->Paint();
 }
 
 void TWinControl::PaintWindow() {}
 
 bool TWinControl::PostMessage(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
-    if (state_.Contains(TComponentStateFlag::csDestroying))
-        return false;
-    if (!queue_)
-        queue_ = std::make_unique<TQueue>(this);
+    if (state_.Contains(TComponentStateFlag::csDestroying)) return false;
+    if (!queue_) queue_ = std::make_unique<TQueue>(this);
     return Application().PostMessage(queue_.get(), msg, wparam, lparam);
 }
 
@@ -685,24 +680,22 @@ void TWinControl::Realign() {
         controlState_.Include(TControlStateFlag::csAlignmentNeeded);
         return;
     }
-    if (aligning_ || state_.Contains(TComponentStateFlag::csDestroying))
-        return;
+    if (aligning_ || state_.Contains(TComponentStateFlag::csDestroying)) return;
     aligning_ = true;
     TObjectGuard guard(this);
     try {
         TRect rect = AlignRect();
         AlignControls(nullptr, rect);
     } catch (...) {
-        if (guard.Alive())
-            aligning_ = false;
+        if (guard.Alive()) aligning_ = false;
         throw;
     }
-    if (guard.Alive())
-        aligning_ = false;
+    if (guard.Alive()) aligning_ = false;
 }
 
 void TWinControl::EnableAlign() {
-    if (alignDisabled_ > 0 && --alignDisabled_ == 0 && controlState_.Contains(TControlStateFlag::csAlignmentNeeded)) {
+    if (alignDisabled_ > 0 && --alignDisabled_ == 0 &&
+        controlState_.Contains(TControlStateFlag::csAlignmentNeeded)) {
         controlState_.Exclude(TControlStateFlag::csAlignmentNeeded);
         Realign();
     }
@@ -711,28 +704,33 @@ void TWinControl::EnableAlign() {
 void TWinControl::AlignControls(TControl*, TRect& rect) {
     // One group per alignment, in the framework's order; inside a group the
     // controls keep their order on the edge they stick to (ties: back to front).
-    static constexpr TAlign kOrder[] = {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight,
-                                        TAlign::alClient};
+    static constexpr TAlign kOrder[] = {TAlign::alTop, TAlign::alBottom, TAlign::alLeft,
+                                        TAlign::alRight, TAlign::alClient};
     std::vector<TControl*> group;
     for (TAlign align : kOrder) {
         group.clear();
         for (TControl* c : controls_)
-            if (c->align_ == align && c->visible_)
-                group.push_back(c);
-        if (group.empty())
-            continue;
+            if (c->align_ == align && c->visible_) group.push_back(c);
+        if (group.empty()) continue;
         auto key = [align](const TControl* c) -> std::int64_t {
             switch (align) {
-            case TAlign::alTop: return c->top_;
-            case TAlign::alBottom: return -static_cast<std::int64_t>(c->top_ + c->height_);
-            case TAlign::alLeft: return c->left_;
-            case TAlign::alRight: return -static_cast<std::int64_t>(c->left_ + c->width_);
-            default: return 0;
+            case TAlign::alTop:
+                return c->top_;
+            case TAlign::alBottom:
+                return -static_cast<std::int64_t>(c->top_ + c->height_);
+            case TAlign::alLeft:
+                return c->left_;
+            case TAlign::alRight:
+                return -static_cast<std::int64_t>(c->left_ + c->width_);
+            default:
+                return 0;
             }
         };
-        if (align != TAlign::alClient)
-            std::stable_sort(group.begin(), group.end(),
-                             [&](const TControl* a, const TControl* b) { return key(a) < key(b); });
+        // After the first layout a group is in order already: a resize then
+        // costs no sort.
+        auto before = [&](const TControl* a, const TControl* b) { return key(a) < key(b); };
+        if (align != TAlign::alClient && !std::is_sorted(group.begin(), group.end(), before))
+            std::stable_sort(group.begin(), group.end(), before);
         const std::size_t count = controls_.size();
         for (TControl* c : group) {
             const std::int32_t w = std::max(rect.Width(), 0), h = std::max(rect.Height(), 0);
@@ -759,8 +757,7 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
             }
             // A handler (OnResize) took a control out of the tree: the group
             // may hold a freed one, so stop here; the removal laid out again.
-            if (controls_.size() != count)
-                return;
+            if (controls_.size() != count) return;
         }
     }
 }
@@ -768,15 +765,13 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
 // ---- TWinControl: tab order and focus -------------------------------------------------------
 
 int TWinControl::TabOrder() const noexcept {
-    if (!parent_)
-        return -1;
+    if (!parent_) return -1;
     const auto& list = parent_->tabList_;
     return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
 }
 
 void TWinControl::SetTabOrder(int value) {
-    if (!parent_)
-        return;
+    if (!parent_) return;
     auto& list = parent_->tabList_;
     const int n = static_cast<int>(list.size());
     value = std::clamp(value, 0, n - 1);
@@ -797,11 +792,9 @@ std::vector<TWinControl*> TWinControl::TabOrderList() const {
 TWinControl* TWinControl::SelectNext(TWinControl* current, bool forward, bool checkTabStop) {
     const std::vector<TWinControl*> list = TabOrderList();
     const int n = static_cast<int>(list.size());
-    if (n == 0)
-        return nullptr;
+    if (n == 0) return nullptr;
     int start = static_cast<int>(std::find(list.begin(), list.end(), current) - list.begin());
-    if (start == n)
-        start = forward ? -1 : n;
+    if (start == n) start = forward ? -1 : n;
     for (int step = 1; step <= n; ++step) {
         const int i = ((start + (forward ? step : -step)) % n + n) % n;
         TWinControl* c = list[static_cast<std::size_t>(i)];
@@ -815,21 +808,25 @@ TWinControl* TWinControl::SelectNext(TWinControl* current, bool forward, bool ch
 
 bool TWinControl::CanFocus() const noexcept {
     for (const TControl* p = this; p; p = p->parent_)
-        if (!p->visible_ || !p->Enabled())
-            return false;
+        if (!p->visible_ || !p->Enabled()) return false;
     return true;
 }
 
 void TWinControl::SetFocus() {
-    if (!CanFocus())
-        throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
     detail::ChangeFocus(this);
 }
 
-bool TWinControl::Focused() const noexcept { return detail::Input().Focused == this; }
+bool TWinControl::Focused() const noexcept {
+    return detail::Input().Focused == this;
+}
 
-void TWinControl::DoEnter() { OnEnter(this); }
-void TWinControl::DoExit() { OnExit(this); }
+void TWinControl::DoEnter() {
+    OnEnter(this);
+}
+void TWinControl::DoExit() {
+    OnExit(this);
+}
 
 void TWinControl::WndProc(TMessage& message) {
     switch (message.Msg) {
@@ -868,7 +865,9 @@ void TWinControl::WndProc(TMessage& message) {
 
 // ---- Canvases -------------------------------------------------------------------------------
 
-TControlCanvas::TControlCanvas() { detail::Input().ControlCanvases.push_back(this); }
+TControlCanvas::TControlCanvas() {
+    detail::Input().ControlCanvases.push_back(this);
+}
 
 TControlCanvas::~TControlCanvas() {
     auto& list = detail::Input().ControlCanvases;
@@ -878,41 +877,44 @@ TControlCanvas::~TControlCanvas() {
 }
 
 void TControlCanvas::SetControl(TControl* value) {
-    if (value == control_)
-        return;
+    if (value == control_) return;
     control_ = value;
     FreeHandle();
 }
 
 void TControlCanvas::FreeHandle() {
-    if (HandleAllocated())
-        SetHandle(0);
+    if (HandleAllocated()) SetHandle(0);
 }
 
 void TControlCanvas::CreateHandle() {
-    if (!control_)
-        return;
-    if (!surface_)
-        surface_ = detail::NewControlSurface();
+    if (!control_) return;
+    if (!surface_) surface_ = detail::NewControlSurface();
     const TRect client = control_->ClientRect();
-    SetHandle(detail::ControlSurfaceHandle(surface_, std::max(client.Width(), 1), std::max(client.Height(), 1)));
+    SetHandle(detail::ControlSurfaceHandle(surface_, std::max(client.Width(), 1),
+                                           std::max(client.Height(), 1)));
 }
 
-TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner), canvas_(std::make_unique<TControlCanvas>()) {
+TGraphicControl::TGraphicControl(TComponent* owner)
+    : TControl(owner), canvas_(std::make_unique<TControlCanvas>()) {
     canvas_->SetControl(this);
 }
 
 TGraphicControl::~TGraphicControl() = default;
 
-void TGraphicControl::SizeChanged() { canvas_->FreeHandle(); }
+void TGraphicControl::SizeChanged() {
+    canvas_->FreeHandle();
+}
 
-TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner), canvas_(std::make_unique<TControlCanvas>()) {
+TCustomControl::TCustomControl(TComponent* owner)
+    : TWinControl(owner), canvas_(std::make_unique<TControlCanvas>()) {
     canvas_->SetControl(this);
 }
 
 TCustomControl::~TCustomControl() = default;
 
-void TCustomControl::SizeChanged() { canvas_->FreeHandle(); }
+void TCustomControl::SizeChanged() {
+    canvas_->FreeHandle();
+}
 
 void TCustomControl::PaintWindow() {
     ++paints_;
@@ -931,8 +933,7 @@ void THintWindow::ActivateHint(const TRect& rect, const std::string& hint) {
 }
 
 TCustomForm* GetParentForm(const TControl* control) noexcept {
-    if (!control)
-        return nullptr;
+    if (!control) return nullptr;
     while (control->Parent())
         control = control->Parent();
     return dynamic_cast<TCustomForm*>(const_cast<TControl*>(control));

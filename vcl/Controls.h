@@ -39,14 +39,14 @@ enum class TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alC
 
 /// A cursor shape: 0 is the default, the framework's shapes are negative.
 using TCursor = std::int16_t;
-inline constexpr TCursor crDefault = 0;    ///< the control's default shape
-inline constexpr TCursor crNone = -1;      ///< no cursor
-inline constexpr TCursor crArrow = -2;     ///< the arrow
-inline constexpr TCursor crCross = -3;     ///< a cross hair
-inline constexpr TCursor crIBeam = -4;     ///< the text caret shape
+inline constexpr TCursor crDefault = 0;     ///< the control's default shape
+inline constexpr TCursor crNone = -1;       ///< no cursor
+inline constexpr TCursor crArrow = -2;      ///< the arrow
+inline constexpr TCursor crCross = -3;      ///< a cross hair
+inline constexpr TCursor crIBeam = -4;      ///< the text caret shape
 inline constexpr TCursor crHourGlass = -11; ///< busy
-inline constexpr TCursor crDrag = -12;     ///< dragging an object
-inline constexpr TCursor crNoDrop = -13;   ///< dragging where nothing can be dropped
+inline constexpr TCursor crDrag = -12;      ///< dragging an object
+inline constexpr TCursor crNoDrop = -13;    ///< dragging where nothing can be dropped
 
 /// A modal result: 0 while a modal form runs, the button's answer after.
 using TModalResult = std::int32_t;
@@ -59,7 +59,6 @@ inline constexpr TModalResult mrIgnore = 5; ///< Ignore
 inline constexpr TModalResult mrYes = 6;    ///< Yes
 inline constexpr TModalResult mrNo = 7;     ///< No
 inline constexpr TModalResult mrAll = 8;    ///< All
-
 
 /// Members of a control's run-time state.
 enum class TControlStateFlag : std::uint8_t {
@@ -101,20 +100,23 @@ enum class TDragMode : std::uint8_t { dmManual, dmAutomatic };
 
 // ---- Messages a control handles -------------------------------------------------------------
 
-inline constexpr std::uint32_t WM_PAINT = 0x000F;       ///< paint what was invalidated
-inline constexpr std::uint32_t WM_SETFOCUS = 0x0007;    ///< the control got the focus
-inline constexpr std::uint32_t WM_KILLFOCUS = 0x0008;   ///< the control lost the focus
-inline constexpr std::uint32_t WM_KEYDOWN = 0x0100;     ///< a key went down (WParam: key, LParam: shift bits)
-inline constexpr std::uint32_t WM_KEYUP = 0x0101;       ///< a key went up (WParam: key, LParam: shift bits)
-inline constexpr std::uint32_t WM_CHAR = 0x0102;        ///< a character was typed (WParam: the character)
+inline constexpr std::uint32_t WM_PAINT = 0x000F;     ///< paint what was invalidated
+inline constexpr std::uint32_t WM_SETFOCUS = 0x0007;  ///< the control got the focus
+inline constexpr std::uint32_t WM_KILLFOCUS = 0x0008; ///< the control lost the focus
+inline constexpr std::uint32_t WM_KEYDOWN =
+    0x0100; ///< a key went down (WParam: key, LParam: shift bits)
+inline constexpr std::uint32_t WM_KEYUP =
+    0x0101; ///< a key went up (WParam: key, LParam: shift bits)
+inline constexpr std::uint32_t WM_CHAR = 0x0102; ///< a character was typed (WParam: the character)
 inline constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;   ///< the mouse moved
 inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201; ///< a mouse button went down
 inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202;   ///< a mouse button went up
-inline constexpr std::uint32_t CM_BASE = 0xB000;        ///< first of the framework's control messages
+inline constexpr std::uint32_t CM_BASE = 0xB000; ///< first of the framework's control messages
 inline constexpr std::uint32_t CM_ENABLEDCHANGED = CM_BASE + 3; ///< `Enabled` changed
 inline constexpr std::uint32_t CM_VISIBLECHANGED = CM_BASE + 9; ///< `Visible` changed
 inline constexpr std::uint32_t CM_TEXTCHANGED = CM_BASE + 18;   ///< the caption changed
-inline constexpr std::uint32_t CM_RELEASE = CM_BASE + 33;       ///< free the form now (posted by `Release`)
+inline constexpr std::uint32_t CM_RELEASE =
+    CM_BASE + 33; ///< free the form now (posted by `Release`)
 
 /// Virtual key codes the model itself looks at.
 inline constexpr std::uint16_t VK_TAB = 0x09;    ///< Tab: focus the next control
@@ -217,7 +219,8 @@ public:
     /// Moves and sizes at once: the peer follows, the parent lays out again
     /// when the control is aligned, `OnResize` runs when the size changed
     /// and a windowed control lays out its own children.
-    virtual void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
+    virtual void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                           std::int32_t height);
     /// (Left, Top, Left + Width, Top + Height).
     TRect BoundsRect() const noexcept { return Bounds(left_, top_, width_, height_); }
     /// Sets the bounds from a rectangle.
@@ -412,7 +415,8 @@ protected:
     /// The size changed: OnResize.
     virtual void Resize();
     /// Fires OnMouseDown.
-    virtual void DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y);
+    virtual void DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
+                             std::int32_t y);
     /// Fires OnMouseMove.
     virtual void DoMouseMove(TShiftState shift, std::int32_t x, std::int32_t y);
     /// Fires OnMouseUp.
@@ -428,13 +432,13 @@ protected:
     /// Calls the parent's layout when this control takes part in it.
     void RequestAlign();
 
-    TWinControl* parent_ = nullptr;  ///< the windowed parent
-    std::int32_t left_ = 0;          ///< left edge
-    std::int32_t top_ = 0;           ///< top edge
-    std::int32_t width_ = 0;         ///< width
-    std::int32_t height_ = 0;        ///< height
-    bool visible_ = true;            ///< meant to be seen
-    std::string caption_;            ///< caption
+    TWinControl* parent_ = nullptr; ///< the windowed parent
+    std::int32_t left_ = 0;         ///< left edge
+    std::int32_t top_ = 0;          ///< top edge
+    std::int32_t width_ = 0;        ///< width
+    std::int32_t height_ = 0;       ///< height
+    bool visible_ = true;           ///< meant to be seen
+    std::string caption_;           ///< caption
 
 private:
     friend class TWinControl;
@@ -581,7 +585,6 @@ public:
     /// The control a live peer handle belongs to; null for any other number.
     static TWinControl* FindControl(THandle handle) noexcept;
 
-    void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) override;
     void SetVisible(bool value) override;
     void SetEnabled(bool value) override;
     void SetCaption(const std::string& value) override;
@@ -728,6 +731,15 @@ public:
     /// Hides the hint.
     void ReleaseHandle() { Hide(); }
 };
+
+/// A windowed control of class T (made without owner) inside the backend
+/// window `parentWindow`: an opaque number; one that names no live peer
+/// means none. What `CreateParented` does for every windowed class.
+template <class T> T* CreateParented(THandle parentWindow) {
+    auto* control = new T(nullptr);
+    control->SetParentWindow(parentWindow);
+    return control;
+}
 
 /// The form `control` lies in (the topmost form of its parent chain), or null.
 TCustomForm* GetParentForm(const TControl* control) noexcept;

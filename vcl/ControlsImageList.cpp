@@ -13,53 +13,61 @@ constexpr const char* kImageTypeNames[] = {"itImage", "itMask"};
 
 constexpr TPropInfo kCustomImageListProps[] = {
     Prop<&TCustomImageList::Count>("Count", tkInteger, "Integer"),
-    Prop<&TCustomImageList::DragCursor, &TCustomImageList::SetDragCursor>("DragCursor", tkInteger, "TCursor"),
+    Prop<&TCustomImageList::DragCursor, &TCustomImageList::SetDragCursor>("DragCursor", tkInteger,
+                                                                          "TCursor"),
     Prop<&TCustomImageList::Dragging>("Dragging", tkEnumeration, "Boolean"),
+    NotHandled("Handle", "HImageList", false),
+};
+
+constexpr TPropInfo kChangeLinkProps[] = {
+    Field<&TChangeLink::OnChange>("OnChange", tkMethod, "TNotifyEvent").AsPublic(),
+    Prop<&TChangeLink::Sender, &TChangeLink::SetSender>("Sender", tkClass, "TCustomImageList")
+        .AsPublic(),
 };
 
 constexpr TPropInfo kImageListProps[] = {
     Prop<&TImageList::BlendColor, &TImageList::BlendColor>("BlendColor", tkInteger, "TColor"),
     Prop<&TImageList::BkColor, &TImageList::SetBkColor>("BkColor", tkInteger, "TColor"),
     Prop<&TImageList::AllocBy, &TImageList::AllocBy>("AllocBy", tkInteger, "Integer"),
-    Prop<&TImageList::DrawingStyle, &TImageList::DrawingStyle>("DrawingStyle", tkEnumeration, "TDrawingStyle")
+    Prop<&TImageList::DrawingStyle, &TImageList::DrawingStyle>("DrawingStyle", tkEnumeration,
+                                                               "TDrawingStyle")
         .WithNames(kDrawingStyleNames),
     Prop<&TImageList::Height, &TImageList::SetHeight>("Height", tkInteger, "Integer"),
     Prop<&TImageList::ImageType, &TImageList::ImageType>("ImageType", tkEnumeration, "TImageType")
         .WithNames(kImageTypeNames),
     Prop<&TImageList::Masked, &TImageList::Masked>("Masked", tkEnumeration, "Boolean"),
     Prop<&TImageList::OnChange, &TImageList::OnChange>("OnChange", tkMethod, "TNotifyEvent"),
-    Prop<&TImageList::ShareImages, &TImageList::ShareImages>("ShareImages", tkEnumeration, "Boolean"),
+    Prop<&TImageList::ShareImages, &TImageList::ShareImages>("ShareImages", tkEnumeration,
+                                                             "Boolean"),
     Prop<&TImageList::Width, &TImageList::SetWidth>("Width", tkInteger, "Integer"),
 };
 
-TObject* CreateChangeLink(TComponent*) { return new TChangeLink; }
+TObject* CreateChangeLink(TComponent*) {
+    return new TChangeLink;
+}
 
 } // namespace
 
-VCL_DEFINE_CLASS(TChangeLink, TObject, "Controls", {}, false, CreateChangeLink)
+VCL_DEFINE_CLASS(TChangeLink, TObject, "Controls", kChangeLinkProps, false, CreateChangeLink)
 VCL_DEFINE_CLASS(TCustomImageList, TComponent, "Controls", kCustomImageListProps, true,
                  ComponentCreator<TCustomImageList>)
-VCL_DEFINE_CLASS(TImageList, TCustomImageList, "Controls", kImageListProps, true, ComponentCreator<TImageList>)
+VCL_DEFINE_CLASS(TImageList, TCustomImageList, "Controls", kImageListProps, true,
+                 ComponentCreator<TImageList>)
 
 // ---- TChangeLink ----------------------------------------------------------------------------
 
 TChangeLink::~TChangeLink() {
-    if (sender_)
-        sender_->UnRegisterChanges(this);
+    if (sender_) sender_->UnRegisterChanges(this);
 }
 
 void TChangeLink::SetSender(TCustomImageList* value) {
-    if (value == sender_)
-        return;
-    if (sender_)
-        sender_->UnRegisterChanges(this);
-    if (value)
-        value->RegisterChanges(this);
+    if (value == sender_) return;
+    if (sender_) sender_->UnRegisterChanges(this);
+    if (value) value->RegisterChanges(this);
 }
 
 void TChangeLink::Change() {
-    if (sender_)
-        OnChange(sender_);
+    if (sender_) OnChange(sender_);
 }
 
 // ---- TCustomImageList -----------------------------------------------------------------------
@@ -86,18 +94,15 @@ TCustomImageList::~TCustomImageList() {
 }
 
 void TCustomImageList::RegisterChanges(TChangeLink* link) {
-    if (!link || link->sender_ == this)
-        return;
-    if (link->sender_)
-        link->sender_->UnRegisterChanges(link);
+    if (!link || link->sender_ == this) return;
+    if (link->sender_) link->sender_->UnRegisterChanges(link);
     link->sender_ = this;
     links_.push_back(link);
 }
 
 void TCustomImageList::UnRegisterChanges(TChangeLink* link) noexcept {
     auto it = std::find(links_.begin(), links_.end(), link);
-    if (it == links_.end())
-        return;
+    if (it == links_.end()) return;
     links_.erase(it);
     link->sender_ = nullptr;
 }
@@ -108,19 +113,15 @@ void TCustomImageList::Change() {
     // skip links that left meanwhile.
     const std::vector<TChangeLink*> links = links_;
     for (TChangeLink* link : links) {
-        if (!guard.Alive())
-            return;
-        if (std::find(links_.begin(), links_.end(), link) != links_.end())
-            link->Change();
+        if (!guard.Alive()) return;
+        if (std::find(links_.begin(), links_.end(), link) != links_.end()) link->Change();
     }
-    if (guard.Alive())
-        OnChange(this);
+    if (guard.Alive()) OnChange(this);
 }
 
 void TCustomImageList::SetWidth(std::int32_t value) {
     value = std::max(value, 1);
-    if (value == width_)
-        return;
+    if (value == width_) return;
     width_ = value;
     images_.clear();
     Change();
@@ -128,21 +129,20 @@ void TCustomImageList::SetWidth(std::int32_t value) {
 
 void TCustomImageList::SetHeight(std::int32_t value) {
     value = std::max(value, 1);
-    if (value == height_)
-        return;
+    if (value == height_) return;
     height_ = value;
     images_.clear();
     Change();
 }
 
 void TCustomImageList::SetBkColor(std::int32_t value) {
-    if (value == bkColor_)
-        return;
+    if (value == bkColor_) return;
     bkColor_ = value;
     Change();
 }
 
-std::int32_t TCustomImageList::Add(const std::vector<std::uint32_t>& pixels, const std::vector<bool>& mask) {
+std::int32_t TCustomImageList::Add(const std::vector<std::uint32_t>& pixels,
+                                   const std::vector<bool>& mask) {
     const auto size = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
     if (pixels.size() != size || (!mask.empty() && mask.size() != size))
         throw EInvalidOperation("Invalid image size");
@@ -165,38 +165,62 @@ void TCustomImageList::Delete(std::int32_t index) {
 }
 
 void TCustomImageList::Clear() {
-    if (images_.empty())
-        return;
+    if (images_.empty()) return;
     images_.clear();
     Change();
 }
 
-void TCustomImageList::Draw(std::uint32_t* buffer, std::int32_t stride, std::int32_t rows, std::int32_t x,
-                            std::int32_t y, std::int32_t index, bool enabled) const {
+void TCustomImageList::Draw(std::uint32_t* buffer, std::int32_t stride, std::int32_t rows,
+                            std::int32_t x, std::int32_t y, std::int32_t index,
+                            bool enabled) const {
     const TImageListImage& image = Image(index);
-    if (!buffer)
-        return;
+    if (!buffer) return;
     for (std::int32_t row = 0; row < height_; ++row) {
         const std::int32_t ty = y + row;
-        if (ty < 0 || ty >= rows)
-            continue;
+        if (ty < 0 || ty >= rows) continue;
         for (std::int32_t col = 0; col < width_; ++col) {
             const std::int32_t tx = x + col;
-            if (tx < 0 || tx >= stride)
-                continue;
+            if (tx < 0 || tx >= stride) continue;
             const auto i = static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
                            static_cast<std::size_t>(col);
-            if (!image.Mask.empty() && !image.Mask[i])
-                continue;
+            if (!image.Mask.empty() && !image.Mask[i]) continue;
             std::uint32_t p = image.Pixels[i];
             if (!enabled) {
-                const std::uint32_t grey = (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+                const std::uint32_t grey =
+                    (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
                 p = (grey << 16) | (grey << 8) | grey;
             }
-            buffer[static_cast<std::size_t>(ty) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(tx)] =
-                p;
+            buffer[static_cast<std::size_t>(ty) * static_cast<std::size_t>(stride) +
+                   static_cast<std::size_t>(tx)] = p;
         }
     }
+}
+
+} // namespace vcl
+
+namespace vcl {
+
+void TCustomImageList::Draw(TCanvas* canvas, std::int32_t x, std::int32_t y, std::int32_t index,
+                            bool enabled) const {
+    const TImageListImage& image = Image(index);
+    if (!canvas) return;
+    std::vector<std::uint32_t> pixels(image.Pixels.size());
+    // Drawn into a buffer of the image's size first, so masks and the grey
+    // of a disabled image work as for any buffer.
+    std::vector<bool> shown(image.Pixels.size(), false);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        shown[i] = image.Mask.empty() || image.Mask[i];
+    Draw(pixels.data(), width_, height_, 0, 0, index, enabled);
+    for (std::int32_t row = 0; row < height_; ++row)
+        for (std::int32_t col = 0; col < width_; ++col) {
+            const auto i = static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
+                           static_cast<std::size_t>(col);
+            if (!shown[i]) continue;
+            const std::uint32_t p = pixels[i]; // 0x00RRGGBB; colours are 0x00BBGGRR
+            canvas->SetPixels(
+                x + col, y + row,
+                static_cast<TColor>(((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF)));
+        }
 }
 
 } // namespace vcl

@@ -81,8 +81,11 @@ public:
     /// Copies image `index` into a `stride`-pixel wide buffer of `rows` rows
     /// at (x, y), clipped, where the mask shows it (only when enabled;
     /// a disabled image is drawn grey).
-    void Draw(std::uint32_t* buffer, std::int32_t stride, std::int32_t rows, std::int32_t x, std::int32_t y,
-              std::int32_t index, bool enabled = true) const;
+    void Draw(std::uint32_t* buffer, std::int32_t stride, std::int32_t rows, std::int32_t x,
+              std::int32_t y, std::int32_t index, bool enabled = true) const;
+    /// Draws image `index` on `canvas` at (x, y), where the mask shows it.
+    void Draw(TCanvas* canvas, std::int32_t x, std::int32_t y, std::int32_t index,
+              bool enabled = true) const;
 
     /// Links `link` to this list.
     void RegisterChanges(TChangeLink* link);

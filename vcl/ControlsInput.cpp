@@ -16,19 +16,19 @@ std::uint32_t UpMessage(TMouseButton b) noexcept {
     return b == TMouseButton::mbLeft ? 0x0202u : b == TMouseButton::mbRight ? 0x0205u : 0x0208u;
 }
 
-std::uintptr_t ShiftBits(TShiftState shift) noexcept { return shift.Bits(); }
+std::uintptr_t ShiftBits(TShiftState shift) noexcept {
+    return shift.Bits();
+}
 
 // The source handlers see: the dragged control for a control drag object,
 // else the drag object itself.
 TObject* DragSource(detail::TInputState& in) {
-    if (auto* d = dynamic_cast<TDragControlObject*>(in.DragObject))
-        return d->Control();
+    if (auto* d = dynamic_cast<TDragControlObject*>(in.DragObject)) return d->Control();
     return in.DragObject;
 }
 
 void ResetDrag(detail::TInputState& in) noexcept {
-    if (in.OwnsDragObject)
-        delete in.DragObject;
+    if (in.OwnsDragObject) delete in.DragObject;
     in.DragObject = nullptr;
     in.OwnsDragObject = false;
     in.DragControl = nullptr;
@@ -43,8 +43,7 @@ void StartDrag(detail::TInputState& in) {
     TObjectGuard guard(control);
     TDragObject* object = nullptr;
     control->OnStartDrag(control, object);
-    if (!guard.Alive() || in.DragControl != control)
-        return;
+    if (!guard.Alive() || in.DragControl != control) return;
     if (object) {
         in.DragObject = object;
         in.OwnsDragObject = false;
@@ -66,17 +65,15 @@ void DragMoveTo(detail::TInputState& in, TControl* target, TPoint screen) {
         in.DragAccepted = false;
         old->DragOver(source, p.X, p.Y, TDragState::dsDragLeave);
     }
-    if (!target || !in.DragActive)
-        return;
+    if (!target || !in.DragActive) return;
     const TPoint p = target->ScreenToClient(screen);
-    const TDragState state = in.DragTarget == target ? TDragState::dsDragMove : TDragState::dsDragEnter;
+    const TDragState state =
+        in.DragTarget == target ? TDragState::dsDragMove : TDragState::dsDragEnter;
     in.DragTarget = target;
     TObjectGuard guard(target);
     const bool accepted = target->DragOver(source, p.X, p.Y, state);
-    if (guard.Alive() && in.DragTarget == target)
-        in.DragAccepted = accepted;
-    if (in.DragObject)
-        in.DragObject->DragMoved(screen, in.DragTarget);
+    if (guard.Alive() && in.DragTarget == target) in.DragAccepted = accepted;
+    if (in.DragObject) in.DragObject->DragMoved(screen, in.DragTarget);
 }
 
 } // namespace
@@ -84,22 +81,18 @@ void DragMoveTo(detail::TInputState& in, TControl* target, TPoint screen) {
 // ---- Mouse ----------------------------------------------------------------------------------
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) {
-    if (!TakesInput())
-        return;
+    if (!TakesInput()) return;
     TControl* target = ControlAtPoint(x, y);
-    if (!target || !target->TakesInput())
-        return;
+    if (!target || !target->TakesInput()) return;
     detail::TInputState& in = detail::Input();
     TObjectGuard guard(target);
     if (button == TMouseButton::mbLeft) {
         // A windowed control that stops Tab takes the focus from the click.
         if (auto* w = target->AsWinControl(); w && w->TabStop() && w->CanFocus() && !w->Focused()) {
             w->SetFocus();
-            if (!guard.Alive())
-                return;
+            if (!guard.Alive()) return;
         }
-        if (target->controlStyle_.Contains(TControlStyleFlag::csCaptureMouse))
-            in.Capture = target;
+        if (target->controlStyle_.Contains(TControlStyleFlag::csCaptureMouse)) in.Capture = target;
         if (target->controlStyle_.Contains(TControlStyleFlag::csClickEvents))
             target->controlState_.Include(TControlStateFlag::csClicked);
         target->controlState_.Include(TControlStateFlag::csLButtonDown);
@@ -107,29 +100,26 @@ void TControl::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
     shift.Include(button == TMouseButton::mbLeft    ? TShiftStateFlag::ssLeft
                   : button == TMouseButton::mbRight ? TShiftStateFlag::ssRight
                                                     : TShiftStateFlag::ssMiddle);
-    if (shift.Contains(TShiftStateFlag::ssDouble) && target->controlStyle_.Contains(TControlStyleFlag::csDoubleClicks)) {
+    if (shift.Contains(TShiftStateFlag::ssDouble) &&
+        target->controlStyle_.Contains(TControlStyleFlag::csDoubleClicks)) {
         target->DblClick();
-        if (!guard.Alive())
-            return;
+        if (!guard.Alive()) return;
     }
     target->Perform(MouseDownMessage(button), ShiftBits(shift), detail::PackPoint(x, y));
-    if (!guard.Alive())
-        return;
+    if (!guard.Alive()) return;
     if (button == TMouseButton::mbLeft && target->dragMode_ == TDragMode::dmAutomatic &&
         !shift.Contains(TShiftStateFlag::ssDouble))
         target->BeginDrag(false);
 }
 
 void TControl::MouseMove(TShiftState shift, std::int32_t x, std::int32_t y) {
-    if (!TakesInput())
-        return;
+    if (!TakesInput()) return;
     detail::TInputState& in = detail::Input();
     const TPoint screen = ClientToScreen(TPoint{x, y});
     if (in.DragControl) {
         if (!in.DragActive) {
             StartDrag(in);
-            if (!in.DragControl)
-                return;
+            if (!in.DragControl) return;
         }
         std::int32_t cx = x, cy = y;
         TControl* over = ControlAtPoint(cx, cy);
@@ -147,8 +137,7 @@ void TControl::MouseMove(TShiftState shift, std::int32_t x, std::int32_t y) {
 }
 
 void TControl::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) {
-    if (!TakesInput())
-        return;
+    if (!TakesInput()) return;
     detail::TInputState& in = detail::Input();
     const TPoint screen = ClientToScreen(TPoint{x, y});
     if (button == TMouseButton::mbLeft && in.DragControl) {
@@ -158,10 +147,8 @@ void TControl::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, s
             std::int32_t cx = x, cy = y;
             TControl* over = ControlAtPoint(cx, cy);
             DragMoveTo(in, over, screen);
-            if (in.DragControl == dragged)
-                dragged->EndDrag(true);
-            if (in.Capture == dragged)
-                in.Capture = nullptr;
+            if (in.DragControl == dragged) dragged->EndDrag(true);
+            if (in.Capture == dragged) in.Capture = nullptr;
             return;
         }
         ResetDrag(in); // it never moved: a plain click follows
@@ -175,16 +162,15 @@ void TControl::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, s
     } else {
         target = ControlAtPoint(p.X, p.Y);
     }
-    if (!target || !target->TakesInput())
-        return;
+    if (!target || !target->TakesInput()) return;
     TObjectGuard guard(target);
     if (button == TMouseButton::mbLeft) {
         const bool clicked = target->controlState_.Contains(TControlStateFlag::csClicked);
-        target->controlState_.Exclude(TControlStateFlag::csClicked).Exclude(TControlStateFlag::csLButtonDown);
+        target->controlState_.Exclude(TControlStateFlag::csClicked)
+            .Exclude(TControlStateFlag::csLButtonDown);
         if (clicked && p.X >= 0 && p.Y >= 0 && p.X < target->width_ && p.Y < target->height_) {
             target->Click();
-            if (!guard.Alive())
-                return;
+            if (!guard.Alive()) return;
         }
     }
     target->Perform(UpMessage(button), ShiftBits(shift), detail::PackPoint(p.X, p.Y));
@@ -194,20 +180,19 @@ void TControl::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, s
 
 void TControl::BeginDrag(bool immediate) {
     detail::TInputState& in = detail::Input();
-    if (in.DragControl)
-        return;
+    if (in.DragControl) return;
     in.DragControl = this;
     in.DragActive = false;
-    if (immediate)
-        StartDrag(in);
+    if (immediate) StartDrag(in);
 }
 
-bool TControl::Dragging() const noexcept { return detail::Input().DragControl == this; }
+bool TControl::Dragging() const noexcept {
+    return detail::Input().DragControl == this;
+}
 
 void TControl::EndDrag(bool drop) {
     detail::TInputState& in = detail::Input();
-    if (in.DragControl != this)
-        return;
+    if (in.DragControl != this) return;
     TObjectGuard guard(this);
     controlState_.Exclude(TControlStateFlag::csClicked);
     TControl* target = in.DragActive ? in.DragTarget : nullptr;
@@ -224,8 +209,7 @@ void TControl::EndDrag(bool drop) {
         TDragObject* Object;
         bool Owned;
         ~Free() {
-            if (Owned)
-                delete Object;
+            if (Owned) delete Object;
         }
     } free{object, owned};
     TControl* dropped = nullptr;
@@ -234,24 +218,23 @@ void TControl::EndDrag(bool drop) {
         TObjectGuard targetGuard(target);
         p = target->ScreenToClient(screen);
         target->DragDrop(source, p.X, p.Y);
-        if (targetGuard.Alive())
-            dropped = target;
+        if (targetGuard.Alive()) dropped = target;
     }
-    if (!guard.Alive())
-        return;
+    if (!guard.Alive()) return;
     const TPoint q = dropped ? p : ScreenToClient(screen);
     OnEndDrag(this, dropped, q.X, q.Y);
 }
 
 bool TControl::DragOver(TObject* source, std::int32_t x, std::int32_t y, TDragState state) {
-    if (!OnDragOver.Assigned())
-        return false;
+    if (!OnDragOver.Assigned()) return false;
     bool accept = true;
     OnDragOver(this, source, x, y, state, accept);
     return accept;
 }
 
-void TControl::DragDrop(TObject* source, std::int32_t x, std::int32_t y) { OnDragDrop(this, source, x, y); }
+void TControl::DragDrop(TObject* source, std::int32_t x, std::int32_t y) {
+    OnDragDrop(this, source, x, y);
+}
 
 // ---- Keys -----------------------------------------------------------------------------------
 
@@ -268,8 +251,7 @@ TWinControl* KeyTarget(TWinControl* window) {
 
 void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
     TWinControl* target = KeyTarget(this);
-    if (!target->TakesInput())
-        return;
+    if (!target->TakesInput()) return;
     TObjectGuard guard(target);
     TMessage message{WM_KEYDOWN, key, static_cast<std::intptr_t>(shift.Bits()), 0};
     target->Dispatch(message);
@@ -287,8 +269,7 @@ void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
 
 void TWinControl::KeyPress(char& key) {
     TWinControl* target = KeyTarget(this);
-    if (!target->TakesInput())
-        return;
+    if (!target->TakesInput()) return;
     TMessage message{WM_CHAR, static_cast<unsigned char>(key), 0, 0};
     target->Dispatch(message);
     key = static_cast<char>(message.WParam);
@@ -296,8 +277,7 @@ void TWinControl::KeyPress(char& key) {
 
 void TWinControl::KeyUp(std::uint16_t& key, TShiftState shift) {
     TWinControl* target = KeyTarget(this);
-    if (!target->TakesInput())
-        return;
+    if (!target->TakesInput()) return;
     TMessage message{WM_KEYUP, key, static_cast<std::intptr_t>(shift.Bits()), 0};
     target->Dispatch(message);
     key = static_cast<std::uint16_t>(message.WParam);
@@ -315,8 +295,7 @@ void TWinControl::DoKeyDown(std::uint16_t& key, TShiftState shift) {
     if (TWinControl* form = KeyPreviewForm(); form && form != this) {
         TObjectGuard guard(this);
         form->OnKeyDown(form, key, shift);
-        if (!guard.Alive() || key == 0)
-            return;
+        if (!guard.Alive() || key == 0) return;
     }
     OnKeyDown(this, key, shift);
 }
@@ -325,8 +304,7 @@ void TWinControl::DoKeyPress(char& key) {
     if (TWinControl* form = KeyPreviewForm(); form && form != this) {
         TObjectGuard guard(this);
         form->OnKeyPress(form, key);
-        if (!guard.Alive() || key == 0)
-            return;
+        if (!guard.Alive() || key == 0) return;
     }
     OnKeyPress(this, key);
 }
@@ -335,8 +313,7 @@ void TWinControl::DoKeyUp(std::uint16_t& key, TShiftState shift) {
     if (TWinControl* form = KeyPreviewForm(); form && form != this) {
         TObjectGuard guard(this);
         form->OnKeyUp(form, key, shift);
-        if (!guard.Alive() || key == 0)
-            return;
+        if (!guard.Alive() || key == 0) return;
     }
     OnKeyUp(this, key, shift);
 }
@@ -348,24 +325,18 @@ namespace detail {
 void ChangeFocus(TWinControl* control) {
     TInputState& in = Input();
     TWinControl* old = in.Focused;
-    if (old == control)
-        return;
+    if (old == control) return;
     in.Focused = control;
     TObjectGuard guard(control);
-    if (old)
-        old->Perform(WM_KILLFOCUS);
+    if (old) old->Perform(WM_KILLFOCUS);
     if (control && (!guard.Alive() || in.Focused != control))
         return; // a handler freed it or moved the focus on
     TCustomForm* form = GetParentForm(control);
-    if (form && control != form)
-        form->activeControl_ = control;
-    if (form)
-        ActivateForm(form);
-    if (control && (!guard.Alive() || in.Focused != control))
-        return;
+    if (form && control != form) form->activeControl_ = control;
+    if (form) ActivateForm(form);
+    if (control && (!guard.Alive() || in.Focused != control)) return;
     if (control) {
-        if (control->HandleAllocated())
-            Widgetset().FocusPeer(control->Handle());
+        if (control->HandleAllocated()) Widgetset().FocusPeer(control->Handle());
         control->Perform(WM_SETFOCUS);
     }
     ActiveControlChanged();

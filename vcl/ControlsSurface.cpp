@@ -8,9 +8,13 @@ struct TControlSurface {
     TBitmap Bitmap;
 };
 
-TControlSurface* NewControlSurface() { return new TControlSurface; }
+TControlSurface* NewControlSurface() {
+    return new TControlSurface;
+}
 
-void DeleteControlSurface(TControlSurface* surface) noexcept { delete surface; }
+void DeleteControlSurface(TControlSurface* surface) noexcept {
+    delete surface;
+}
 
 std::intptr_t ControlSurfaceHandle(TControlSurface* surface, int width, int height) {
     if (surface->Bitmap.Width() != width || surface->Bitmap.Height() != height)

@@ -12,9 +12,41 @@
 
 namespace vcl {
 
-VCL_DEFINE_CLASS(TFiler, TObject, "Classes", {}, false, nullptr)
-VCL_DEFINE_CLASS(TReader, TFiler, "Classes", {}, false, nullptr)
-VCL_DEFINE_CLASS(TWriter, TFiler, "Classes", {}, false, nullptr)
+namespace {
+constexpr TPropInfo kFilerProps[] = {
+    Prop<&TFiler::Root, &TFiler::SetRoot>("Root", tkClass, "TComponent").AsPublic(),
+    Prop<&TFiler::Ancestor, &TFiler::SetAncestor>("Ancestor", tkClass, "TPersistent").AsPublic(),
+    Prop<&TFiler::IgnoreChildren, &TFiler::SetIgnoreChildren>("IgnoreChildren", tkEnumeration, "Boolean").AsPublic(),
+};
+constexpr TPropInfo kReaderProps[] = {
+    Prop<&TReader::Owner, &TReader::SetOwner>("Owner", tkClass, "TComponent").AsPublic(),
+    Prop<&TReader::Parent, &TReader::SetParent>("Parent", tkClass, "TComponent").AsPublic(),
+    Prop<&TReader::Position, &TReader::SetPosition>("Position", tkInt64, "Int64").AsPublic(),
+    Prop<&TReader::OnError, &TReader::SetOnError>("OnError", tkMethod, "TReaderError").AsPublic(),
+    Prop<&TReader::OnFindMethod, &TReader::SetOnFindMethod>("OnFindMethod", tkMethod, "TFindMethodEvent").AsPublic(),
+    Prop<&TReader::OnSetName, &TReader::SetOnSetName>("OnSetName", tkMethod, "TSetNameEvent").AsPublic(),
+    Prop<&TReader::OnReferenceName, &TReader::SetOnReferenceName>("OnReferenceName", tkMethod,
+                                                                  "TReferenceNameEvent").AsPublic(),
+    Prop<&TReader::OnAncestorNotFound, &TReader::SetOnAncestorNotFound>("OnAncestorNotFound", tkMethod,
+                                                                        "TAncestorNotFoundEvent").AsPublic(),
+};
+constexpr TPropInfo kWriterProps[] = {
+    Prop<&TWriter::Position, &TWriter::SetPosition>("Position", tkInt64, "Int64").AsPublic(),
+    Prop<&TWriter::RootAncestor, &TWriter::SetRootAncestor>("RootAncestor", tkClass, "TComponent").AsPublic(),
+};
+TComponent* ReadRoot(TReader* r, TComponent* root) { return r->ReadRootComponent(root); }
+void WriteRoot(TWriter* w, TComponent& root) { w->WriteRootComponent(&root); }
+constexpr TMethodInfo kReaderMethods[] = {
+    Method<&ReadRoot>("ReadRootComponent"),
+};
+constexpr TMethodInfo kWriterMethods[] = {
+    Method<&WriteRoot>("WriteRootComponent"),
+};
+} // namespace
+
+VCL_DEFINE_CLASS(TFiler, TObject, "Classes", kFilerProps, false, nullptr)
+VCL_DEFINE_CLASS_METHODS(TReader, TFiler, "Classes", kReaderProps, false, nullptr, kReaderMethods)
+VCL_DEFINE_CLASS_METHODS(TWriter, TFiler, "Classes", kWriterProps, false, nullptr, kWriterMethods)
 
 // --- class registry ------------------------------------------------------------
 
@@ -851,7 +883,7 @@ struct TWriter::TState {
         for (const TPropInfo* info : GetPropInfos(obj->ClassType())) {
             if (component && prefix.empty() && SameText(info->Name, "Name"))
                 continue;
-            if (info->Kind != tkClass && !Writable(info))
+            if ((info->Kind != tkClass && !Writable(info)) || !info->Stored)
                 continue;
             Property(obj, Comparable(ancestor, info), info, prefix + info->Name, indent, depth);
         }

@@ -1,7 +1,7 @@
 #include "vcl/Forms.h"
 
-#include "vcl/internal/ControlsState.h"
 #include "vcl/SysUtils.h"
+#include "vcl/internal/ControlsState.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kScrollBarKindNames[] = {"sbHorizontal", "sbVertical"};
 constexpr const char* kBorderStyleNames[] = {"bsNone", "bsSingle"};
-constexpr const char* kFormBorderStyleNames[] = {"bsNone", "bsSingle", "bsSizeable",
+constexpr const char* kFormBorderStyleNames[] = {"bsNone",   "bsSingle",     "bsSizeable",
                                                  "bsDialog", "bsToolWindow", "bsSizeToolWin"};
 constexpr const char* kFormStyleNames[] = {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"};
 constexpr const char* kPositionNames[] = {"poDesigned",        "poDefault",      "poDefaultPosOnly",
@@ -20,17 +20,24 @@ constexpr const char* kWindowStateNames[] = {"wsNormal", "wsMinimized", "wsMaxim
 constexpr const char* kPrintScaleNames[] = {"poNone", "poProportional", "poPrintToFit"};
 constexpr const char* kTileModeNames[] = {"tbHorizontal", "tbVertical"};
 constexpr const char* kDragModeNames[] = {"dmManual", "dmAutomatic"};
-constexpr const char* kAlignNames[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
+constexpr const char* kBorderIconNames[] = {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"};
+constexpr const char* kAlignNames[] = {"alNone", "alTop",   "alBottom",
+                                       "alLeft", "alRight", "alClient"};
 
 constexpr TPropInfo kControlScrollBarProps[] = {
-    Prop<&TControlScrollBar::Kind>("Kind", tkEnumeration, "TScrollBarKind").WithNames(kScrollBarKindNames),
+    Prop<&TControlScrollBar::Kind>("Kind", tkEnumeration, "TScrollBarKind")
+        .WithNames(kScrollBarKindNames),
     Prop<&TControlScrollBar::ScrollPos>("ScrollPos", tkInteger, "Integer"),
     Prop<&TControlScrollBar::Margin, &TControlScrollBar::Margin>("Margin", tkInteger, "Word"),
-    Prop<&TControlScrollBar::Increment, &TControlScrollBar::Increment>("Increment", tkInteger, "TScrollBarInc"),
+    Prop<&TControlScrollBar::Increment, &TControlScrollBar::Increment>("Increment", tkInteger,
+                                                                       "TScrollBarInc"),
     Prop<&TControlScrollBar::Range, &TControlScrollBar::SetRange>("Range", tkInteger, "Integer"),
-    Prop<&TControlScrollBar::Position, &TControlScrollBar::SetPosition>("Position", tkInteger, "Integer"),
-    Prop<&TControlScrollBar::Tracking, &TControlScrollBar::Tracking>("Tracking", tkEnumeration, "Boolean"),
-    Prop<&TControlScrollBar::Visible, &TControlScrollBar::SetVisible>("Visible", tkEnumeration, "Boolean"),
+    Prop<&TControlScrollBar::Position, &TControlScrollBar::SetPosition>("Position", tkInteger,
+                                                                        "Integer"),
+    Prop<&TControlScrollBar::Tracking, &TControlScrollBar::Tracking>("Tracking", tkEnumeration,
+                                                                     "Boolean"),
+    Prop<&TControlScrollBar::Visible, &TControlScrollBar::SetVisible>("Visible", tkEnumeration,
+                                                                      "Boolean"),
 };
 
 constexpr TPropInfo kScrollingWinControlProps[] = {
@@ -44,21 +51,24 @@ constexpr TPropInfo kScrollingWinControlProps[] = {
 
 // Rows every published windowed container shares; the classes below list
 // them again because the framework publishes them there, not on TControl.
-#define VCL_CONTROL_EVENT_ROWS(Cls)                                                                          \
-    Prop<&Cls::OnClick, &Cls::OnClick>("OnClick", tkMethod, "TNotifyEvent"),                                 \
-        Prop<&Cls::OnDblClick, &Cls::OnDblClick>("OnDblClick", tkMethod, "TNotifyEvent"),                    \
-        Prop<&Cls::OnDragDrop, &Cls::OnDragDrop>("OnDragDrop", tkMethod, "TDragDropEvent"),                  \
-        Prop<&Cls::OnDragOver, &Cls::OnDragOver>("OnDragOver", tkMethod, "TDragOverEvent"),                  \
-        Prop<&Cls::OnEndDrag, &Cls::OnEndDrag>("OnEndDrag", tkMethod, "TEndDragEvent"),                      \
-        Prop<&Cls::OnMouseDown, &Cls::OnMouseDown>("OnMouseDown", tkMethod, "TMouseEvent"),                  \
-        Prop<&Cls::OnMouseMove, &Cls::OnMouseMove>("OnMouseMove", tkMethod, "TMouseMoveEvent"),              \
-        Prop<&Cls::OnMouseUp, &Cls::OnMouseUp>("OnMouseUp", tkMethod, "TMouseEvent"),                        \
+#define VCL_CONTROL_EVENT_ROWS(Cls)                                                                \
+    Prop<&Cls::OnClick, &Cls::OnClick>("OnClick", tkMethod, "TNotifyEvent"),                       \
+        Prop<&Cls::OnDblClick, &Cls::OnDblClick>("OnDblClick", tkMethod, "TNotifyEvent"),          \
+        Prop<&Cls::OnDragDrop, &Cls::OnDragDrop>("OnDragDrop", tkMethod, "TDragDropEvent"),        \
+        Prop<&Cls::OnDragOver, &Cls::OnDragOver>("OnDragOver", tkMethod, "TDragOverEvent"),        \
+        Prop<&Cls::OnEndDrag, &Cls::OnEndDrag>("OnEndDrag", tkMethod, "TEndDragEvent"),            \
+        Prop<&Cls::OnMouseDown, &Cls::OnMouseDown>("OnMouseDown", tkMethod, "TMouseEvent"),        \
+        Prop<&Cls::OnMouseMove, &Cls::OnMouseMove>("OnMouseMove", tkMethod, "TMouseMoveEvent"),    \
+        Prop<&Cls::OnMouseUp, &Cls::OnMouseUp>("OnMouseUp", tkMethod, "TMouseEvent"),              \
         Prop<&Cls::OnResize, &Cls::OnResize>("OnResize", tkMethod, "TNotifyEvent")
 
 constexpr TPropInfo kScrollBoxProps[] = {
-    Prop<&TScrollBox::Align, &TScrollBox::SetAlign>("Align", tkEnumeration, "TAlign").WithNames(kAlignNames),
-    Prop<&TScrollBox::AutoScroll, &TScrollBox::SetAutoScroll>("AutoScroll", tkEnumeration, "Boolean"),
-    Prop<&TScrollBox::BorderStyle, &TScrollBox::SetBorderStyle>("BorderStyle", tkEnumeration, "TBorderStyle")
+    Prop<&TScrollBox::Align, &TScrollBox::SetAlign>("Align", tkEnumeration, "TAlign")
+        .WithNames(kAlignNames),
+    Prop<&TScrollBox::AutoScroll, &TScrollBox::SetAutoScroll>("AutoScroll", tkEnumeration,
+                                                              "Boolean"),
+    Prop<&TScrollBox::BorderStyle, &TScrollBox::SetBorderStyle>("BorderStyle", tkEnumeration,
+                                                                "TBorderStyle")
         .WithNames(kBorderStyleNames),
     Prop<&TScrollBox::DragCursor, &TScrollBox::SetDragCursor>("DragCursor", tkInteger, "TCursor"),
     Prop<&TScrollBox::DragMode, &TScrollBox::SetDragMode>("DragMode", tkEnumeration, "TDragMode")
@@ -66,11 +76,16 @@ constexpr TPropInfo kScrollBoxProps[] = {
     Prop<&TScrollBox::Enabled, &TScrollBox::SetEnabled>("Enabled", tkEnumeration, "Boolean"),
     Prop<&TScrollBox::Color, &TScrollBox::SetColor>("Color", tkInteger, "TColor"),
     Prop<&TScrollBox::Ctl3D, &TScrollBox::SetCtl3D>("Ctl3D", tkEnumeration, "Boolean"),
-    Prop<&TScrollBox::ParentColor, &TScrollBox::SetParentColor>("ParentColor", tkEnumeration, "Boolean"),
-    Prop<&TScrollBox::ParentCtl3D, &TScrollBox::SetParentCtl3D>("ParentCtl3D", tkEnumeration, "Boolean"),
-    Prop<&TScrollBox::Font, &TScrollBox::SetFont>("Font", tkClass, "TFont").WithClass(TFont::StaticClass()),
-    Prop<&TScrollBox::ParentFont, &TScrollBox::SetParentFont>("ParentFont", tkEnumeration, "Boolean"),
-    Prop<&TScrollBox::ParentShowHint, &TScrollBox::SetParentShowHint>("ParentShowHint", tkEnumeration, "Boolean"),
+    Prop<&TScrollBox::ParentColor, &TScrollBox::SetParentColor>("ParentColor", tkEnumeration,
+                                                                "Boolean"),
+    Prop<&TScrollBox::ParentCtl3D, &TScrollBox::SetParentCtl3D>("ParentCtl3D", tkEnumeration,
+                                                                "Boolean"),
+    Prop<&TScrollBox::Font, &TScrollBox::SetFont>("Font", tkClass, "TFont")
+        .WithClass(TFont::StaticClass()),
+    Prop<&TScrollBox::ParentFont, &TScrollBox::SetParentFont>("ParentFont", tkEnumeration,
+                                                              "Boolean"),
+    Prop<&TScrollBox::ParentShowHint, &TScrollBox::SetParentShowHint>("ParentShowHint",
+                                                                      tkEnumeration, "Boolean"),
     Prop<&TScrollBox::ShowHint, &TScrollBox::SetShowHint>("ShowHint", tkEnumeration, "Boolean"),
     Prop<&TScrollBox::TabOrder, &TScrollBox::SetTabOrder>("TabOrder", tkInteger, "TTabOrder"),
     Prop<&TScrollBox::TabStop, &TScrollBox::SetTabStop>("TabStop", tkEnumeration, "Boolean"),
@@ -80,41 +95,61 @@ constexpr TPropInfo kScrollBoxProps[] = {
     Prop<&TScrollBox::OnExit, &TScrollBox::OnExit>("OnExit", tkMethod, "TNotifyEvent"),
 };
 
-std::string FormCaption(const TCustomForm* f) { return f->Caption(); }
-void SetFormCaption(TCustomForm* f, const std::string& v) { f->SetCaption(v); }
+std::string FormCaption(const TCustomForm* f) {
+    return f->Caption();
+}
+void SetFormCaption(TCustomForm* f, const std::string& v) {
+    f->SetCaption(v);
+}
 
 constexpr TPropInfo kCustomFormProps[] = {
     Prop<&TCustomForm::Active>("Active", tkEnumeration, "Boolean"),
-    Prop<&TCustomForm::ActiveControl, &TCustomForm::SetActiveControl>("ActiveControl", tkClass, "TWinControl")
+    Prop<&TCustomForm::ActiveControl, &TCustomForm::SetActiveControl>("ActiveControl", tkClass,
+                                                                      "TWinControl")
         .WithClass(TWinControl::StaticClass()),
-    Prop<&TCustomForm::ActiveOleControl, &TCustomForm::ActiveOleControl>("ActiveOleControl", tkClass,
-                                                                         "TWinControl")
+    Prop<&TCustomForm::ActiveOleControl, &TCustomForm::ActiveOleControl>("ActiveOleControl",
+                                                                         tkClass, "TWinControl")
         .WithClass(TWinControl::StaticClass()),
     Prop<&TCustomForm::Canvas>("Canvas", tkClass, "TCanvas").WithClass(TCanvas::StaticClass()),
     Prop<&FormCaption, &SetFormCaption>("Caption", tkLString, "TCaption"),
     Prop<&TCustomForm::Color, &TCustomForm::SetColor>("Color", tkInteger, "TColor"),
     Prop<&TCustomForm::Designer, &TCustomForm::SetDesigner>("Designer", tkClass, "TDesigner")
         .WithClass(TDesigner::StaticClass()),
-    Prop<&TCustomForm::DropTarget, &TCustomForm::DropTarget>("DropTarget", tkEnumeration, "Boolean"),
-    Prop<&TCustomForm::Font, &TCustomForm::SetFont>("Font", tkClass, "TFont").WithClass(TFont::StaticClass()),
+    Prop<&TCustomForm::DropTarget, &TCustomForm::DropTarget>("DropTarget", tkEnumeration,
+                                                             "Boolean"),
+    Prop<&TCustomForm::Font, &TCustomForm::SetFont>("Font", tkClass, "TFont")
+        .WithClass(TFont::StaticClass()),
     Prop<&TCustomForm::HelpFile, &TCustomForm::HelpFile>("HelpFile", tkLString, "string"),
-    Prop<&TCustomForm::KeyPreview, &TCustomForm::KeyPreview>("KeyPreview", tkEnumeration, "Boolean"),
-    Prop<&TCustomForm::ModalResult, &TCustomForm::ModalResult>("ModalResult", tkInteger, "TModalResult"),
-    Prop<&TCustomForm::WindowState, &TCustomForm::SetWindowState>("WindowState", tkEnumeration, "TWindowState")
+    Prop<&TCustomForm::KeyPreview, &TCustomForm::KeyPreview>("KeyPreview", tkEnumeration,
+                                                             "Boolean"),
+    Prop<&TCustomForm::ModalResult, &TCustomForm::ModalResult>("ModalResult", tkInteger,
+                                                               "TModalResult"),
+    Prop<&TCustomForm::WindowState, &TCustomForm::SetWindowState>("WindowState", tkEnumeration,
+                                                                  "TWindowState")
         .WithNames(kWindowStateNames),
+    NotHandled("OleFormObject", "IOleForm", false),
 };
 
-std::string TFormCaption(const TForm* f) { return f->Caption(); }
-void SetTFormCaption(TForm* f, const std::string& v) { f->SetCaption(v); }
+std::string TFormCaption(const TForm* f) {
+    return f->Caption();
+}
+void SetTFormCaption(TForm* f, const std::string& v) {
+    f->SetCaption(v);
+}
 
 constexpr TPropInfo kFormProps[] = {
-    Prop<&TForm::ActiveMDIChild>("ActiveMDIChild", tkClass, "TForm").WithClass(TForm::StaticClass()),
+    Prop<&TForm::ActiveMDIChild>("ActiveMDIChild", tkClass, "TForm")
+        .WithClass(TForm::StaticClass()),
     Prop<&TForm::ClientHandle>("ClientHandle", tkInteger, "HWnd"),
     Prop<&TForm::MDIChildCount>("MDIChildCount", tkInteger, "Integer"),
-    Prop<&TForm::TileMode, &TForm::TileMode>("TileMode", tkEnumeration, "TTileMode").WithNames(kTileModeNames),
+    Prop<&TForm::TileMode, &TForm::TileMode>("TileMode", tkEnumeration, "TTileMode")
+        .WithNames(kTileModeNames),
     Prop<&TForm::ActiveControl, &TForm::SetActiveControl>("ActiveControl", tkClass, "TWinControl")
         .WithClass(TWinControl::StaticClass()),
-    Prop<&TForm::BorderStyle, &TForm::SetBorderStyle>("BorderStyle", tkEnumeration, "TFormBorderStyle")
+    Prop<&TForm::BorderIcons, &TForm::SetBorderIcons>("BorderIcons", tkSet, "TBorderIcons")
+        .WithNames(kBorderIconNames),
+    Prop<&TForm::BorderStyle, &TForm::SetBorderStyle>("BorderStyle", tkEnumeration,
+                                                      "TFormBorderStyle")
         .WithNames(kFormBorderStyleNames),
     Prop<&TForm::AutoScroll, &TForm::SetAutoScroll>("AutoScroll", tkEnumeration, "Boolean"),
     Prop<&TFormCaption, &SetTFormCaption>("Caption", tkLString, "TCaption"),
@@ -129,16 +164,19 @@ constexpr TPropInfo kFormProps[] = {
         .WithNames(kFormStyleNames),
     Prop<&TForm::Height, &TForm::SetHeight>("Height", tkInteger, "Integer"),
     Prop<&TForm::HelpFile, &TForm::HelpFile>("HelpFile", tkLString, "string"),
-    Prop<&TForm::HorzScrollBar, &TForm::SetHorzScrollBar>("HorzScrollBar", tkClass, "TControlScrollBar")
+    Prop<&TForm::HorzScrollBar, &TForm::SetHorzScrollBar>("HorzScrollBar", tkClass,
+                                                          "TControlScrollBar")
         .WithClass(TControlScrollBar::StaticClass()),
     Prop<&TForm::KeyPreview, &TForm::KeyPreview>("KeyPreview", tkEnumeration, "Boolean"),
     Prop<&TForm::PixelsPerInch, &TForm::SetPixelsPerInch>("PixelsPerInch", tkInteger, "Integer"),
-    Prop<&TForm::Position, &TForm::SetPosition>("Position", tkEnumeration, "TPosition").WithNames(kPositionNames),
+    Prop<&TForm::Position, &TForm::SetPosition>("Position", tkEnumeration, "TPosition")
+        .WithNames(kPositionNames),
     Prop<&TForm::PrintScale, &TForm::PrintScale>("PrintScale", tkEnumeration, "TPrintScale")
         .WithNames(kPrintScaleNames),
     Prop<&TForm::Scaled, &TForm::SetScaled>("Scaled", tkEnumeration, "Boolean"),
     Prop<&TForm::ShowHint, &TForm::SetShowHint>("ShowHint", tkEnumeration, "Boolean"),
-    Prop<&TForm::VertScrollBar, &TForm::SetVertScrollBar>("VertScrollBar", tkClass, "TControlScrollBar")
+    Prop<&TForm::VertScrollBar, &TForm::SetVertScrollBar>("VertScrollBar", tkClass,
+                                                          "TControlScrollBar")
         .WithClass(TControlScrollBar::StaticClass()),
     Prop<&TForm::Visible, &TForm::SetVisible>("Visible", tkEnumeration, "Boolean"),
     Prop<&TForm::Width, &TForm::SetWidth>("Width", tkInteger, "Integer"),
@@ -168,34 +206,48 @@ constexpr TPropInfo kFormProps[] = {
 };
 
 constexpr TPropInfo kDataModuleProps[] = {
+    Field<&TDataModule::DesignOffset>("DesignOffset", tkRecord, "TPoint").AsPublic(),
+    Field<&TDataModule::DesignSize>("DesignSize", tkRecord, "TPoint").AsPublic(),
     Prop<&TDataModule::OnCreate, &TDataModule::OnCreate>("OnCreate", tkMethod, "TNotifyEvent"),
     Prop<&TDataModule::OnDestroy, &TDataModule::OnDestroy>("OnDestroy", tkMethod, "TNotifyEvent"),
 };
 
 constexpr TPropInfo kScreenProps[] = {
-    Prop<&TScreen::ActiveControl>("ActiveControl", tkClass, "TWinControl").WithClass(TWinControl::StaticClass()),
+    Prop<&TScreen::ActiveControl>("ActiveControl", tkClass, "TWinControl")
+        .WithClass(TWinControl::StaticClass()),
     Prop<&TScreen::ActiveCustomForm>("ActiveCustomForm", tkClass, "TCustomForm")
         .WithClass(TCustomForm::StaticClass()),
     Prop<&TScreen::ActiveForm>("ActiveForm", tkClass, "TForm").WithClass(TForm::StaticClass()),
     Prop<&TScreen::CustomFormCount>("CustomFormCount", tkInteger, "Integer"),
     Prop<&TScreen::Cursor, &TScreen::SetCursor>("Cursor", tkInteger, "TCursor"),
-    Prop<&TScreen::IconFont, &TScreen::SetIconFont>("IconFont", tkClass, "TFont").WithClass(TFont::StaticClass()),
+    Prop<&TScreen::IconFont, &TScreen::SetIconFont>("IconFont", tkClass, "TFont")
+        .WithClass(TFont::StaticClass()),
     Prop<&TScreen::DataModuleCount>("DataModuleCount", tkInteger, "Integer"),
     Prop<&TScreen::Fonts>("Fonts", tkClass, "TStrings").WithClass(TStrings::StaticClass()),
     Prop<&TScreen::FormCount>("FormCount", tkInteger, "Integer"),
     Prop<&TScreen::Imes>("Imes", tkClass, "TStrings").WithClass(TStrings::StaticClass()),
     Prop<&TScreen::DefaultIme>("DefaultIme", tkLString, "string"),
+    NotHandled("DefaultKbLayout", "HKL", true),
     Prop<&TScreen::Height>("Height", tkInteger, "Integer"),
     Prop<&TScreen::PixelsPerInch>("PixelsPerInch", tkInteger, "Integer"),
     Prop<&TScreen::Width>("Width", tkInteger, "Integer"),
-    Prop<&TScreen::OnActiveControlChange, &TScreen::OnActiveControlChange>("OnActiveControlChange", tkMethod,
-                                                                           "TNotifyEvent"),
+    Prop<&TScreen::OnActiveControlChange, &TScreen::OnActiveControlChange>(
+        "OnActiveControlChange", tkMethod, "TNotifyEvent"),
     Prop<&TScreen::OnActiveFormChange, &TScreen::OnActiveFormChange>("OnActiveFormChange", tkMethod,
                                                                      "TNotifyEvent"),
 };
 
-TObject* CreateControlScrollBar(TComponent*) { return new TControlScrollBar; }
-TObject* CreateDesigner(TComponent*) { return new TDesigner; }
+TObject* CreateControlScrollBar(TComponent*) {
+    return new TControlScrollBar;
+}
+TObject* CreateDesigner(TComponent*) {
+    return new TDesigner;
+}
+
+constexpr TPropInfo kDesignerProps[] = {
+    Field<&TDesigner::IsControl>("IsControl", tkEnumeration, "Boolean").AsPublic(),
+    Prop<&TDesigner::Form, &TDesigner::SetForm>("Form", tkClass, "TCustomForm").AsPublic(),
+};
 
 // Live designers: a freed form is taken out of each one's Form.
 std::vector<TDesigner*>& Designers() {
@@ -209,15 +261,18 @@ template <class T> void EraseFrom(std::vector<T*>& list, const T* item) {
 
 } // namespace
 
-VCL_DEFINE_CLASS(TControlScrollBar, TPersistent, "Forms", kControlScrollBarProps, true, CreateControlScrollBar)
+VCL_DEFINE_CLASS(TControlScrollBar, TPersistent, "Forms", kControlScrollBarProps, true,
+                 CreateControlScrollBar)
 VCL_DEFINE_CLASS(TScrollingWinControl, TWinControl, "Forms", kScrollingWinControlProps, true,
                  ComponentCreator<TScrollingWinControl>)
-VCL_DEFINE_CLASS(TScrollBox, TScrollingWinControl, "Forms", kScrollBoxProps, true, ComponentCreator<TScrollBox>)
-VCL_DEFINE_CLASS(TDesigner, TObject, "Forms", {}, false, CreateDesigner)
+VCL_DEFINE_CLASS(TScrollBox, TScrollingWinControl, "Forms", kScrollBoxProps, true,
+                 ComponentCreator<TScrollBox>)
+VCL_DEFINE_CLASS(TDesigner, TObject, "Forms", kDesignerProps, false, CreateDesigner)
 VCL_DEFINE_CLASS(TCustomForm, TScrollingWinControl, "Forms", kCustomFormProps, true,
                  ComponentCreator<TCustomForm>)
 VCL_DEFINE_CLASS(TForm, TCustomForm, "Forms", kFormProps, true, ComponentCreator<TForm>)
-VCL_DEFINE_CLASS(TDataModule, TComponent, "Forms", kDataModuleProps, true, ComponentCreator<TDataModule>)
+VCL_DEFINE_CLASS(TDataModule, TComponent, "Forms", kDataModuleProps, true,
+                 ComponentCreator<TDataModule>)
 VCL_DEFINE_CLASS(TScreen, TComponent, "Forms", kScreenProps, true, nullptr)
 
 // ---- TControlScrollBar, TScrollingWinControl, TScrollBox -------------------------------------
@@ -237,9 +292,9 @@ void TControlScrollBar::Assign(TPersistent* source) {
 }
 
 std::int32_t TControlScrollBar::MaxPosition() const noexcept {
-    if (!control_)
-        return std::max(range_, 0);
-    const std::int32_t page = kind_ == TScrollBarKind::sbHorizontal ? control_->ClientWidth() : control_->ClientHeight();
+    if (!control_) return std::max(range_, 0);
+    const std::int32_t page =
+        kind_ == TScrollBarKind::sbHorizontal ? control_->ClientWidth() : control_->ClientHeight();
     return std::max(range_ - page, 0);
 }
 
@@ -250,8 +305,7 @@ void TControlScrollBar::SetRange(std::int32_t value) {
 
 void TControlScrollBar::SetPosition(std::int32_t value) {
     value = std::clamp(value, 0, MaxPosition());
-    if (value == position_)
-        return;
+    if (value == position_) return;
     const std::int32_t delta = position_ - value;
     position_ = value;
     if (control_) {
@@ -263,7 +317,8 @@ void TControlScrollBar::SetPosition(std::int32_t value) {
 }
 
 TScrollingWinControl::TScrollingWinControl(TComponent* owner)
-    : TWinControl(owner), horz_(std::make_unique<TControlScrollBar>(this, TScrollBarKind::sbHorizontal)),
+    : TWinControl(owner),
+      horz_(std::make_unique<TControlScrollBar>(this, TScrollBarKind::sbHorizontal)),
       vert_(std::make_unique<TControlScrollBar>(this, TScrollBarKind::sbVertical)) {}
 
 TScrollingWinControl::~TScrollingWinControl() = default;
@@ -283,9 +338,13 @@ TScrollBox::TScrollBox(TComponent* owner) : TScrollingWinControl(owner) {
 
 // ---- TCustomForm ----------------------------------------------------------------------------
 
-TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner) { Init(); }
+TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner) {
+    Init();
+}
 
-TCustomForm::TCustomForm(TComponent* owner, int) : TScrollingWinControl(owner) { Init(); }
+TCustomForm::TCustomForm(TComponent* owner, int) : TScrollingWinControl(owner) {
+    Init();
+}
 
 void TCustomForm::Init() {
     canvas_ = std::make_unique<TControlCanvas>();
@@ -318,19 +377,16 @@ TCustomForm::~TCustomForm() {
     TScreen& screen = Screen();
     if (screen.activeForm_ == this) {
         screen.activeForm_ = nullptr;
-        if (detail::InsideOrSame(detail::Input().Focused, this))
-            detail::Input().Focused = nullptr;
+        if (detail::InsideOrSame(detail::Input().Focused, this)) detail::Input().Focused = nullptr;
     }
     EraseFrom(screen.forms_, this);
     EraseFrom(detail::Input().ModalForms, static_cast<TCustomForm*>(this));
     for (TDesigner* d : Designers())
-        if (d->form_ == this)
-            d->form_ = nullptr;
+        if (d->form_ == this) d->form_ = nullptr;
 }
 
 void TCustomForm::DoCreate() {
-    if (created_)
-        return;
+    if (created_) return;
     created_ = true;
     OnCreate(this);
 }
@@ -342,16 +398,14 @@ void TCustomForm::VisibleChanged() {
     else {
         TObjectGuard guard(this);
         OnHide(this);
-        if (guard.Alive() && Screen().activeForm_ == this)
-            detail::ActivateForm(nullptr);
+        if (guard.Alive() && Screen().activeForm_ == this) detail::ActivateForm(nullptr);
     }
 }
 
 void TCustomForm::Show() {
     TObjectGuard guard(this);
     SetVisible(true);
-    if (!guard.Alive())
-        return;
+    if (!guard.Alive()) return;
     BringToFront();
     if (activeControl_ && activeControl_->CanFocus())
         activeControl_->SetFocus();
@@ -360,8 +414,7 @@ void TCustomForm::Show() {
 }
 
 void TCustomForm::SetActiveControl(TWinControl* value) {
-    if (value == activeControl_)
-        return;
+    if (value == activeControl_) return;
     if (value && (value == this || !value->IsInside(this)))
         throw EInvalidOperation("Invalid active control");
     if (value && active_) {
@@ -374,7 +427,8 @@ void TCustomForm::SetActiveControl(TWinControl* value) {
 void TCustomForm::SetPosition(TPosition value) {
     position_ = value;
     if (value == TPosition::poScreenCenter || value == TPosition::poDesktopCenter)
-        SetBounds((Screen().Width() - width_) / 2, (Screen().Height() - height_) / 2, width_, height_);
+        SetBounds((Screen().Width() - width_) / 2, (Screen().Height() - height_) / 2, width_,
+                  height_);
 }
 
 bool TCustomForm::CloseQuery() {
@@ -383,7 +437,9 @@ bool TCustomForm::CloseQuery() {
     return canClose;
 }
 
-void TCustomForm::DoClose(TCloseAction& action) { OnClose(this, action); }
+void TCustomForm::DoClose(TCloseAction& action) {
+    OnClose(this, action);
+}
 
 void TCustomForm::Close() {
     if (modal_) {
@@ -391,12 +447,11 @@ void TCustomForm::Close() {
         return;
     }
     TObjectGuard guard(this);
-    if (!CloseQuery() || !guard.Alive())
-        return;
-    TCloseAction action = formStyle_ == TFormStyle::fsMDIChild ? TCloseAction::caMinimize : TCloseAction::caHide;
+    if (!CloseQuery() || !guard.Alive()) return;
+    TCloseAction action =
+        formStyle_ == TFormStyle::fsMDIChild ? TCloseAction::caMinimize : TCloseAction::caHide;
     DoClose(action);
-    if (!guard.Alive() || action == TCloseAction::caNone)
-        return;
+    if (!guard.Alive() || action == TCloseAction::caNone) return;
     if (static_cast<TCustomForm*>(Application().MainForm()) == this)
         Application().Terminate();
     else if (action == TCloseAction::caHide)
@@ -414,8 +469,7 @@ void TCustomForm::CloseModal() {
         action = TCloseAction::caHide;
         DoClose(action);
     }
-    if (!guard.Alive())
-        return;
+    if (!guard.Alive()) return;
     if (action == TCloseAction::caNone)
         ModalResult = mrNone;
     else if (action == TCloseAction::caFree)
@@ -423,8 +477,7 @@ void TCustomForm::CloseModal() {
 }
 
 TModalResult TCustomForm::ShowModal() {
-    if (visible_ || modal_)
-        throw EInvalidOperation("Cannot make a visible window modal");
+    if (visible_ || modal_) throw EInvalidOperation("Cannot make a visible window modal");
     TObjectGuard guard(this);
     modal_ = true;
     ModalResult = mrNone;
@@ -441,32 +494,26 @@ TModalResult TCustomForm::ShowModal() {
     try {
         Show();
     } catch (...) {
-        if (guard.Alive())
-            modal_ = false;
+        if (guard.Alive()) modal_ = false;
         throw;
     }
     while (guard.Alive()) {
         result = ModalResult;
-        if (result == mrNone && app.Terminated())
-            ModalResult = result = mrCancel;
+        if (result == mrNone && app.Terminated()) ModalResult = result = mrCancel;
         if (result != mrNone) {
             CloseModal();
-            if (!guard.Alive())
-                break;
+            if (!guard.Alive()) break;
             result = ModalResult;
-            if (result != mrNone)
-                break;
+            if (result != mrNone) break;
         }
         try {
             app.HandleMessage();
         } catch (...) {
             app.HandleException(guard.Alive() ? this : nullptr);
         }
-        if (guard.Alive())
-            result = ModalResult;
+        if (guard.Alive()) result = ModalResult;
     }
-    if (!guard.Alive())
-        return result == mrNone ? mrCancel : result;
+    if (!guard.Alive()) return result == mrNone ? mrCancel : result;
     modal_ = false;
     EraseFrom(modalForms, static_cast<TCustomForm*>(this));
     Hide();
@@ -474,8 +521,7 @@ TModalResult TCustomForm::ShowModal() {
 }
 
 void TCustomForm::Release() {
-    if (releasing_)
-        return;
+    if (releasing_) return;
     releasing_ = PostMessage(CM_RELEASE);
 }
 
@@ -487,11 +533,12 @@ void TCustomForm::WndProc(TMessage& message) {
     TScrollingWinControl::WndProc(message);
 }
 
-void TCustomForm::PaintWindow() { OnPaint(this); }
+void TCustomForm::PaintWindow() {
+    OnPaint(this);
+}
 
 void TCustomForm::SizeChanged() {
-    if (canvas_)
-        canvas_->FreeHandle();
+    if (canvas_) canvas_->FreeHandle();
 }
 
 TWinControl* TCustomForm::KeyPreviewForm() const {
@@ -500,7 +547,9 @@ TWinControl* TCustomForm::KeyPreviewForm() const {
 
 // ---- TDataModule, TDesigner -----------------------------------------------------------------
 
-TDataModule::TDataModule(TComponent* owner) : TComponent(owner) { Screen().dataModules_.push_back(this); }
+TDataModule::TDataModule(TComponent* owner) : TComponent(owner) {
+    Screen().dataModules_.push_back(this);
+}
 
 TDataModule::~TDataModule() {
     try {
@@ -512,19 +561,19 @@ TDataModule::~TDataModule() {
 }
 
 void TDataModule::DoCreate() {
-    if (created_)
-        return;
+    if (created_) return;
     created_ = true;
     OnCreate(this);
 }
 
-TDesigner::TDesigner() { Designers().push_back(this); }
+TDesigner::TDesigner() {
+    Designers().push_back(this);
+}
 
 TDesigner::~TDesigner() {
     EraseFrom(Designers(), this);
     for (TCustomForm* f : Screen().forms_)
-        if (f->designer_ == this)
-            f->designer_ = nullptr;
+        if (f->designer_ == this) f->designer_ = nullptr;
 }
 
 // ---- TScreen --------------------------------------------------------------------------------
@@ -539,16 +588,16 @@ TScreen::TScreen() : TComponent(nullptr), iconFont_(std::make_unique<TFont>()) {
 TScreen::~TScreen() = default;
 
 int TScreen::FormCount() const noexcept {
-    return static_cast<int>(std::count_if(forms_.begin(), forms_.end(),
-                                          [](const TCustomForm* f) { return dynamic_cast<const TForm*>(f); }));
+    return static_cast<int>(std::count_if(forms_.begin(), forms_.end(), [](const TCustomForm* f) {
+        return dynamic_cast<const TForm*>(f);
+    }));
 }
 
 TForm* TScreen::Forms(int index) const {
     int i = 0;
     if (index >= 0)
         for (TCustomForm* f : forms_)
-            if (auto* form = dynamic_cast<TForm*>(f); form && i++ == index)
-                return form;
+            if (auto* form = dynamic_cast<TForm*>(f); form && i++ == index) return form;
     throw EListError(Format("List index out of bounds (%d)", {index}));
 }
 
@@ -564,9 +613,13 @@ TDataModule* TScreen::DataModules(int index) const {
     return dataModules_[static_cast<std::size_t>(index)];
 }
 
-TForm* TScreen::ActiveForm() const noexcept { return dynamic_cast<TForm*>(activeForm_); }
+TForm* TScreen::ActiveForm() const noexcept {
+    return dynamic_cast<TForm*>(activeForm_);
+}
 
-TWinControl* TScreen::ActiveControl() const noexcept { return detail::Input().Focused; }
+TWinControl* TScreen::ActiveControl() const noexcept {
+    return detail::Input().Focused;
+}
 
 TStrings* TScreen::Fonts() const {
     if (!fonts_) {
@@ -578,14 +631,19 @@ TStrings* TScreen::Fonts() const {
 }
 
 TStrings* TScreen::Imes() const {
-    if (!imes_)
-        imes_ = std::make_unique<TStringList>();
+    if (!imes_) imes_ = std::make_unique<TStringList>();
     return imes_.get();
 }
 
-std::int32_t TScreen::Width() const { return Widgetset().ScreenSize().X; }
-std::int32_t TScreen::Height() const { return Widgetset().ScreenSize().Y; }
-std::int32_t TScreen::PixelsPerInch() const { return Widgetset().PixelsPerInch(); }
+std::int32_t TScreen::Width() const {
+    return Widgetset().ScreenSize().X;
+}
+std::int32_t TScreen::Height() const {
+    return Widgetset().ScreenSize().Y;
+}
+std::int32_t TScreen::PixelsPerInch() const {
+    return Widgetset().PixelsPerInch();
+}
 
 // ---- Activation and references the forms hold -----------------------------------------------
 
@@ -594,8 +652,7 @@ namespace detail {
 void ActivateForm(TCustomForm* form) {
     TScreen& screen = Screen();
     TCustomForm* old = screen.activeForm_;
-    if (old == form)
-        return;
+    if (old == form) return;
     screen.activeForm_ = form;
     if (old) {
         old->active_ = false;
@@ -605,20 +662,19 @@ void ActivateForm(TCustomForm* form) {
         TObjectGuard guard(form);
         form->active_ = true;
         form->OnActivate(form);
-        if (!guard.Alive())
-            return;
+        if (!guard.Alive()) return;
     }
     screen.OnActiveFormChange(&screen);
 }
 
-void ActiveControlChanged() { Screen().OnActiveControlChange(&Screen()); }
+void ActiveControlChanged() {
+    Screen().OnActiveControlChange(&Screen());
+}
 
 void ScreenControlGone(TControl* control) noexcept {
     for (TCustomForm* f : Screen().forms_) {
-        if (detail::InsideOrSame(f->activeControl_, control))
-            f->activeControl_ = nullptr;
-        if (detail::InsideOrSame(f->ActiveOleControl, control))
-            f->ActiveOleControl = nullptr;
+        if (detail::InsideOrSame(f->activeControl_, control)) f->activeControl_ = nullptr;
+        if (detail::InsideOrSame(f->ActiveOleControl, control)) f->ActiveOleControl = nullptr;
     }
 }
 

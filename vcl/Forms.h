@@ -29,7 +29,8 @@ public:
     /// A horizontal scroll bar of no control.
     TControlScrollBar() = default;
     /// The scroll bar of `control` of `kind`.
-    TControlScrollBar(TScrollingWinControl* control, TScrollBarKind kind) : control_(control), kind_(kind) {}
+    TControlScrollBar(TScrollingWinControl* control, TScrollBarKind kind)
+        : control_(control), kind_(kind) {}
     /// Copies range, position, step, margin, tracking and visibility from
     /// another scroll bar.
     void Assign(TPersistent* source) override;
@@ -114,7 +115,14 @@ private:
 };
 
 /// The border of a form.
-enum class TFormBorderStyle : std::uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum class TFormBorderStyle : std::uint8_t {
+    bsNone,
+    bsSingle,
+    bsSizeable,
+    bsDialog,
+    bsToolWindow,
+    bsSizeToolWin
+};
 /// Members of a form's title-bar buttons.
 enum class TBorderIcon : std::uint8_t { biSystemMenu, biMinimize, biMaximize, biHelp };
 /// A form's title-bar buttons.
@@ -123,7 +131,12 @@ using TBorderIcons = TSet<TBorderIcon>;
 enum class TFormStyle : std::uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 /// Where a form appears when shown.
 enum class TPosition : std::uint8_t {
-    poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter
 };
 /// Whether a form is normal, minimised or maximised.
 enum class TWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
@@ -282,7 +295,8 @@ private:
     TWinControl* activeControl_ = nullptr;
     TDesigner* designer_ = nullptr;
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
-    TBorderIcons borderIcons_{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize};
+    TBorderIcons borderIcons_{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize,
+                              TBorderIcon::biMaximize};
     TFormStyle formStyle_ = TFormStyle::fsNormal;
     TPosition position_ = TPosition::poDesigned;
     TWindowState windowState_ = TWindowState::wsNormal;

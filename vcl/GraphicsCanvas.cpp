@@ -13,36 +13,61 @@ namespace vcl {
 namespace {
 
 constexpr TPropInfo kCanvasProps[] = {
-    Prop<&TCanvas::Brush, &TCanvas::SetBrush>("Brush", tkClass, "TBrush").WithClass(TBrush::StaticClass()),
-    Prop<&TCanvas::CopyMode, &TCanvas::SetCopyMode>("CopyMode", tkInteger, "TCopyMode").WithDefault(cmSrcCopy),
-    Prop<&TCanvas::Font, &TCanvas::SetFont>("Font", tkClass, "TFont").WithClass(TFont::StaticClass()),
+    Prop<&TCanvas::Brush, &TCanvas::SetBrush>("Brush", tkClass, "TBrush")
+        .WithClass(TBrush::StaticClass()),
+    Prop<&TCanvas::CopyMode, &TCanvas::SetCopyMode>("CopyMode", tkInteger, "TCopyMode")
+        .WithDefault(cmSrcCopy),
+    Prop<&TCanvas::Font, &TCanvas::SetFont>("Font", tkClass, "TFont")
+        .WithClass(TFont::StaticClass()),
     Prop<&TCanvas::Pen, &TCanvas::SetPen>("Pen", tkClass, "TPen").WithClass(TPen::StaticClass()),
     Prop<&TCanvas::OnChange, &TCanvas::OnChange>("OnChange", tkMethod, "TNotifyEvent"),
     Prop<&TCanvas::OnChanging, &TCanvas::OnChanging>("OnChanging", tkMethod, "TNotifyEvent"),
 };
 
-TObject* NewCanvas(TComponent*) { return new TCanvas; }
+TObject* NewCanvas(TComponent*) {
+    return new TCanvas;
+}
 
 // The operator and colour a raster mode draws with; false: draw nothing.
 bool ApplyMode(cairo_t* cr, TPenMode mode, TColor& color) {
     cairo_operator_t op = CAIRO_OPERATOR_OVER;
     switch (mode) {
-    case pmNop: return false;
-    case pmBlack: color = clBlack; break;
-    case pmWhite: color = clWhite; break;
-    case pmCopy: break;
-    case pmNotCopy: color = ~ColorToRGB(color) & 0xFFFFFF; break;
+    case pmNop:
+        return false;
+    case pmBlack:
+        color = clBlack;
+        break;
+    case pmWhite:
+        color = clWhite;
+        break;
+    case pmCopy:
+        break;
+    case pmNotCopy:
+        color = ~ColorToRGB(color) & 0xFFFFFF;
+        break;
     case pmNot:
         color = clWhite;
         op = CAIRO_OPERATOR_DIFFERENCE;
         break;
-    case pmXor: op = CAIRO_OPERATOR_DIFFERENCE; break;
+    case pmXor:
+        op = CAIRO_OPERATOR_DIFFERENCE;
+        break;
     case pmNotXor:
         color = ~ColorToRGB(color) & 0xFFFFFF;
         op = CAIRO_OPERATOR_DIFFERENCE;
         break;
-    case pmMerge: case pmMergePenNot: case pmMergeNotPen: case pmNotMerge: op = CAIRO_OPERATOR_LIGHTEN; break;
-    case pmMask: case pmMaskPenNot: case pmMaskNotPen: case pmNotMask: op = CAIRO_OPERATOR_DARKEN; break;
+    case pmMerge:
+    case pmMergePenNot:
+    case pmMergeNotPen:
+    case pmNotMerge:
+        op = CAIRO_OPERATOR_LIGHTEN;
+        break;
+    case pmMask:
+    case pmMaskPenNot:
+    case pmMaskNotPen:
+    case pmNotMask:
+        op = CAIRO_OPERATOR_DARKEN;
+        break;
     }
     cairo_set_operator(cr, op);
     return true;
@@ -56,18 +81,45 @@ cairo_pattern_t* HatchPattern(TBrushStyle style, TColor color) {
     cairo_set_antialias(t, CAIRO_ANTIALIAS_NONE);
     detail::SetSourceColor(t, color);
     cairo_set_line_width(t, 1);
-    auto horizontal = [&] { cairo_move_to(t, 0, 3.5); cairo_line_to(t, 8, 3.5); };
-    auto vertical = [&] { cairo_move_to(t, 3.5, 0); cairo_line_to(t, 3.5, 8); };
-    auto forward = [&] { for (int i = 0; i < 8; ++i) cairo_rectangle(t, i, 7 - i, 1, 1); };
-    auto backward = [&] { for (int i = 0; i < 8; ++i) cairo_rectangle(t, i, i, 1, 1); };
+    auto horizontal = [&] {
+        cairo_move_to(t, 0, 3.5);
+        cairo_line_to(t, 8, 3.5);
+    };
+    auto vertical = [&] {
+        cairo_move_to(t, 3.5, 0);
+        cairo_line_to(t, 3.5, 8);
+    };
+    auto forward = [&] {
+        for (int i = 0; i < 8; ++i)
+            cairo_rectangle(t, i, 7 - i, 1, 1);
+    };
+    auto backward = [&] {
+        for (int i = 0; i < 8; ++i)
+            cairo_rectangle(t, i, i, 1, 1);
+    };
     switch (style) {
-    case bsHorizontal: horizontal(); break;
-    case bsVertical: vertical(); break;
-    case bsCross: horizontal(); vertical(); break;
-    case bsFDiagonal: forward(); break;
-    case bsBDiagonal: backward(); break;
-    case bsDiagCross: forward(); backward(); break;
-    default: break;
+    case bsHorizontal:
+        horizontal();
+        break;
+    case bsVertical:
+        vertical();
+        break;
+    case bsCross:
+        horizontal();
+        vertical();
+        break;
+    case bsFDiagonal:
+        forward();
+        break;
+    case bsBDiagonal:
+        backward();
+        break;
+    case bsDiagCross:
+        forward();
+        backward();
+        break;
+    default:
+        break;
     }
     if (style == bsFDiagonal || style == bsBDiagonal || style == bsDiagCross)
         cairo_fill(t);
@@ -83,10 +135,24 @@ cairo_pattern_t* HatchPattern(TBrushStyle style, TColor color) {
 // Sets the source for filling with the brush; false for a clear brush.
 bool UseBrush(cairo_t* cr, const TBrush& brush, TPenMode mode) {
     TColor color = brush.Color();
-    if (brush.Style() == bsClear || !ApplyMode(cr, mode, color))
-        return false;
+    if (brush.Style() == bsClear || !ApplyMode(cr, mode, color)) return false;
     if (cairo_surface_t* s = detail::BitmapSurface(brush.Bitmap(), false)) {
+        // A bitmap filling itself tiles from a copy, never from the pixels
+        // being written.
+        bool self = s == cairo_get_target(cr);
+        if (self) {
+            cairo_surface_t* copy = cairo_surface_create_similar_image(
+                s, cairo_image_surface_get_format(s), cairo_image_surface_get_width(s),
+                cairo_image_surface_get_height(s));
+            cairo_t* c = cairo_create(copy);
+            cairo_set_source_surface(c, s, 0, 0);
+            cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(c);
+            cairo_destroy(c);
+            s = copy;
+        }
         cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+        if (self) cairo_surface_destroy(s); // the pattern holds it
         cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
         cairo_set_source(cr, p);
         cairo_pattern_destroy(p);
@@ -103,8 +169,7 @@ bool UseBrush(cairo_t* cr, const TBrush& brush, TPenMode mode) {
 // Sets the source and line for stroking with the pen; false for a clear pen.
 bool UsePen(cairo_t* cr, const TPen& pen) {
     TColor color = pen.Color();
-    if (pen.Style() == psClear || !ApplyMode(cr, pen.Mode(), color))
-        return false;
+    if (pen.Style() == psClear || !ApplyMode(cr, pen.Mode(), color)) return false;
     detail::SetSourceColor(cr, color);
     int width = std::max(1, pen.Width());
     cairo_set_line_width(cr, width);
@@ -113,19 +178,28 @@ bool UsePen(cairo_t* cr, const TPen& pen) {
     static constexpr double dash[] = {18, 6}, dot[] = {3, 3}, dashDot[] = {9, 6, 3, 6},
                             dashDotDot[] = {9, 3, 3, 3, 3, 3};
     switch (pen.Style()) {
-    case psDash: cairo_set_dash(cr, dash, 2, 0); break;
-    case psDot: cairo_set_dash(cr, dot, 2, 0); break;
-    case psDashDot: cairo_set_dash(cr, dashDot, 4, 0); break;
-    case psDashDotDot: cairo_set_dash(cr, dashDotDot, 6, 0); break;
-    default: cairo_set_dash(cr, nullptr, 0, 0); break;
+    case psDash:
+        cairo_set_dash(cr, dash, 2, 0);
+        break;
+    case psDot:
+        cairo_set_dash(cr, dot, 2, 0);
+        break;
+    case psDashDot:
+        cairo_set_dash(cr, dashDot, 4, 0);
+        break;
+    case psDashDotDot:
+        cairo_set_dash(cr, dashDotDot, 6, 0);
+        break;
+    default:
+        cairo_set_dash(cr, nullptr, 0, 0);
+        break;
     }
     return true;
 }
 
 // Fills the current path with the brush and strokes `outline` with the pen.
 template <class Outline> void FillAndStroke(cairo_t* cr, const TCanvas& canvas, Outline&& outline) {
-    if (UseBrush(cr, *canvas.Brush(), canvas.Pen()->Mode()))
-        cairo_fill_preserve(cr);
+    if (UseBrush(cr, *canvas.Brush(), canvas.Pen()->Mode())) cairo_fill_preserve(cr);
     cairo_new_path(cr);
     if (UsePen(cr, *canvas.Pen())) {
         outline();
@@ -136,9 +210,9 @@ template <class Outline> void FillAndStroke(cairo_t* cr, const TCanvas& canvas, 
 
 // An elliptic path (or an arc of it) inside the box, inset by `inset`.
 void EllipsePath(cairo_t* cr, double x1, double y1, double x2, double y2, double inset) {
-    double rx = std::max(0.0, std::abs(x2 - x1) / 2 - inset), ry = std::max(0.0, std::abs(y2 - y1) / 2 - inset);
-    if (rx <= 0 || ry <= 0)
-        return;
+    double rx = std::max(0.0, std::abs(x2 - x1) / 2 - inset),
+           ry = std::max(0.0, std::abs(y2 - y1) / 2 - inset);
+    if (rx <= 0 || ry <= 0) return;
     cairo_save(cr);
     cairo_translate(cr, (x1 + x2) / 2, (y1 + y2) / 2);
     cairo_scale(cr, rx, ry);
@@ -152,22 +226,20 @@ enum class ArcKind { Open, Chord, Pie };
 
 // The arc counter-clockwise (on screen) from the ray to (x3, y3) to the ray
 // to (x4, y4), closed as `kind` says.
-void ArcPath(cairo_t* cr, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, double inset,
-             ArcKind kind) {
+void ArcPath(cairo_t* cr, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+             double inset, ArcKind kind) {
     double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
     double rx = std::abs(x2 - x1) / 2.0 - inset, ry = std::abs(y2 - y1) / 2.0 - inset;
-    if (rx <= 0 || ry <= 0)
-        return;
-    double a1 = std::atan2((y3 - cy) / ry, (x3 - cx) / rx), a2 = std::atan2((y4 - cy) / ry, (x4 - cx) / rx);
+    if (rx <= 0 || ry <= 0) return;
+    double a1 = std::atan2((y3 - cy) / ry, (x3 - cx) / rx),
+           a2 = std::atan2((y4 - cy) / ry, (x4 - cx) / rx);
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
     cairo_scale(cr, rx, ry);
     cairo_new_sub_path(cr);
-    if (kind == ArcKind::Pie)
-        cairo_move_to(cr, 0, 0);
+    if (kind == ArcKind::Pie) cairo_move_to(cr, 0, 0);
     cairo_arc_negative(cr, 0, 0, 1, a1, a1 == a2 ? a1 - 2 * std::numbers::pi : a2);
-    if (kind != ArcKind::Open)
-        cairo_close_path(cr);
+    if (kind != ArcKind::Open) cairo_close_path(cr);
     cairo_restore(cr);
 }
 
@@ -222,7 +294,8 @@ void InvertImage(cairo_surface_t* image) {
     unsigned char* data = cairo_image_surface_get_data(image);
     int stride = cairo_image_surface_get_stride(image), w = cairo_image_surface_get_width(image);
     for (int y = 0; y < cairo_image_surface_get_height(image); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < w; ++x)
             row[x] = 0xFF000000u | (~row[x] & 0xFFFFFF);
     }
@@ -237,10 +310,14 @@ namespace detail {
 
 cairo_operator_t CopyOperator(TCopyMode mode) noexcept {
     switch (mode) {
-    case cmSrcInvert: return CAIRO_OPERATOR_DIFFERENCE;
-    case cmSrcAnd: return CAIRO_OPERATOR_MULTIPLY;
-    case cmSrcPaint: return CAIRO_OPERATOR_LIGHTEN;
-    default: return CAIRO_OPERATOR_SOURCE;
+    case cmSrcInvert:
+        return CAIRO_OPERATOR_DIFFERENCE;
+    case cmSrcAnd:
+        return CAIRO_OPERATOR_MULTIPLY;
+    case cmSrcPaint:
+        return CAIRO_OPERATOR_LIGHTEN;
+    default:
+        return CAIRO_OPERATOR_SOURCE;
     }
 }
 
@@ -248,8 +325,7 @@ TColor FromPixel(std::uint32_t pixel, cairo_format_t format) noexcept {
     std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
     if (format == CAIRO_FORMAT_ARGB32) {
         std::uint32_t a = pixel >> 24;
-        if (a == 0)
-            return clBlack;
+        if (a == 0) return clBlack;
         if (a != 255) {
             r = r * 255 / a;
             g = g * 255 / a;
@@ -261,7 +337,8 @@ TColor FromPixel(std::uint32_t pixel, cairo_format_t format) noexcept {
 
 void SetSourceColor(cairo_t* cr, TColor color) noexcept {
     auto rgb = static_cast<std::uint32_t>(ColorToRGB(color));
-    cairo_set_source_rgb(cr, (rgb & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, ((rgb >> 16) & 0xFF) / 255.0);
+    cairo_set_source_rgb(cr, (rgb & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                         ((rgb >> 16) & 0xFF) / 255.0);
 }
 
 TCanvasContext::TCanvasContext(cairo_surface_t* surface, std::intptr_t handle)
@@ -276,10 +353,8 @@ TCanvasContext::TCanvasContext(cairo_surface_t* surface, std::intptr_t handle)
 }
 
 TCanvasContext::~TCanvasContext() {
-    if (OwnsHandle)
-        ReleaseHandle(Handle);
-    if (Layout)
-        g_object_unref(Layout);
+    if (OwnsHandle) ReleaseHandle(Handle);
+    if (Layout) g_object_unref(Layout);
     cairo_destroy(Cr);
     cairo_surface_destroy(Surface);
 }
@@ -287,8 +362,7 @@ TCanvasContext::~TCanvasContext() {
 void TCanvasContext::Attach(TCanvas& canvas, cairo_surface_t* surface) {
     canvas.context_.reset();
     canvas.storedHandle_ = 0;
-    if (surface)
-        canvas.context_ = std::make_unique<TCanvasContext>(surface, 0);
+    if (surface) canvas.context_ = std::make_unique<TCanvasContext>(surface, 0);
 }
 
 PangoLayout* TCanvasContext::LayoutFor(const TFont& font) {
@@ -312,8 +386,10 @@ PangoLayout* TCanvasContext::LayoutFor(const TFont& font) {
         int pixels = font.Height() == 0 ? 11 : std::abs(font.Height());
         pango_font_description_set_absolute_size(d, pixels * PANGO_SCALE);
         TFontStyles style = font.Style();
-        pango_font_description_set_weight(d, style.Contains(fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_style(d, style.Contains(fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_font_description_set_weight(d, style.Contains(fsBold) ? PANGO_WEIGHT_BOLD
+                                                                    : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(d, style.Contains(fsItalic) ? PANGO_STYLE_ITALIC
+                                                                     : PANGO_STYLE_NORMAL);
         pango_layout_set_font_description(Layout, d);
         pango_font_description_free(d);
         PangoAttrList* attrs = pango_attr_list_new();
@@ -325,41 +401,59 @@ PangoLayout* TCanvasContext::LayoutFor(const TFont& font) {
         pango_attr_list_unref(attrs);
         LayoutFont = &font;
         LayoutRevision = font.Revision();
+        MeasureValid = false;
     }
     return Layout;
 }
 
+const PangoRectangle& TCanvasContext::Measure(const TFont& font, const std::string& text) {
+    PangoLayout* layout = LayoutFor(font);
+    if (!MeasureValid || MeasuredText != text) {
+        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+        pango_layout_get_pixel_extents(layout, nullptr, &Measured);
+        MeasuredText = text;
+        MeasureValid = true;
+    }
+    return Measured;
+}
+
 } // namespace detail
 
-TCanvas::TCanvas() : font_(std::make_unique<TFont>()), pen_(std::make_unique<TPen>()), brush_(std::make_unique<TBrush>()) {}
+TCanvas::TCanvas()
+    : font_(std::make_unique<TFont>()), pen_(std::make_unique<TPen>()),
+      brush_(std::make_unique<TBrush>()) {}
 
 TCanvas::~TCanvas() = default;
 
-void TCanvas::Changing() { OnChanging(this); }
-void TCanvas::Changed() { OnChange(this); }
+void TCanvas::Changing() {
+    OnChanging(this);
+}
+void TCanvas::Changed() {
+    OnChange(this);
+}
 
-void TCanvas::FreeContext() noexcept { context_.reset(); }
+void TCanvas::FreeContext() noexcept {
+    context_.reset();
+}
 
-bool TCanvas::HandleAllocated() const noexcept { return context_ != nullptr; }
+bool TCanvas::HandleAllocated() const noexcept {
+    return context_ != nullptr;
+}
 
 detail::TCanvasContext& TCanvas::Context() {
-    if (!context_ && storedHandle_ == 0)
-        CreateHandle();
-    if (!context_)
-        throw EInvalidOperation("Canvas does not allow drawing");
+    if (!context_ && storedHandle_ == 0) CreateHandle();
+    if (!context_) throw EInvalidOperation("Canvas does not allow drawing");
     return *context_;
 }
 
 void TCanvas::Refresh() {
-    if (context_)
-        context_->LayoutFont = nullptr;
+    if (context_) context_->LayoutFont = nullptr;
 }
 
 template <class F> void TCanvas::Paint(F&& draw) {
     TObjectGuard alive(this);
     Changing();
-    if (!alive.Alive())
-        return;
+    if (!alive.Alive()) return;
     auto& c = Context();
     cairo_save(c.Cr);
     draw(c.Cr);
@@ -368,17 +462,16 @@ template <class F> void TCanvas::Paint(F&& draw) {
 }
 
 std::intptr_t TCanvas::Handle() {
-    if (!context_ && storedHandle_ == 0)
-        CreateHandle();
+    if (!context_ && storedHandle_ == 0) CreateHandle();
     return context_ ? context_->Handle : storedHandle_;
 }
 
 void TCanvas::SetHandle(std::intptr_t value) {
-    if (context_ && context_->Handle == value)
-        return;
+    if (context_ && context_->Handle == value) return;
     // A number is only ever looked up in the registry; another canvas's
     // live context gives us its surface, anything else is just kept.
-    auto* other = static_cast<detail::TCanvasContext*>(detail::HandleOwner(value, detail::THandleKind::DeviceContext));
+    auto* other = static_cast<detail::TCanvasContext*>(
+        detail::HandleOwner(value, detail::THandleKind::DeviceContext));
     cairo_surface_t* surface = other ? cairo_surface_reference(other->Surface) : nullptr;
     context_.reset();
     storedHandle_ = value;
@@ -394,20 +487,20 @@ void TCanvas::Lock() {
 }
 
 bool TCanvas::TryLock() {
-    if (!lock_.try_lock())
-        return false;
+    if (!lock_.try_lock()) return false;
     ++lockCount_;
     return true;
 }
 
 void TCanvas::Unlock() {
-    if (lockCount_ == 0)
-        return;
+    if (lockCount_ == 0) return;
     --lockCount_;
     lock_.unlock();
 }
 
-void TCanvas::MoveTo(int x, int y) { penPos_ = Point(x, y); }
+void TCanvas::MoveTo(int x, int y) {
+    penPos_ = Point(x, y);
+}
 
 void TCanvas::LineTo(int x, int y) {
     TPoint pts[] = {penPos_, Point(x, y)};
@@ -416,13 +509,12 @@ void TCanvas::LineTo(int x, int y) {
             LinePath(cr, pts, std::max(1, pen_->Width()));
             cairo_stroke(cr);
         }
+        penPos_ = pts[1]; // before OnChange, whose handler may free the canvas
     });
-    penPos_ = Point(x, y);
 }
 
 void TCanvas::Polyline(std::span<const TPoint> points) {
-    if (points.size() < 2)
-        return;
+    if (points.size() < 2) return;
     Paint([&](cairo_t* cr) {
         if (UsePen(cr, *pen_)) {
             LinePath(cr, points, std::max(1, pen_->Width()));
@@ -432,8 +524,7 @@ void TCanvas::Polyline(std::span<const TPoint> points) {
 }
 
 void TCanvas::Polygon(std::span<const TPoint> points) {
-    if (points.size() < 2)
-        return;
+    if (points.size() < 2) return;
     Paint([&](cairo_t* cr) {
         auto path = [&](double offset) {
             cairo_move_to(cr, points[0].X + offset, points[0].Y + offset);
@@ -450,14 +541,17 @@ void TCanvas::Polygon(std::span<const TPoint> points) {
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     Paint([&](cairo_t* cr) {
         cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
-        FillAndStroke(cr, *this, [&] { cairo_rectangle(cr, x1 + 0.5, y1 + 0.5, x2 - x1 - 1, y2 - y1 - 1); });
+        FillAndStroke(cr, *this,
+                      [&] { cairo_rectangle(cr, x1 + 0.5, y1 + 0.5, x2 - x1 - 1, y2 - y1 - 1); });
     });
 }
 
 void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
     Paint([&](cairo_t* cr) {
         RoundRectPath(cr, x1, y1, x2, y2, x3 / 2.0, y3 / 2.0);
-        FillAndStroke(cr, *this, [&] { RoundRectPath(cr, x1 + 0.5, y1 + 0.5, x2 - 0.5, y2 - 0.5, x3 / 2.0, y3 / 2.0); });
+        FillAndStroke(cr, *this, [&] {
+            RoundRectPath(cr, x1 + 0.5, y1 + 0.5, x2 - 0.5, y2 - 0.5, x3 / 2.0, y3 / 2.0);
+        });
     });
 }
 
@@ -480,14 +574,16 @@ void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
 void TCanvas::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
     Paint([&](cairo_t* cr) {
         ArcPath(cr, x1, y1, x2, y2, x3, y3, x4, y4, 0, ArcKind::Chord);
-        FillAndStroke(cr, *this, [&] { ArcPath(cr, x1, y1, x2, y2, x3, y3, x4, y4, 0.5, ArcKind::Chord); });
+        FillAndStroke(cr, *this,
+                      [&] { ArcPath(cr, x1, y1, x2, y2, x3, y3, x4, y4, 0.5, ArcKind::Chord); });
     });
 }
 
 void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
     Paint([&](cairo_t* cr) {
         ArcPath(cr, x1, y1, x2, y2, x3, y3, x4, y4, 0, ArcKind::Pie);
-        FillAndStroke(cr, *this, [&] { ArcPath(cr, x1, y1, x2, y2, x3, y3, x4, y4, 0.5, ArcKind::Pie); });
+        FillAndStroke(cr, *this,
+                      [&] { ArcPath(cr, x1, y1, x2, y2, x3, y3, x4, y4, 0.5, ArcKind::Pie); });
     });
 }
 
@@ -501,8 +597,7 @@ void TCanvas::FillRect(const TRect& r) {
 }
 
 void TCanvas::FrameRect(const TRect& r) {
-    if (r.Width() <= 0 || r.Height() <= 0)
-        return;
+    if (r.Width() <= 0 || r.Height() <= 0) return;
     Paint([&](cairo_t* cr) {
         if (UseBrush(cr, *brush_, pmCopy)) {
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -515,13 +610,9 @@ void TCanvas::FrameRect(const TRect& r) {
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
-    int width = 0;
     Paint([&](cairo_t* cr) {
-        PangoLayout* layout = context_->LayoutFor(*font_);
-        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-        PangoRectangle ink, logical;
-        pango_layout_get_pixel_extents(layout, &ink, &logical);
-        width = logical.width;
+        const PangoRectangle logical = context_->Measure(*font_, text);
+        PangoLayout* layout = context_->Layout;
         if (brush_->Style() != bsClear) {
             detail::SetSourceColor(cr, brush_->Color());
             cairo_rectangle(cr, x, y, logical.width, logical.height);
@@ -530,8 +621,8 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
         detail::SetSourceColor(cr, font_->Color());
         cairo_move_to(cr, x, y);
         pango_cairo_show_layout(cr, layout);
+        penPos_ = Point(x + logical.width, y);
     });
-    penPos_ = Point(x + width, y);
 }
 
 void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
@@ -542,8 +633,8 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
             detail::SetSourceColor(cr, brush_->Color());
             cairo_paint(cr);
         }
-        PangoLayout* layout = context_->LayoutFor(*font_);
-        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+        context_->Measure(*font_, text); // lays out `text`
+        PangoLayout* layout = context_->Layout;
         detail::SetSourceColor(cr, font_->Color());
         cairo_move_to(cr, x, y);
         pango_cairo_show_layout(cr, layout);
@@ -551,63 +642,53 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
 }
 
 int TCanvas::TextWidth(const std::string& text) {
-    PangoLayout* layout = Context().LayoutFor(*font_);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    return logical.width;
+    return Context().Measure(*font_, text).width;
 }
 
 int TCanvas::TextHeight(const std::string& text) {
-    PangoLayout* layout = Context().LayoutFor(*font_);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    return logical.height;
+    return Context().Measure(*font_, text).height;
 }
 
 void TCanvas::Draw(int x, int y, TGraphic* graphic) {
-    if (!graphic || graphic->Empty())
-        return;
+    if (!graphic || graphic->Empty()) return;
     StretchDraw(Bounds(x, y, graphic->Width(), graphic->Height()), graphic);
 }
 
 void TCanvas::StretchDraw(const TRect& r, TGraphic* graphic) {
-    if (!graphic)
-        return;
+    if (!graphic) return;
     Paint([&](cairo_t*) { graphic->Draw(this, r); });
 }
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) {
-    if (!canvas)
-        return;
+    if (!canvas) return;
     int sw = std::abs(source.Width()), sh = std::abs(source.Height());
     Paint([&](cairo_t* cr) {
-        cairo_rectangle(cr, std::min(dest.Left, dest.Right), std::min(dest.Top, dest.Bottom), std::abs(dest.Width()),
-                        std::abs(dest.Height()));
+        cairo_rectangle(cr, std::min(dest.Left, dest.Right), std::min(dest.Top, dest.Bottom),
+                        std::abs(dest.Width()), std::abs(dest.Height()));
         if (copyMode_ == cmBlackness || copyMode_ == cmWhiteness || copyMode_ == cmDstInvert) {
             detail::SetSourceColor(cr, copyMode_ == cmBlackness ? clBlack : clWhite);
-            cairo_set_operator(cr, copyMode_ == cmDstInvert ? CAIRO_OPERATOR_DIFFERENCE : CAIRO_OPERATOR_SOURCE);
+            cairo_set_operator(cr, copyMode_ == cmDstInvert ? CAIRO_OPERATOR_DIFFERENCE
+                                                            : CAIRO_OPERATOR_SOURCE);
             cairo_fill(cr);
             return;
         }
-        if (sw == 0 || sh == 0)
-            return;
+        if (sw == 0 || sh == 0) return;
         cairo_clip(cr);
         // A snapshot of the source area, so a canvas can copy onto itself.
         cairo_surface_t* snap = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sw, sh);
         cairo_t* s = cairo_create(snap);
-        cairo_set_source_surface(s, detail::TCanvasContext::Of(*canvas).Surface, -std::min(source.Left, source.Right),
+        cairo_set_source_surface(s, detail::TCanvasContext::Of(*canvas).Surface,
+                                 -std::min(source.Left, source.Right),
                                  -std::min(source.Top, source.Bottom));
         cairo_set_operator(s, CAIRO_OPERATOR_SOURCE);
         cairo_paint(s);
         cairo_destroy(s);
-        if (copyMode_ == cmNotSrcCopy)
-            InvertImage(snap);
+        if (copyMode_ == cmNotSrcCopy) InvertImage(snap);
         cairo_translate(cr, dest.Left, dest.Top);
         cairo_scale(cr, static_cast<double>(dest.Width()) / source.Width(),
                     static_cast<double>(dest.Height()) / source.Height());
-        cairo_set_source_surface(cr, snap, source.Width() < 0 ? -sw : 0, source.Height() < 0 ? -sh : 0);
+        cairo_set_source_surface(cr, snap, source.Width() < 0 ? -sw : 0,
+                                 source.Height() < 0 ? -sh : 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
         cairo_set_operator(cr, detail::CopyOperator(copyMode_));
         cairo_paint(cr);
@@ -617,13 +698,15 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) 
 
 TColor TCanvas::Pixels(int x, int y) {
     cairo_surface_t* s = Context().Surface;
-    if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE)
-        return CLR_INVALID;
-    if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) || y >= cairo_image_surface_get_height(s))
+    if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return CLR_INVALID;
+    if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) ||
+        y >= cairo_image_surface_get_height(s))
         return CLR_INVALID;
     cairo_surface_flush(s);
-    const unsigned char* row = cairo_image_surface_get_data(s) + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
-    return detail::FromPixel(reinterpret_cast<const std::uint32_t*>(row)[x], cairo_image_surface_get_format(s));
+    const unsigned char* row = cairo_image_surface_get_data(s) +
+                               static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
+    return detail::FromPixel(reinterpret_cast<const std::uint32_t*>(row)[x],
+                             cairo_image_surface_get_format(s));
 }
 
 void TCanvas::SetPixels(int x, int y, TColor color) {
@@ -635,10 +718,12 @@ void TCanvas::SetPixels(int x, int y, TColor color) {
             cairo_fill(cr);
             return;
         }
-        if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) || y >= cairo_image_surface_get_height(s))
+        if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) ||
+            y >= cairo_image_surface_get_height(s))
             return;
         cairo_surface_flush(s);
-        unsigned char* row = cairo_image_surface_get_data(s) + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
+        unsigned char* row = cairo_image_surface_get_data(s) +
+                             static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
         reinterpret_cast<std::uint32_t*>(row)[x] = detail::ToPixel(color);
         cairo_surface_mark_dirty_rectangle(s, x, y, 1, 1);
     });
@@ -648,7 +733,8 @@ TRect TCanvas::ClipRect() {
     double x1, y1, x2, y2;
     cairo_clip_extents(Context().Cr, &x1, &y1, &x2, &y2);
     auto clamp = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)); };
-    return Rect(clamp(std::floor(x1)), clamp(std::floor(y1)), clamp(std::ceil(x2)), clamp(std::ceil(y2)));
+    return Rect(clamp(std::floor(x1)), clamp(std::floor(y1)), clamp(std::ceil(x2)),
+                clamp(std::ceil(y2)));
 }
 
 } // namespace vcl

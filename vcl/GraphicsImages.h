@@ -64,7 +64,8 @@ protected:
     /// Sets `Modified` and fires `OnChange`.
     virtual void Changed();
     /// Fires `OnProgress`.
-    void Progress(TProgressStage stage, std::uint8_t percent, bool redrawNow, const TRect& r, const std::string& msg);
+    void Progress(TProgressStage stage, std::uint8_t percent, bool redrawNow, const TRect& r,
+                  const std::string& msg);
 
 private:
     bool modified_ = false;
@@ -75,7 +76,17 @@ private:
 /// Bit depths of a bitmap. pf32bit keeps alpha; pf1bit keeps black and
 /// white only (every change is reduced to the nearer of the two); the
 /// others hold 24-bit colour.
-enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum TPixelFormat {
+    pfDevice,
+    pf1bit,
+    pf4bit,
+    pf8bit,
+    pf15bit,
+    pf16bit,
+    pf24bit,
+    pf32bit,
+    pfCustom
+};
 /// Where a bitmap's transparent colour comes from: its bottom-left pixel
 /// (tmAuto) or `TransparentColor` (tmFixed).
 enum TTransparentMode { tmAuto, tmFixed };
@@ -153,8 +164,8 @@ protected:
 private:
     friend class TBitmapCanvas;
     friend struct detail::TImageAccess;
-    void Unshare();                          // copy the pixels when others share them
-    void NewImage(_cairo_surface* surface);  // adopt a surface as our own image
+    void Unshare();                         // copy the pixels when others share them
+    void NewImage(_cairo_surface* surface); // adopt a surface as our own image
     TBitmapImage* image_;
     mutable std::unique_ptr<TCanvas> canvas_;
     TPixelFormat pixelFormat_ = pfDevice;
@@ -287,8 +298,8 @@ public:
     /// `referenceDevice` is kept for hosts.
     TMetafileCanvas(TMetafile* metafile, std::intptr_t referenceDevice);
     /// The same with the creator and description texts of the recording.
-    TMetafileCanvas(TMetafile* metafile, std::intptr_t referenceDevice, const std::string& createdBy,
-                    const std::string& description);
+    TMetafileCanvas(TMetafile* metafile, std::intptr_t referenceDevice,
+                    const std::string& createdBy, const std::string& description);
     /// Hands the recording to the metafile (when it still exists).
     ~TMetafileCanvas() override;
 
@@ -354,7 +365,8 @@ public:
     /// Writes the graphic (nothing when empty).
     void SaveToFile(const std::string& fileName);
     /// Registers the graphic class that reads files with `extension` (no dot).
-    static void RegisterFileFormat(const std::string& extension, const std::string& description, TClass graphicClass);
+    static void RegisterFileFormat(const std::string& extension, const std::string& description,
+                                   TClass graphicClass);
 
     TNotifyEvent OnChange;     ///< the graphic changed or was replaced
     TProgressEvent OnProgress; ///< progress of the graphic while loading
@@ -367,8 +379,8 @@ private:
     template <class T> T* ForceType() const;
     void Replace(std::unique_ptr<TGraphic> graphic);
     void GraphicChanged(TObject* sender);
-    void GraphicProgress(TObject* sender, TProgressStage stage, std::uint8_t percent, bool redrawNow,
-                         const TRect& r, const std::string& msg);
+    void GraphicProgress(TObject* sender, TProgressStage stage, std::uint8_t percent,
+                         bool redrawNow, const TRect& r, const std::string& msg);
     mutable std::unique_ptr<TGraphic> graphic_;
 };
 

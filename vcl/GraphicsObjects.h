@@ -7,6 +7,7 @@
 #include "vcl/Types.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,39 +25,43 @@ constexpr TColor RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept {
     return static_cast<TColor>(r | (g << 8) | (b << 16));
 }
 /// The system colour with index `index`.
-constexpr TColor SystemColor(int index) noexcept { return static_cast<TColor>(0xFF000000u | static_cast<unsigned>(index)); }
+constexpr TColor SystemColor(int index) noexcept {
+    return static_cast<TColor>(0xFF000000u | static_cast<unsigned>(index));
+}
 
-inline constexpr TColor clSystemColor = static_cast<TColor>(0xFF000000u); ///< flag of the system colours
-inline constexpr TColor clScrollBar = SystemColor(0);                  ///< scroll bar background
-inline constexpr TColor clBackground = SystemColor(1);                 ///< desktop background
-inline constexpr TColor clActiveCaption = SystemColor(2);              ///< active title bar
-inline constexpr TColor clInactiveCaption = SystemColor(3);            ///< inactive title bar
-inline constexpr TColor clMenu = SystemColor(4);                       ///< menu background
-inline constexpr TColor clWindow = SystemColor(5);                     ///< window background
-inline constexpr TColor clWindowFrame = SystemColor(6);                ///< window frame
-inline constexpr TColor clMenuText = SystemColor(7);                   ///< menu text
-inline constexpr TColor clWindowText = SystemColor(8);                 ///< window text
-inline constexpr TColor clCaptionText = SystemColor(9);                ///< active title text
-inline constexpr TColor clActiveBorder = SystemColor(10);              ///< active border
-inline constexpr TColor clInactiveBorder = SystemColor(11);            ///< inactive border
-inline constexpr TColor clAppWorkSpace = SystemColor(12);              ///< application workspace
-inline constexpr TColor clHighlight = SystemColor(13);                 ///< selection background
-inline constexpr TColor clHighlightText = SystemColor(14);             ///< selection text
-inline constexpr TColor clBtnFace = SystemColor(15);                   ///< button face
-inline constexpr TColor clBtnShadow = SystemColor(16);                 ///< button shadow
-inline constexpr TColor clGrayText = SystemColor(17);                  ///< disabled text
-inline constexpr TColor clBtnText = SystemColor(18);                   ///< button text
-inline constexpr TColor clInactiveCaptionText = SystemColor(19);       ///< inactive title text
-inline constexpr TColor clBtnHighlight = SystemColor(20);              ///< button highlight
-inline constexpr TColor cl3DDkShadow = SystemColor(21);                ///< dark 3D shadow
-inline constexpr TColor cl3DLight = SystemColor(22);                   ///< 3D light
-inline constexpr TColor clInfoText = SystemColor(23);                  ///< tooltip text
-inline constexpr TColor clInfoBk = SystemColor(24);                    ///< tooltip background
-inline constexpr TColor clHotLight = SystemColor(26);                  ///< hot-tracked item
-inline constexpr TColor clGradientActiveCaption = SystemColor(27);     ///< gradient of the active title
-inline constexpr TColor clGradientInactiveCaption = SystemColor(28);   ///< gradient of the inactive title
-inline constexpr TColor clMenuHighlight = SystemColor(29);             ///< highlighted menu item
-inline constexpr TColor clMenuBar = SystemColor(30);                   ///< menu bar background
+inline constexpr TColor clSystemColor =
+    static_cast<TColor>(0xFF000000u);                              ///< flag of the system colours
+inline constexpr TColor clScrollBar = SystemColor(0);              ///< scroll bar background
+inline constexpr TColor clBackground = SystemColor(1);             ///< desktop background
+inline constexpr TColor clActiveCaption = SystemColor(2);          ///< active title bar
+inline constexpr TColor clInactiveCaption = SystemColor(3);        ///< inactive title bar
+inline constexpr TColor clMenu = SystemColor(4);                   ///< menu background
+inline constexpr TColor clWindow = SystemColor(5);                 ///< window background
+inline constexpr TColor clWindowFrame = SystemColor(6);            ///< window frame
+inline constexpr TColor clMenuText = SystemColor(7);               ///< menu text
+inline constexpr TColor clWindowText = SystemColor(8);             ///< window text
+inline constexpr TColor clCaptionText = SystemColor(9);            ///< active title text
+inline constexpr TColor clActiveBorder = SystemColor(10);          ///< active border
+inline constexpr TColor clInactiveBorder = SystemColor(11);        ///< inactive border
+inline constexpr TColor clAppWorkSpace = SystemColor(12);          ///< application workspace
+inline constexpr TColor clHighlight = SystemColor(13);             ///< selection background
+inline constexpr TColor clHighlightText = SystemColor(14);         ///< selection text
+inline constexpr TColor clBtnFace = SystemColor(15);               ///< button face
+inline constexpr TColor clBtnShadow = SystemColor(16);             ///< button shadow
+inline constexpr TColor clGrayText = SystemColor(17);              ///< disabled text
+inline constexpr TColor clBtnText = SystemColor(18);               ///< button text
+inline constexpr TColor clInactiveCaptionText = SystemColor(19);   ///< inactive title text
+inline constexpr TColor clBtnHighlight = SystemColor(20);          ///< button highlight
+inline constexpr TColor cl3DDkShadow = SystemColor(21);            ///< dark 3D shadow
+inline constexpr TColor cl3DLight = SystemColor(22);               ///< 3D light
+inline constexpr TColor clInfoText = SystemColor(23);              ///< tooltip text
+inline constexpr TColor clInfoBk = SystemColor(24);                ///< tooltip background
+inline constexpr TColor clHotLight = SystemColor(26);              ///< hot-tracked item
+inline constexpr TColor clGradientActiveCaption = SystemColor(27); ///< gradient of the active title
+inline constexpr TColor clGradientInactiveCaption =
+    SystemColor(28);                                       ///< gradient of the inactive title
+inline constexpr TColor clMenuHighlight = SystemColor(29); ///< highlighted menu item
+inline constexpr TColor clMenuBar = SystemColor(30);       ///< menu bar background
 
 inline constexpr TColor clBlack = 0x000000;      ///< black
 inline constexpr TColor clMaroon = 0x000080;     ///< maroon
@@ -88,6 +93,25 @@ inline constexpr TColor clDefault = 0x20000000;  ///< the default colour of the 
 /// black), any other colour unchanged.
 TColor ColorToRGB(TColor color) noexcept;
 
+/// A named colour: its value and identifier ("clRed").
+struct TColorIdent {
+    TColor Value;     ///< the colour
+    const char* Name; ///< its identifier
+};
+/// Every named colour in the framework's order: the standard colours, then
+/// clDefault, clNone and the system colours (clLtGray and clDkGray are
+/// aliases and not listed).
+std::span<const TColorIdent> ColorIdents() noexcept;
+/// The identifier of a named colour; false when it has none.
+bool ColorToIdent(TColor color, std::string& ident);
+/// The colour an identifier names (ASCII case ignored); false when none.
+bool IdentToColor(const std::string& ident, TColor& color);
+/// The identifier of a named colour, else "$" and eight hexadecimal digits.
+std::string ColorToString(TColor color);
+/// The colour of an identifier or an integer ("$" hexadecimal or decimal);
+/// anything else raises EConvertError "'%s' is not a valid integer value".
+TColor StringToColor(const std::string& text);
+
 /// `number * numerator / denominator`, rounded half away from zero (0 when
 /// `denominator` is 0), as the framework scales sizes.
 int MulDiv(int number, int numerator, int denominator) noexcept;
@@ -111,11 +135,34 @@ enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psIns
 /// exact; pmXor and pmNotXor combine by difference, pmMerge… by lightening
 /// and pmMask… by darkening, the nearest operators cairo offers.
 enum TPenMode {
-    pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
-    pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
+    pmBlack,
+    pmWhite,
+    pmNop,
+    pmNot,
+    pmCopy,
+    pmNotCopy,
+    pmMergePenNot,
+    pmMaskPenNot,
+    pmMergeNotPen,
+    pmMaskNotPen,
+    pmMerge,
+    pmNotMerge,
+    pmMask,
+    pmNotMask,
+    pmXor,
+    pmNotXor
 };
 /// Brush fill styles: solid, clear (no fill) and the hatches.
-enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+enum TBrushStyle {
+    bsSolid,
+    bsClear,
+    bsHorizontal,
+    bsVertical,
+    bsFDiagonal,
+    bsBDiagonal,
+    bsCross,
+    bsDiagCross
+};
 
 /// Screen resolution of the headless display: pixels per inch.
 inline constexpr int ScreenLogPixels = 96;

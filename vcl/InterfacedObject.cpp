@@ -2,7 +2,13 @@
 
 namespace vcl {
 
-VCL_DEFINE_CLASS(TInterfacedObject, TObject, "System", {}, false, nullptr)
+namespace {
+constexpr TPropInfo kInterfacedObjectProps[] = {
+    Prop<&TInterfacedObject::RefCount>("RefCount", tkInteger, "Integer").AsPublic(),
+};
+} // namespace
+
+VCL_DEFINE_CLASS(TInterfacedObject, TObject, "System", kInterfacedObjectProps, false, nullptr)
 
 int TInterfacedObject::_Release() noexcept {
     int count = refCount_.load(std::memory_order_acquire);

@@ -5,9 +5,39 @@
 
 namespace vcl {
 
-VCL_DEFINE_CLASS(TList, TObject, "Classes", {}, false, nullptr)
+namespace {
+// The items of a list are untyped pointers: scripts see them as opaque
+// numbers, never as objects.
+constexpr TPropInfo kListProps[] = {
+    Prop<&TList::Capacity, &TList::SetCapacity>("Capacity", tkInteger, "Integer").AsPublic(),
+    Prop<&TList::Count, &TList::SetCount>("Count", tkInteger, "Integer").AsPublic(),
+    NotHandled("List", "PPointerList", true),
+};
+constexpr TMethodInfo kListMethods[] = {
+    Method<&TList::Add>("Add"),
+    Method<&TList::Insert>("Insert"),
+    Method<&TList::Delete>("Delete"),
+    Method<&TList::Clear>("Clear"),
+    Method<&TList::IndexOf>("IndexOf"),
+    Method<&TList::Exchange>("Exchange"),
+    Method<&TList::Move>("Move"),
+    Method<&TList::Remove>("Remove"),
+    Method<&TList::Items>("Items"),
+    Method<&TList::SetItems>("SetItems"),
+};
+constexpr TPropInfo kBitsProps[] = {
+    Prop<&TBits::Size, &TBits::SetSize>("Size", tkInteger, "Integer").AsPublic(),
+};
+constexpr TMethodInfo kBitsMethods[] = {
+    Method<&TBits::Bits>("Bits"),
+    Method<&TBits::SetBits>("SetBits"),
+    Method<&TBits::OpenBit>("OpenBit"),
+};
+} // namespace
+
+VCL_DEFINE_CLASS_METHODS(TList, TObject, "Classes", kListProps, false, nullptr, kListMethods)
 VCL_DEFINE_CLASS(TThreadList, TObject, "Classes", {}, false, nullptr)
-VCL_DEFINE_CLASS(TBits, TObject, "Classes", {}, false, nullptr)
+VCL_DEFINE_CLASS_METHODS(TBits, TObject, "Classes", kBitsProps, false, nullptr, kBitsMethods)
 
 namespace {
 [[noreturn]] void ListError(const char* format, int value) { throw EListError(Format(format, {value})); }

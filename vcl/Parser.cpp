@@ -7,7 +7,14 @@
 
 namespace vcl {
 
-VCL_DEFINE_CLASS(TParser, TObject, "Classes", {}, false, nullptr)
+namespace {
+constexpr TPropInfo kParserProps[] = {
+    Prop<&TParser::SourceLine>("SourceLine", tkInteger, "Integer").AsPublic(),
+    NotHandled("Token", "Char", true),
+};
+} // namespace
+
+VCL_DEFINE_CLASS(TParser, TObject, "Classes", kParserProps, false, nullptr)
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "vcl/Streams.h"
 
+#include "vcl/Component.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,12 +17,71 @@
 
 namespace vcl {
 
-VCL_DEFINE_CLASS(TStream, TObject, "Classes", {}, false, nullptr)
-VCL_DEFINE_CLASS(THandleStream, TStream, "Classes", {}, false, nullptr)
+namespace {
+// Buffers as a script holds them: a read gives the bytes read, a write
+// takes a bytes-like object and returns the count written.
+// The buffer grows with what arrives, so a large count costs no more than
+// the bytes the stream really has.
+TByteString ReadBytes(TStream* s, std::int64_t count) {
+    constexpr std::int64_t kChunk = 1 << 16;
+    TByteString out;
+    while (count > 0) {
+        const std::int64_t want = std::min(count, kChunk);
+        const std::size_t at = out.Data.size();
+        out.Data.resize(at + static_cast<std::size_t>(want));
+        const std::int64_t got = s->Read(out.Data.data() + at, want);
+        out.Data.resize(at + static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+        if (got < want)
+            break;
+        count -= got;
+    }
+    return out;
+}
+std::int64_t WriteBytes(TStream* s, const TByteString& data) {
+    return s->Write(data.Data.data(), static_cast<std::int64_t>(data.Data.size()));
+}
+std::int64_t CopyFromStream(TStream* s, TStream& source, std::int64_t count) { return s->CopyFrom(&source, count); }
+void WriteComponentTo(TStream* s, TComponent& instance) { s->WriteComponent(&instance); }
+
+constexpr TPropInfo kStreamProps[] = {
+    Prop<&TStream::Position, &TStream::SetPosition>("Position", tkInt64, "Int64").AsPublic(),
+    Prop<&TStream::Size, &TStream::SetSize>("Size", tkInt64, "Int64").AsPublic(),
+};
+constexpr TMethodInfo kStreamMethods[] = {
+    Method<&ReadBytes>("Read"),
+    Method<&WriteBytes>("Write"),
+    Method<&TStream::Seek>("Seek"),
+    Method<&CopyFromStream>("CopyFrom"),
+    Method<&TStream::ReadComponent>("ReadComponent"),
+    Method<&WriteComponentTo>("WriteComponent"),
+};
+constexpr TPropInfo kHandleStreamProps[] = {
+    Prop<&THandleStream::Handle>("Handle", tkInteger, "THandle").AsPublic(),
+};
+constexpr TPropInfo kCustomMemoryStreamProps[] = {
+    NotHandled("Memory", "Pointer", true),
+};
+constexpr TMethodInfo kCustomMemoryStreamMethods[] = {
+    Method<&TCustomMemoryStream::SaveToStream>("SaveToStream"),
+    Method<&TCustomMemoryStream::SaveToFile>("SaveToFile"),
+};
+constexpr TMethodInfo kMemoryStreamMethods[] = {
+    Method<&TMemoryStream::Clear>("Clear"),
+    Method<&TMemoryStream::LoadFromStream>("LoadFromStream"),
+    Method<&TMemoryStream::LoadFromFile>("LoadFromFile"),
+};
+constexpr TPropInfo kStringStreamProps[] = {
+    Prop<&TStringStream::DataString>("DataString", tkLString, "string").AsPublic(),
+};
+} // namespace
+
+VCL_DEFINE_CLASS_METHODS(TStream, TObject, "Classes", kStreamProps, false, nullptr, kStreamMethods)
+VCL_DEFINE_CLASS(THandleStream, TStream, "Classes", kHandleStreamProps, false, nullptr)
 VCL_DEFINE_CLASS(TFileStream, THandleStream, "Classes", {}, false, nullptr)
-VCL_DEFINE_CLASS(TCustomMemoryStream, TStream, "Classes", {}, false, nullptr)
-VCL_DEFINE_CLASS(TMemoryStream, TCustomMemoryStream, "Classes", {}, false, nullptr)
-VCL_DEFINE_CLASS(TStringStream, TStream, "Classes", {}, false, nullptr)
+VCL_DEFINE_CLASS_METHODS(TCustomMemoryStream, TStream, "Classes", kCustomMemoryStreamProps, false, nullptr,
+                         kCustomMemoryStreamMethods)
+VCL_DEFINE_CLASS_METHODS(TMemoryStream, TCustomMemoryStream, "Classes", {}, false, nullptr, kMemoryStreamMethods)
+VCL_DEFINE_CLASS(TStringStream, TStream, "Classes", kStringStreamProps, false, nullptr)
 VCL_DEFINE_CLASS(TResourceStream, TCustomMemoryStream, "Classes", {}, false, nullptr)
 VCL_DEFINE_CLASS(TStreamAdapter, TInterfacedObject, "Classes", {}, false, nullptr)
 

@@ -1,14 +1,94 @@
 #include "vcl/StringList.h"
 
 #include "vcl/Lists.h"
+#include "vcl/Streams.h"
 
 #include <algorithm>
 #include <exception>
 
 namespace vcl {
 
-VCL_DEFINE_CLASS(TStrings, TPersistent, "Classes", {}, true, nullptr)
-VCL_DEFINE_CLASS(TStringList, TStrings, "Classes", {}, true, nullptr)
+namespace {
+// Members a script needs that the string lists spell differently.
+int IndexOfName(const TStrings* s, const std::string& name) {
+    for (int i = 0, n = s->Count(); i < n; ++i) {
+        const std::string line = s->Strings(i);
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos && SameText(std::string_view(line).substr(0, eq), name))
+            return i;
+    }
+    return -1;
+}
+std::string Values(const TStrings* s, const std::string& name) {
+    const int i = IndexOfName(s, name);
+    if (i < 0)
+        return "";
+    const std::string line = s->Strings(i);
+    return line.substr(line.find('=') + 1);
+}
+// An empty value removes the line, as the framework does.
+void SetValues(TStrings* s, const std::string& name, const std::string& value) {
+    const int i = IndexOfName(s, name);
+    if (value.empty()) {
+        if (i >= 0)
+            s->Delete(i);
+    } else if (i >= 0) {
+        s->SetStrings(i, name + "=" + value);
+    } else {
+        s->Add(name + "=" + value);
+    }
+}
+std::tuple<bool, int> Find(const TStringList* s, const std::string& value) {
+    int index = 0;
+    const bool found = s->Find(value, index);
+    return {found, index};
+}
+
+constexpr TPropInfo kStringsProps[] = {
+    Prop<&TStrings::Capacity, &TStrings::SetCapacity>("Capacity", tkInteger, "Integer").AsPublic(),
+    Prop<&TStrings::CommaText, &TStrings::SetCommaText>("CommaText", tkLString, "string").AsPublic(),
+    Prop<&TStrings::Count>("Count", tkInteger, "Integer").AsPublic(),
+    Prop<&TStrings::Text, &TStrings::SetText>("Text", tkLString, "string").AsPublic(),
+    NotHandled("StringsAdapter", "IStringsAdapter", false),
+};
+constexpr TMethodInfo kStringsMethods[] = {
+    Method<&TStrings::Add>("Add"),
+    Method<&TStrings::Insert>("Insert"),
+    Method<&TStrings::Delete>("Delete"),
+    Method<&TStrings::Clear>("Clear"),
+    Method<&TStrings::IndexOf>("IndexOf"),
+    Method<&TStrings::Exchange>("Exchange"),
+    Method<&TStrings::Move>("Move"),
+    Method<&TStrings::BeginUpdate>("BeginUpdate"),
+    Method<&TStrings::EndUpdate>("EndUpdate"),
+    Method<&TStrings::Strings>("Strings"),
+    Method<&TStrings::SetStrings>("SetStrings"),
+    Method<&TStrings::AddStrings>("AddStrings"),
+    Method<&TStrings::LoadFromFile>("LoadFromFile"),
+    Method<&TStrings::SaveToFile>("SaveToFile"),
+    Method<&TStrings::LoadFromStream>("LoadFromStream"),
+    Method<&TStrings::SaveToStream>("SaveToStream"),
+    Method<&IndexOfName>("IndexOfName"),
+    Method<&Values>("Values"),
+    Method<&SetValues>("SetValues"),
+};
+constexpr const char* kDuplicatesNames[] = {"dupIgnore", "dupAccept", "dupError"};
+constexpr TPropInfo kStringListProps[] = {
+    Prop<&TStringList::Duplicates, &TStringList::SetDuplicates>("Duplicates", tkEnumeration, "TDuplicates")
+        .WithNames(kDuplicatesNames)
+        .AsPublic(),
+    Prop<&TStringList::Sorted, &TStringList::SetSorted>("Sorted", tkEnumeration, "Boolean").AsPublic(),
+    Field<&TStringList::OnChange>("OnChange", tkMethod, "TNotifyEvent").AsPublic(),
+    Field<&TStringList::OnChanging>("OnChanging", tkMethod, "TNotifyEvent").AsPublic(),
+};
+constexpr TMethodInfo kStringListMethods[] = {
+    Method<&TStringList::Sort>("Sort"),
+    Method<&Find>("Find"),
+};
+} // namespace
+
+VCL_DEFINE_CLASS_METHODS(TStrings, TPersistent, "Classes", kStringsProps, true, nullptr, kStringsMethods)
+VCL_DEFINE_CLASS_METHODS(TStringList, TStrings, "Classes", kStringListProps, true, nullptr, kStringListMethods)
 
 // --- TStrings ----------------------------------------------------------------
 

@@ -2,7 +2,22 @@
 
 namespace vcl {
 
-constinit const TClassInfo TObject::ClassInfo_{"TObject", "System", nullptr, false, {}, nullptr};
+namespace {
+// A script names a class by its name: true when the object's class or an
+// ancestor has that name (ASCII case ignored).
+bool InheritsFromName(const TObject* self, const std::string& className) {
+    for (TClass c = self->ClassType(); c; c = c->Parent)
+        if (SameText(c->Name, className))
+            return true;
+    return false;
+}
+constexpr TMethodInfo kObjectMethods[] = {
+    Method<&TObject::ClassName>("ClassName"),
+    Method<&InheritsFromName>("InheritsFrom"),
+};
+} // namespace
+
+constinit const TClassInfo TObject::ClassInfo_{"TObject", "System", nullptr, false, {}, nullptr, kObjectMethods};
 
 TClass TObject::ClassType() const noexcept { return &ClassInfo_; }
 

@@ -24,6 +24,12 @@ private:
                                                       Props, Creator};                            \
     ::vcl::TClass Cls::ClassType() const noexcept { return &ClassInfo_; }
 
+/// `VCL_DEFINE_CLASS` with the class's method rows (a span of `TMethodInfo`).
+#define VCL_DEFINE_CLASS_METHODS(Cls, Base, Unit, Props, HasProps, Creator, Methods)              \
+    constinit const ::vcl::TClassInfo Cls::ClassInfo_{#Cls, Unit, Base::StaticClass(), HasProps,  \
+                                                      Props, Creator, Methods};                   \
+    ::vcl::TClass Cls::ClassType() const noexcept { return &ClassInfo_; }
+
 namespace vcl {
 
 /// The root of every framework class: a virtual destructor and its class

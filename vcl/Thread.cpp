@@ -7,7 +7,27 @@
 
 namespace vcl {
 
-VCL_DEFINE_CLASS(TThread, TObject, "Classes", {}, false, nullptr)
+namespace {
+constexpr const char* kPriorityNames[] = {"tpIdle",   "tpLowest",  "tpLower",       "tpNormal",
+                                          "tpHigher", "tpHighest", "tpTimeCritical"};
+constexpr TPropInfo kThreadProps[] = {
+    Prop<&TThread::FreeOnTerminate, &TThread::SetFreeOnTerminate>("FreeOnTerminate", tkEnumeration, "Boolean")
+        .AsPublic(),
+    Prop<&TThread::Handle>("Handle", tkInteger, "THandle").AsPublic(),
+    Prop<&TThread::Priority, &TThread::SetPriority>("Priority", tkEnumeration, "TThreadPriority")
+        .WithNames(kPriorityNames).AsPublic(),
+    Prop<&TThread::Suspended, &TThread::SetSuspended>("Suspended", tkEnumeration, "Boolean").AsPublic(),
+    Prop<&TThread::ThreadID>("ThreadID", tkInt64, "TThreadID").AsPublic(),
+    Prop<&TThread::OnTerminate, &TThread::SetOnTerminate>("OnTerminate", tkMethod, "TNotifyEvent").AsPublic(),
+};
+constexpr TMethodInfo kThreadMethods[] = {
+    Method<&TThread::Start>("Start"),
+    Method<&TThread::Terminate>("Terminate"),
+    Method<&TThread::WaitFor>("WaitFor"),
+};
+} // namespace
+
+VCL_DEFINE_CLASS_METHODS(TThread, TObject, "Classes", kThreadProps, false, nullptr, kThreadMethods)
 
 namespace {
 // Messages the thread posts to itself.

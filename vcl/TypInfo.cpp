@@ -3,8 +3,92 @@
 #include "vcl/System.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 namespace vcl {
+
+// ---- Name index ----------------------------------------------------------------------
+
+namespace {
+constexpr unsigned char LowerAscii(unsigned char c) noexcept {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+bool SameAscii(std::string_view a, const char* b, std::size_t bLength) noexcept {
+    if (a.size() != bLength)
+        return false;
+    for (std::size_t i = 0; i < bLength; ++i)
+        if (LowerAscii(static_cast<unsigned char>(a[i])) != LowerAscii(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+} // namespace
+
+std::size_t TNameIndex::Hash(std::string_view name) noexcept {
+    std::size_t h = 14695981039346656037ull; // FNV-1a over the lower-cased bytes
+    for (char c : name) {
+        h ^= LowerAscii(static_cast<unsigned char>(c));
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+void TNameIndex::Grow() {
+    std::vector<TSlot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, TSlot{});
+    count_ = 0;
+    for (const TSlot& s : old)
+        if (s.Name)
+            Add(s.Name, s.Row);
+}
+
+void TNameIndex::Add(const char* name, const void* row) {
+    if ((count_ + 1) * 2 > slots_.size())
+        Grow();
+    const std::string_view key(name);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+        TSlot& s = slots_[i];
+        if (!s.Name) {
+            s = TSlot{name, key.size(), row};
+            ++count_;
+            return;
+        }
+        if (SameAscii(key, s.Name, s.Length))
+            return; // the first row of a name wins
+    }
+}
+
+const void* TNameIndex::Find(std::string_view name) const noexcept {
+    if (slots_.empty())
+        return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Hash(name) & mask;; i = (i + 1) & mask) {
+        const TSlot& s = slots_[i];
+        if (!s.Name)
+            return nullptr;
+        if (SameAscii(name, s.Name, s.Length))
+            return s.Row;
+    }
+}
+
+const TNameIndex& TClassInfo::PublishedIndex() const {
+    if (const TNameIndex* index = PublishedIndex_.load(std::memory_order_acquire))
+        return *index;
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    if (const TNameIndex* index = PublishedIndex_.load(std::memory_order_relaxed))
+        return *index;
+    auto index = std::make_unique<TNameIndex>();
+    // Own rows first, then each ancestor's: the first match of the walk the
+    // look-up stands for.
+    for (TClass c = this; c; c = c->Parent)
+        for (const TPropInfo& p : c->Props)
+            if (p.Published)
+                index->Add(p.Name, &p);
+    PublishedIndex_.store(index.get(), std::memory_order_release);
+    return *index.release(); // lives as long as the class record: the whole process
+}
 
 bool HasPropInfo(TClass cls) noexcept {
     for (; cls; cls = cls->Parent)
@@ -16,11 +100,11 @@ bool HasPropInfo(TClass cls) noexcept {
 const TPropInfo* GetPropInfo(TClass cls, const std::string& name) noexcept {
     if (!HasPropInfo(cls))
         return nullptr;
-    for (; cls; cls = cls->Parent)
-        for (const TPropInfo& p : cls->Props)
-            if (SameText(p.Name, name))
-                return &p;
-    return nullptr;
+    try {
+        return static_cast<const TPropInfo*>(cls->PublishedIndex().Find(name));
+    } catch (...) {
+        return nullptr; // no memory for the index: nothing can be found
+    }
 }
 
 const TPropInfo* GetPropInfo(const TObject* obj, const std::string& name) noexcept {
@@ -36,6 +120,8 @@ std::vector<const TPropInfo*> GetPropInfos(TClass cls) {
         chain.push_back(cls);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         for (const TPropInfo& p : (*it)->Props) {
+            if (!p.Published)
+                continue;
             auto inherited = std::find_if(result.begin(), result.end(),
                                           [&](const TPropInfo* r) { return SameText(r->Name, p.Name); });
             if (inherited != result.end())

@@ -4,12 +4,17 @@
 
 #include "vcl/Events.h"
 #include "vcl/SysUtils.h"
+#include "vcl/Types.h"
 #include "vcl/Variants.h"
 
 #include <cstdint>
 #include <span>
+#include <atomic>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -54,10 +59,18 @@ struct TPropAccess {
     void (*SetMethod)(TObject*, TMethod) = nullptr;             ///< event family
     Variant (*GetVariant)(const TObject*) = nullptr;            ///< variant family
     void (*SetVariant)(TObject*, const Variant&) = nullptr;     ///< variant family
+    TPoint (*GetPoint)(const TObject*) = nullptr;               ///< point family
+    void (*SetPoint)(TObject*, const TPoint&) = nullptr;        ///< point family
+    TRect (*GetRect)(const TObject*) = nullptr;                 ///< rectangle family
+    void (*SetRect)(TObject*, const TRect&) = nullptr;          ///< rectangle family
 };
 
-/// One published property row: name, kind, type name, accessors and type
-/// data. Build rows with `Prop<getter, setter>(...)` and the `With…` steps.
+/// One property row: name, kind, type name, accessors, type data and flags.
+/// Build rows with `Prop<getter, setter>(...)`, `Field<member>(...)` or
+/// `NotHandled(...)` and the `With…` / `As…` steps. A class's rows are in
+/// the order scripts compare names with; published rows are the ones the
+/// property functions below see, the others are public members that only
+/// the script wrappers reach.
 struct TPropInfo {
     const char* Name = "";         ///< property name as published
     TTypeKind Kind = tkUnknown;     ///< type kind
@@ -68,6 +81,23 @@ struct TPropInfo {
     bool HasDefault = false;                  ///< a default is stored in `Default`
     std::span<const char* const> EnumNames;   ///< value names (tkEnumeration) or member names (tkSet), by ordinal
     const TClassInfo* PropClass = nullptr;    ///< class of a tkClass property
+    int EnumCount = 0;                        ///< number of values (tkEnumeration) or members (tkSet); 0 when unknown
+    bool Published = true;                    ///< seen by GetPropInfo / GetPropInfos
+    bool FieldStore = false;                  ///< the write stores a data member, no setter runs
+    bool NotHandled = false;                  ///< a type with no conversion: only its type name is known
+    bool ReadOnly = false;                    ///< no setter (for a not-handled row: a write is refused as read-only)
+    bool Stored = true;                       ///< the streaming system writes the value
+
+    /// True when the row can be read through one of its accessors.
+    constexpr bool Readable() const noexcept {
+        const TPropAccess& a = Access;
+        return a.GetOrd || a.GetFloat || a.GetStr || a.GetMethod || a.GetVariant || a.GetPoint || a.GetRect;
+    }
+    /// True when the row has a setter (or stores its field).
+    constexpr bool Writable() const noexcept {
+        const TPropAccess& a = Access;
+        return a.SetOrd || a.SetFloat || a.SetStr || a.SetMethod || a.SetVariant || a.SetPoint || a.SetRect;
+    }
 
     /// Copy with a stored default.
     constexpr TPropInfo WithDefault(std::int64_t value) const {
@@ -76,8 +106,37 @@ struct TPropInfo {
         p.HasDefault = true;
         return p;
     }
-    /// Copy with enumeration value (or set member) names.
+    /// Copy with enumeration value (or set member) names; they also give
+    /// the value count and, for a set, its size in bytes (1, 2 or 4, as the
+    /// framework lays out a set of that many members).
     constexpr TPropInfo WithNames(std::span<const char* const> names) const {
+        return WithCount(static_cast<int>(names.size())).WithNameList(names);
+    }
+    /// Copy with the value count of an enumeration (or member count of a
+    /// set) whose names are not listed.
+    constexpr TPropInfo WithCount(int count) const {
+        TPropInfo p = *this;
+        p.EnumCount = count;
+        if (p.Kind == tkSet)
+            p.SetSize = count <= 8 ? 1 : count <= 16 ? 2 : 4;
+        return p;
+    }
+    /// Copy whose value the streaming system never writes (values that only
+    /// mean something in this process, such as a back link's address).
+    constexpr TPropInfo AsNotStored() const {
+        TPropInfo p = *this;
+        p.Stored = false;
+        return p;
+    }
+    /// Copy that is public but not published: scripts reach it, the
+    /// published-property functions do not.
+    constexpr TPropInfo AsPublic() const {
+        TPropInfo p = *this;
+        p.Published = false;
+        return p;
+    }
+    /// Copy with the names only (the count stays).
+    constexpr TPropInfo WithNameList(std::span<const char* const> names) const {
         TPropInfo p = *this;
         p.EnumNames = names;
         return p;
@@ -93,14 +152,49 @@ struct TPropInfo {
 /// Value names of the Boolean enumeration.
 inline constexpr const char* BooleanNames[] = {"False", "True"};
 
+struct TMethodInfo;
+
+/// A name index: one probe, ASCII letter case ignored, built once from
+/// (name, row) pairs; the first pair of a name wins. Rows are not owned.
+class TNameIndex {
+public:
+    /// An index of nothing.
+    TNameIndex() = default;
+    /// Adds a row under `name` unless the name is there already.
+    void Add(const char* name, const void* row);
+    /// The row of `name`, or null.
+    const void* Find(std::string_view name) const noexcept;
+    /// Number of names held.
+    std::size_t Size() const noexcept { return count_; }
+
+private:
+    struct TSlot {
+        const char* Name = nullptr;
+        std::size_t Length = 0;
+        const void* Row = nullptr;
+    };
+    static std::size_t Hash(std::string_view name) noexcept;
+    void Grow();
+    std::vector<TSlot> slots_;
+    std::size_t count_ = 0;
+};
+
 /// The static class-info record of one class.
 struct TClassInfo {
     const char* Name;                      ///< "TComponent"
     const char* UnitName;                  ///< "Classes"
     const TClassInfo* Parent;              ///< null for TObject
     bool HasPropInfo;                      ///< the class carries published-property information
-    std::span<const TPropInfo> Props;      ///< own published properties, declaration order
+    std::span<const TPropInfo> Props;      ///< own rows in compare order (published ones in declaration order)
     TObject* (*Create)(TComponent* owner); ///< null when the class cannot be created by reference
+    std::span<const TMethodInfo> Methods{}; ///< own methods a script may call
+
+    /// The published-property index of the class (own rows first, then the
+    /// ancestors'), built on first use.
+    const TNameIndex& PublishedIndex() const;
+
+    /// Index storage; filled once, freed with the process.
+    mutable std::atomic<const TNameIndex*> PublishedIndex_{nullptr};
 };
 
 /// True when `cls` is `base` or descends from it.
@@ -172,6 +266,243 @@ std::string GetEnumName(const TPropInfo* info, int value);
 /// Ordinal of a value name (ASCII case ignored); -1 when unknown.
 int GetEnumValue(const TPropInfo* info, const std::string& name);
 
+/// Where a method row's invoker takes its arguments from and puts its
+/// result: the script layer implements it over its own values. A getter
+/// raises when the argument does not convert; `Object` raises for an object
+/// of another class than `cls` (null passes only when `nullable`).
+class TMethodCall {
+public:
+    /// Number of arguments given (the invoker has checked the range).
+    virtual int Count() const noexcept = 0;
+    virtual std::int64_t Int(int i) = 0;                                ///< integer argument
+    virtual bool Bool(int i) = 0;                                       ///< Boolean argument
+    virtual double Float(int i) = 0;                                    ///< floating point argument
+    virtual std::string Str(int i) = 0;                                 ///< string argument
+    virtual std::string Bytes(int i) = 0;                               ///< bytes-like argument, as raw bytes
+    virtual TObject* Object(int i, TClass cls, bool nullable) = 0;      ///< object argument
+    virtual void* Opaque(int i) = 0;                                    ///< untyped pointer, an opaque number
+    virtual TPoint Point(int i) = 0;                                    ///< point argument
+    virtual TRect Rect(int i) = 0;                                      ///< rectangle argument
+
+    virtual void ResultNone() = 0;                                      ///< no result
+    virtual void ResultInt(std::int64_t v) = 0;                         ///< integer result
+    virtual void ResultBool(bool v) = 0;                                ///< Boolean result
+    virtual void ResultFloat(double v) = 0;                             ///< floating point result
+    virtual void ResultStr(const std::string& v) = 0;                   ///< string result
+    virtual void ResultBytes(const std::string& v) = 0;                 ///< bytes result
+    virtual void ResultObject(TObject* v, TClass cls) = 0;              ///< object result (of class cls)
+    virtual void ResultOpaque(const void* v) = 0;                       ///< untyped pointer result, as a number
+    virtual void ResultPoint(const TPoint& v) = 0;                      ///< point result
+    virtual void ResultRect(const TRect& v) = 0;                        ///< rectangle result
+    /// Starts a result tuple of `n` items; the next `n` results fill it.
+    virtual void ResultTuple(int n) = 0;
+
+protected:
+    ~TMethodCall() = default;
+};
+
+/// Raw bytes passed to or returned from a method (a script's `bytes`).
+struct TByteString {
+    std::string Data; ///< the bytes
+};
+
+/// One method a script may call: name, the C++ signature's argument range
+/// and its text, and the invoker converting through a `TMethodCall`.
+struct TMethodInfo {
+    const char* Name = "";                          ///< method name ("Add")
+    TClass SelfClass = nullptr;                     ///< class the object must be of
+    int MinArgs = 0;                                ///< arguments required
+    int MaxArgs = 0;                                ///< arguments accepted
+    std::string (*Signature)() = nullptr;           ///< "(str) -> int"
+    void (*Invoke)(TObject* self, TMethodCall& call) = nullptr; ///< converts, calls, converts back
+};
+
+namespace detail {
+
+template <class T> struct Unqual {
+    using type = std::remove_cvref_t<T>;
+};
+template <class T> using UnqualT = typename Unqual<T>::type;
+
+template <class T> constexpr bool IsObjectPtr = false;
+template <class T> constexpr bool IsObjectPtr<T*> = std::is_base_of_v<TObject, std::remove_cv_t<T>>;
+
+template <class A> constexpr const char* ArgTypeName() {
+    using V = std::remove_cvref_t<A>;
+    if constexpr (std::is_same_v<V, bool>)
+        return "bool";
+    else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>)
+        return "int";
+    else if constexpr (std::is_floating_point_v<V>)
+        return "float";
+    else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>)
+        return "str";
+    else if constexpr (std::is_same_v<V, TByteString>)
+        return "bytes";
+    else if constexpr (std::is_same_v<V, TPoint>)
+        return "TPoint";
+    else if constexpr (std::is_same_v<V, TRect>)
+        return "TRect";
+    else if constexpr (std::is_same_v<V, void*> || std::is_same_v<V, const void*>)
+        return "pointer";
+    else if constexpr (IsObjectPtr<V>)
+        return std::remove_cv_t<std::remove_pointer_t<V>>::ClassInfo_.Name;
+    else if constexpr (std::is_lvalue_reference_v<A> && std::is_base_of_v<TObject, V>)
+        return V::ClassInfo_.Name;
+    else
+        static_assert(sizeof(V) == 0, "method argument type has no script conversion");
+}
+
+template <class A> decltype(auto) TakeArg(TMethodCall& c, int i) {
+    using V = std::remove_cvref_t<A>;
+    if constexpr (std::is_same_v<V, bool>)
+        return c.Bool(i);
+    else if constexpr (std::is_enum_v<V>)
+        return static_cast<V>(c.Int(i));
+    else if constexpr (std::is_integral_v<V>)
+        return static_cast<V>(c.Int(i));
+    else if constexpr (std::is_floating_point_v<V>)
+        return static_cast<V>(c.Float(i));
+    else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>)
+        return c.Str(i);
+    else if constexpr (std::is_same_v<V, TByteString>)
+        return TByteString{c.Bytes(i)};
+    else if constexpr (std::is_same_v<V, TPoint>)
+        return c.Point(i);
+    else if constexpr (std::is_same_v<V, TRect>)
+        return c.Rect(i);
+    else if constexpr (std::is_same_v<V, void*> || std::is_same_v<V, const void*>)
+        return static_cast<V>(c.Opaque(i));
+    else if constexpr (IsObjectPtr<V>) {
+        using T = std::remove_pointer_t<V>;
+        return static_cast<V>(c.Object(i, std::remove_cv_t<T>::StaticClass(), true));
+    } else {
+        static_assert(std::is_lvalue_reference_v<A> && std::is_base_of_v<TObject, V>,
+                      "method argument type has no script conversion");
+        return static_cast<A>(*static_cast<V*>(c.Object(i, V::StaticClass(), false)));
+    }
+}
+
+template <class R> void PutResult(TMethodCall& c, R&& r) {
+    using V = std::remove_cvref_t<R>;
+    if constexpr (std::is_same_v<V, bool>)
+        c.ResultBool(r);
+    else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>)
+        c.ResultInt(static_cast<std::int64_t>(r));
+    else if constexpr (std::is_floating_point_v<V>)
+        c.ResultFloat(static_cast<double>(r));
+    else if constexpr (std::is_same_v<V, std::string>)
+        c.ResultStr(r);
+    else if constexpr (std::is_same_v<V, TByteString>)
+        c.ResultBytes(r.Data);
+    else if constexpr (std::is_same_v<V, TPoint>)
+        c.ResultPoint(r);
+    else if constexpr (std::is_same_v<V, TRect>)
+        c.ResultRect(r);
+    else if constexpr (std::is_same_v<V, void*> || std::is_same_v<V, const void*>)
+        c.ResultOpaque(r);
+    else if constexpr (IsObjectPtr<V>)
+        c.ResultObject(const_cast<TObject*>(static_cast<const TObject*>(r)),
+                       std::remove_cv_t<std::remove_pointer_t<V>>::StaticClass());
+    else if constexpr (requires { std::tuple_size<V>::value; }) {
+        c.ResultTuple(static_cast<int>(std::tuple_size_v<V>));
+        std::apply([&](auto&&... items) { (PutResult(c, items), ...); }, r);
+    } else
+        static_assert(sizeof(V) == 0, "method result type has no script conversion");
+}
+
+template <class R> constexpr const char* ResultTypeName() {
+    if constexpr (std::is_void_v<R>)
+        return "None";
+    else if constexpr (requires { std::tuple_size<std::remove_cvref_t<R>>::value; })
+        return "tuple";
+    else
+        return ArgTypeName<R>();
+}
+
+template <class F> struct MethodTraits;
+template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...)> {
+    using Class = C;
+    using Result = R;
+    static constexpr int Arity = sizeof...(A);
+    template <auto M> static void Call(TObject* self, TMethodCall& c) { Invoke<M>(self, c, std::index_sequence_for<A...>{}); }
+    template <auto M, std::size_t... I> static void Invoke(TObject* self, TMethodCall& c, std::index_sequence<I...>) {
+        auto* o = static_cast<C*>(self);
+        if constexpr (std::is_void_v<R>) {
+            (o->*M)(TakeArg<A>(c, static_cast<int>(I))...);
+            c.ResultNone();
+        } else {
+            PutResult(c, (o->*M)(TakeArg<A>(c, static_cast<int>(I))...));
+        }
+    }
+    static std::string Signature() {
+        std::string s = "(";
+        ((s += (s.size() > 1 ? ", " : ""), s += ArgTypeName<A>()), ...);
+        return s + ") -> " + ResultTypeName<R>();
+    }
+};
+template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...) const> : MethodTraits<R (C::*)(A...)> {
+    template <auto M> static void Call(TObject* self, TMethodCall& c) { Invoke<M>(self, c, std::index_sequence_for<A...>{}); }
+    template <auto M, std::size_t... I> static void Invoke(TObject* self, TMethodCall& c, std::index_sequence<I...>) {
+        const auto* o = static_cast<const C*>(self);
+        if constexpr (std::is_void_v<R>) {
+            (o->*M)(TakeArg<A>(c, static_cast<int>(I))...);
+            c.ResultNone();
+        } else {
+            PutResult(c, (o->*M)(TakeArg<A>(c, static_cast<int>(I))...));
+        }
+    }
+};
+// A free function whose first parameter is the object: adaptors for
+// members whose C++ form does not fit a script (out parameters, buffers).
+template <class C, class R, class... A> struct MethodTraits<R (*)(C*, A...)> {
+    using Class = std::remove_cv_t<C>;
+    using Result = R;
+    static constexpr int Arity = sizeof...(A);
+    template <auto M> static void Call(TObject* self, TMethodCall& c) { Invoke<M>(self, c, std::index_sequence_for<A...>{}); }
+    template <auto M, std::size_t... I> static void Invoke(TObject* self, TMethodCall& c, std::index_sequence<I...>) {
+        auto* o = static_cast<C*>(self);
+        if constexpr (std::is_void_v<R>) {
+            M(o, TakeArg<A>(c, static_cast<int>(I))...);
+            c.ResultNone();
+        } else {
+            PutResult(c, M(o, TakeArg<A>(c, static_cast<int>(I))...));
+        }
+    }
+    static std::string Signature() {
+        std::string s = "(";
+        ((s += (s.size() > 1 ? ", " : ""), s += ArgTypeName<A>()), ...);
+        return s + ") -> " + ResultTypeName<R>();
+    }
+};
+
+template <class C, class R, class... A>
+struct MethodTraits<R (C::*)(A...) noexcept> : MethodTraits<R (C::*)(A...)> {};
+template <class C, class R, class... A>
+struct MethodTraits<R (C::*)(A...) const noexcept> : MethodTraits<R (C::*)(A...) const> {};
+template <class C, class R, class... A> struct MethodTraits<R (*)(C*, A...) noexcept> : MethodTraits<R (*)(C*, A...)> {};
+
+} // namespace detail
+
+/// One method row: `Method<&TStrings::Add>("Add")`. Arguments and result
+/// convert by their C++ types (integers, enumerations, bool, floating
+/// point, strings, `TByteString`, `TPoint`, `TRect`, objects of a class —
+/// a pointer may be nil, a reference may not — and untyped pointers as
+/// opaque numbers); a free function `(C*, args…)` adapts what does not fit.
+/// `minArgs` below the arity lets trailing arguments be left out, which the
+/// function then receives as the call's `Count` tells (adaptors only).
+template <auto M> constexpr TMethodInfo Method(const char* name) {
+    using Tr = detail::MethodTraits<decltype(M)>;
+    TMethodInfo m;
+    m.Name = name;
+    m.SelfClass = Tr::Class::StaticClass();
+    m.MinArgs = Tr::Arity;
+    m.MaxArgs = Tr::Arity;
+    m.Signature = &Tr::Signature;
+    m.Invoke = &Tr::template Call<M>;
+    return m;
+}
+
 namespace detail {
 
 template <class G> struct AccessorClass;
@@ -187,8 +518,10 @@ template <class V, class C> struct AccessorClass<void (*)(C*, V)> {
 
 template <auto G, class C> decltype(auto) Read(const C* o) {
     using F = decltype(G);
-    if constexpr (std::is_member_function_pointer_v<F>)
+    if constexpr (std::is_member_function_pointer_v<F> && std::is_invocable_v<F, const C*>)
         return (o->*G)();
+    else if constexpr (std::is_member_function_pointer_v<F>)
+        return (const_cast<C*>(o)->*G)(); // a getter the class did not mark const (a stream's Position)
     else if constexpr (std::is_member_object_pointer_v<F>)
         return (o->*G);
     else
@@ -211,12 +544,22 @@ template <auto G> using ValueOf = std::remove_cvref_t<decltype(Read<G>(std::decl
 template <class V> concept SetLike = requires(const V& v) { v.Bits(); V::FromBits(v.Bits()); };
 template <class V> concept EventLike = requires(const V& v) { { v.Method() } -> std::same_as<TMethod>; };
 
-enum class Family { Ord, Float, Str, Method, Variant };
+enum class Family { Ord, Float, Str, Method, Variant, Point, Rect };
 template <class V> constexpr Family FamilyOf() {
     if constexpr (std::is_floating_point_v<V>)
         return Family::Float;
-    else if constexpr (std::is_integral_v<V> || std::is_enum_v<V> || std::is_pointer_v<V> || SetLike<V>)
+    else if constexpr (std::is_pointer_v<V>) {
+        // An untyped or foreign pointer is no object: reading it as one would
+        // hand out an address nothing vouches for. Declare such members with
+        // `NotHandled`.
+        static_assert(IsObjectPtr<V>, "a pointer property must point to a framework class; use NotHandled");
         return Family::Ord;
+    } else if constexpr (std::is_integral_v<V> || std::is_enum_v<V> || SetLike<V>)
+        return Family::Ord;
+    else if constexpr (std::is_same_v<V, TPoint>)
+        return Family::Point;
+    else if constexpr (std::is_same_v<V, TRect>)
+        return Family::Rect;
     else if constexpr (std::is_same_v<V, std::string>)
         return Family::Str;
     else if constexpr (std::is_same_v<V, TMethod> || EventLike<V>)
@@ -271,6 +614,10 @@ template <auto G> TMethod GetMethod(const TObject* o) { return ToMethod(Read<G>(
 template <auto S, class V> void SetMethod(TObject* o, TMethod v) { Write<S>(static_cast<OwnerOf<S>*>(o), V(v)); }
 template <auto G> Variant GetVariant(const TObject* o) { return Read<G>(static_cast<const OwnerOf<G>*>(o)); }
 template <auto S, class V> void SetVariant(TObject* o, const Variant& v) { Write<S>(static_cast<OwnerOf<S>*>(o), v); }
+template <auto G> TPoint GetPoint(const TObject* o) { return Read<G>(static_cast<const OwnerOf<G>*>(o)); }
+template <auto S, class V> void SetPoint(TObject* o, const TPoint& v) { Write<S>(static_cast<OwnerOf<S>*>(o), v); }
+template <auto G> TRect GetRect(const TObject* o) { return Read<G>(static_cast<const OwnerOf<G>*>(o)); }
+template <auto S, class V> void SetRect(TObject* o, const TRect& v) { Write<S>(static_cast<OwnerOf<S>*>(o), v); }
 
 } // namespace detail
 
@@ -279,7 +626,8 @@ template <auto S, class V> void SetVariant(TObject* o, const Variant& v) { Write
 /// taking the value, a data member or a function `(C*, value)`. The value
 /// type picks the family: integers, enums, bool, object pointers and sets
 /// (types with `Bits()`/`FromBits`) are ordinal; floating point; `std::string`;
-/// events or `TMethod`; `Variant`.
+/// events or `TMethod`; `Variant`; `TPoint`; `TRect`. An object pointer
+/// row knows its class from the pointer type; a Boolean row has two values.
 template <auto Get, auto Set = nullptr>
 constexpr TPropInfo Prop(const char* name, TTypeKind kind, const char* typeName) {
     using V = detail::ValueOf<Get>;
@@ -295,8 +643,10 @@ constexpr TPropInfo Prop(const char* name, TTypeKind kind, const char* typeName)
             p.Access.SetOrd = &detail::SetOrd<Set, V>;
         if (kind == tkSet)
             p.SetSize = static_cast<int>(sizeof(V));
-        if (kind == tkEnumeration && std::is_same_v<V, bool>)
-            p.EnumNames = BooleanNames;
+        if constexpr (std::is_same_v<V, bool>)
+            p = p.WithNames(BooleanNames);
+        if constexpr (std::is_pointer_v<V>)
+            p.PropClass = std::remove_cv_t<std::remove_pointer_t<V>>::StaticClass();
     } else if constexpr (family == detail::Family::Float) {
         p.Access.GetFloat = &detail::GetFloat<Get>;
         if constexpr (writable)
@@ -309,11 +659,44 @@ constexpr TPropInfo Prop(const char* name, TTypeKind kind, const char* typeName)
         p.Access.GetMethod = &detail::GetMethod<Get>;
         if constexpr (writable)
             p.Access.SetMethod = &detail::SetMethod<Set, V>;
+    } else if constexpr (family == detail::Family::Point) {
+        p.Access.GetPoint = &detail::GetPoint<Get>;
+        if constexpr (writable)
+            p.Access.SetPoint = &detail::SetPoint<Set, V>;
+    } else if constexpr (family == detail::Family::Rect) {
+        p.Access.GetRect = &detail::GetRect<Get>;
+        if constexpr (writable)
+            p.Access.SetRect = &detail::SetRect<Set, V>;
     } else {
         p.Access.GetVariant = &detail::GetVariant<Get>;
         if constexpr (writable)
             p.Access.SetVariant = &detail::SetVariant<Set, V>;
     }
+    p.ReadOnly = !writable;
+    return p;
+}
+
+/// A row over a public data member, read and written in place (a write
+/// stores the member; no setter runs).
+template <auto Member> constexpr TPropInfo Field(const char* name, TTypeKind kind, const char* typeName) {
+    static_assert(std::is_member_object_pointer_v<decltype(Member)>, "Field needs a data member");
+    TPropInfo p = Prop<Member, Member>(name, kind, typeName);
+    p.FieldStore = true;
+    return p;
+}
+
+/// A row of a type that has no conversion (pointers, interfaces, class
+/// references, characters…): reading it reports its type name as not
+/// handled; writing it does the same, or reports it read-only when
+/// `readOnly`. It carries no accessors, so it is never published.
+constexpr TPropInfo NotHandled(const char* name, const char* typeName, bool readOnly, TTypeKind kind = tkUnknown) {
+    TPropInfo p;
+    p.Name = name;
+    p.Kind = kind;
+    p.TypeName = typeName;
+    p.NotHandled = true;
+    p.ReadOnly = readOnly;
+    p.Published = false;
     return p;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/PythonEngine.h"
 #include "engine/PythonInputOutput.h"
 #include "engine/Version.h"
+#include "wrappers/PythonVclStd.h"
 
 #include <cerrno>
 #include <climits>
@@ -530,6 +531,9 @@ int Run(const TOptions& options, const std::string& source) {
         engine.AutoUnload = false;
         if (!options.PythonLib.empty()) engine.DllName = options.PythonLib;
         engine.SetIO(console.get());
+        // Scripts get the framework's classes (import Classes, …).
+        TPythonVclStd vclStd(nullptr);
+        vclStd.SetEngine(&engine);
         engine.LoadDll(); // a library that cannot be loaded ends the process (status 1)
         if (!engine.Initialized()) return 1;
         gConsole = console.get();

@@ -135,6 +135,12 @@ TEST_F(PyhostProgram, RunsTheHelloExample) {
     EXPECT_NE(r.out.find("Hello, pyhost!"), std::string::npos) << r.out;
 }
 
+TEST_F(PyhostProgram, ScriptsUseTheFrameworkClasses) {
+    Result r = Run({"-c", "import Classes; s = Classes.TStringList(); s.Add('a'); print(s.Count)"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1\n");
+}
+
 TEST_F(PyhostProgram, CommandStringGetsDashCAsArgvZero) {
     Result r = Run({"-c", "import sys; print(sys.argv)", "a"});
     EXPECT_EQ(r.status, 0) << r.err;

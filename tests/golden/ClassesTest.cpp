@@ -79,10 +79,7 @@ const char* KindName(TTypeKind kind) {
     return i < std::size(names) ? names[i] : "?";
 }
 
-bool Writable(const TPropInfo& p) {
-    const TPropAccess& a = p.Access;
-    return a.SetOrd || a.SetFloat || a.SetStr || a.SetMethod || a.SetVariant;
-}
+bool Writable(const TPropInfo& p) { return p.Writable(); }
 
 std::string Names(std::span<const char* const> names) {
     std::string text;
@@ -107,6 +104,8 @@ std::string Dump() {
         // The class's own rows; a script also sees those of the ancestors
         // listed above it.
         for (const TPropInfo& row : cls->Props) {
+            if (!row.Published)
+                continue; // public rows are the script wrappers' (tests/golden/wrappers.txt)
             const TPropInfo* p = &row;
             out << "  " << p->Name << ": " << p->TypeName << " " << KindName(p->Kind);
             if (!Writable(*p))

@@ -37,7 +37,7 @@ struct Log {
     void Resize(TObject* s) { Lines.push_back("Resize:" + NameOf(s)); }
     void MouseDown(TObject* s, TMouseButton b, TShiftState shift, std::int32_t x, std::int32_t y) {
         Lines.push_back(Format("Down:%s:%d:%d:%d,%d", {NameOf(s), static_cast<int>(b),
-                                                      static_cast<int>(shift.Bits()), x, y}));
+                                                       static_cast<int>(shift.Bits()), x, y}));
     }
     void MouseUp(TObject* s, TMouseButton, TShiftState, std::int32_t x, std::int32_t y) {
         Lines.push_back(Format("Up:%s:%d,%d", {NameOf(s), x, y}));
@@ -46,8 +46,10 @@ struct Log {
         Lines.push_back(Format("Key:%s:%d", {NameOf(s), static_cast<int>(key)}));
         if (KeyReplacement != 0xFFFF) key = KeyReplacement;
     }
-    void DragOver(TObject* s, TObject* source, std::int32_t, std::int32_t, TDragState state, bool& accept) {
-        Lines.push_back(Format("Over:%s:%s:%d", {NameOf(s), NameOf(source), static_cast<int>(state)}));
+    void DragOver(TObject* s, TObject* source, std::int32_t, std::int32_t, TDragState state,
+                  bool& accept) {
+        Lines.push_back(
+            Format("Over:%s:%s:%d", {NameOf(s), NameOf(source), static_cast<int>(state)}));
         accept = AcceptDrop;
     }
     void DragDrop(TObject* s, TObject* source, std::int32_t x, std::int32_t y) {
@@ -136,11 +138,13 @@ TEST(Controls, AlignedControlsFollowTheParentInTheFrameworksOrder) {
         {right, Bounds(250, 30, 50, 150), Bounds(350, 30, 50, 200)},
         {client, Bounds(40, 30, 210, 150), Bounds(40, 30, 310, 200)},
     };
-    for (const Row& r : rows) EXPECT_EQ(r.Control->BoundsRect(), r.Before) << r.Control->Name();
+    for (const Row& r : rows)
+        EXPECT_EQ(r.Control->BoundsRect(), r.Before) << r.Control->Name();
     Log log;
     client->OnResize.Bind(&log, &Log::Resize);
     form.SetBounds(0, 0, 400, 250);
-    for (const Row& r : rows) EXPECT_EQ(r.Control->BoundsRect(), r.After) << r.Control->Name();
+    for (const Row& r : rows)
+        EXPECT_EQ(r.Control->BoundsRect(), r.After) << r.Control->Name();
     EXPECT_EQ(log.Lines, std::vector<std::string>{"Resize:client"});
 
     // Two top panels keep their order; a hidden one gives its room up.
@@ -161,8 +165,8 @@ TEST(Controls, MouseInputReachesTheControlUnderThePointAndClicksOnDownAndUpOnIt)
     auto* a = Make<TWinControl>(panel, "a", Bounds(5, 5, 50, 20));
     auto* b = Make<TWinControl>(panel, "b", Bounds(100, 5, 50, 20));
     Log log;
-    for (TControl* c : {static_cast<TControl*>(&form), static_cast<TControl*>(panel), static_cast<TControl*>(a),
-                        static_cast<TControl*>(b)}) {
+    for (TControl* c : {static_cast<TControl*>(&form), static_cast<TControl*>(panel),
+                        static_cast<TControl*>(a), static_cast<TControl*>(b)}) {
         c->OnClick.Bind(&log, &Log::Click);
         c->OnMouseDown.Bind(&log, &Log::MouseDown);
         c->OnMouseUp.Bind(&log, &Log::MouseUp);
@@ -187,8 +191,8 @@ TEST(Controls, MouseInputReachesTheControlUnderThePointAndClicksOnDownAndUpOnIt)
     a->MouseDown(TMouseButton::mbLeft, {}, 1, 1);
     a->MouseUp(TMouseButton::mbLeft, {}, 1, 1);
     b->Click(); // a direct call is no input: it still clicks
-    EXPECT_EQ(log.Lines, (std::vector<std::string>{"Down:panel:0:8:7,8", "Click:panel", "Up:panel:7,8",
-                                                   "Click:b"}));
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"Down:panel:0:8:7,8", "Click:panel",
+                                                   "Up:panel:7,8", "Click:b"}));
 
     log.Lines.clear();
     a->SetEnabled(true);
@@ -229,8 +233,8 @@ TEST(Controls, FocusFiresEnterAndExitAndTabFollowsTheTabOrder) {
     b->SetEnabled(true);
     form.KeyDown(tab, TShiftState{TShiftStateFlag::ssShift}); // backwards from c wraps to b
     EXPECT_TRUE(b->Focused());
-    EXPECT_EQ(log.Lines, (std::vector<std::string>{"Activate:form", "Enter:c", "Exit:c", "Enter:a", "Exit:a",
-                                                   "Enter:c", "Exit:c", "Enter:b"}));
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"Activate:form", "Enter:c", "Exit:c", "Enter:a",
+                                                   "Exit:a", "Enter:c", "Exit:c", "Enter:b"}));
 
     delete b; // the form's and the screen's references to a freed control read nil
     EXPECT_EQ(form.ActiveControl(), nullptr);
@@ -299,6 +303,12 @@ TEST(Controls, HandlesAreOpaqueNumbersMadeOnFirstReadParentsFirst) {
     }
     EXPECT_EQ(ws.PeerCount(), before);
 
+    {
+        TForm host(nullptr);
+        std::unique_ptr<TCustomControl> inside(CreateParented<TCustomControl>(host.Handle()));
+        EXPECT_EQ(ws.Peer(inside->Handle())->Parent, host.Handle());
+    }
+
     // A number that names no peer is kept but means none; it is never used as an address.
     for (THandle bogus : {THandle{0}, THandle{1}, reinterpret_cast<THandle>(&ws), ~THandle{0}}) {
         EXPECT_EQ(TWinControl::FindControl(bogus), nullptr);
@@ -306,6 +316,8 @@ TEST(Controls, HandlesAreOpaqueNumbersMadeOnFirstReadParentsFirst) {
         EXPECT_EQ(w->ParentWindow(), bogus);
         EXPECT_EQ(ws.Peer(w->Handle())->Parent, 0u);
         delete w;
+        std::unique_ptr<THintWindow> hint(CreateParented<THintWindow>(bogus));
+        EXPECT_EQ(ws.Peer(hint->Handle())->Parent, 0u);
     }
 }
 
@@ -405,6 +417,14 @@ TEST(Controls, ImageListDrawsWithItsMaskClipped) {
     list->Draw(buffer.data(), 3, 3, -1, 1, 0); // clipped: only the bottom-right pixel lands
     EXPECT_EQ(buffer[6], 4u);
     EXPECT_THROW(list->Draw(buffer.data(), 3, 3, 0, 0, 1), EListError);
+
+    // On a control's canvas: pixels are 0x00RRGGBB, canvas colours 0x00BBGGRR.
+    std::unique_ptr<TCustomImageList> red(TCustomImageList::CreateSize(1, 1));
+    red->Add({0xFF0000});
+    TCustomControl control(nullptr);
+    control.SetBounds(0, 0, 3, 3);
+    red->Draw(control.Canvas(), 2, 1, 0);
+    EXPECT_EQ(control.Canvas()->Pixels(2, 1), RGB(255, 0, 0));
 }
 
 TEST(Controls, CustomControlsPaintOnTheirCanvasWhenTheLoopRunsTheDeferredPaint) {
@@ -503,7 +523,38 @@ TEST(Controls, AnInstalledWidgetsetGetsEveryPeerChangeAndFeedsInputBack) {
     }
     SetWidgetset(previous);
     EXPECT_EQ(recorder.Calls,
-              (std::vector<std::string>{"create:form", "bounds:form:320", "visible:form:0", "create:panel",
-                                        "bounds:panel:320", "visible:panel:0", "visible:form:1", "visible:panel:1",
-                                        "bounds:form:100", "bounds:panel:100", "destroy:panel", "destroy:form"}));
+              (std::vector<std::string>{"create:form", "bounds:form:320", "visible:form:0",
+                                        "create:panel", "bounds:panel:320", "visible:panel:0",
+                                        "visible:form:1", "visible:panel:1", "bounds:form:100",
+                                        "bounds:panel:100", "destroy:panel", "destroy:form"}));
+}
+
+TEST(Controls, FocusMovingBetweenFormsDeactivatesOneAndActivatesTheOther) {
+    TForm a(nullptr), b(nullptr);
+    a.SetName("a");
+    b.SetName("b");
+    auto* inA = Make<TFocusable>(&a, "inA", Bounds(0, 0, 10, 10));
+    auto* inB = Make<TFocusable>(&b, "inB", Bounds(0, 0, 10, 10));
+    Log log;
+    for (TForm* f : {&a, &b}) {
+        f->OnActivate.Bind(&log, &Log::Activate);
+        f->OnDeactivate.Bind(&log, &Log::Deactivate);
+    }
+    inA->OnExit.Bind(&log, &Log::Exit);
+    a.Show();
+    b.Show();
+    EXPECT_TRUE(inB->Focused());
+    EXPECT_TRUE(b.Active());
+    EXPECT_FALSE(a.Active());
+    inA->SetFocus();
+    EXPECT_EQ(Screen().ActiveForm(), &a);
+    EXPECT_EQ(b.ActiveControl(), inB); // kept for when b is activated again
+    inA->Hide();                       // the focus cannot stay in a hidden control
+    EXPECT_FALSE(inA->Focused());
+    EXPECT_EQ(Screen().ActiveControl(), nullptr);
+    a.Hide();
+    EXPECT_EQ(Screen().ActiveForm(), nullptr);
+    EXPECT_EQ(log.Lines,
+              (std::vector<std::string>{"Activate:a", "Exit:inA", "Deactivate:a", "Activate:b",
+                                        "Deactivate:b", "Activate:a", "Exit:inA", "Deactivate:a"}));
 }

@@ -1,3 +1,4 @@
+#include "vcl/ControlsImageList.h"
 #include "vcl/Forms.h"
 #include "vcl/OS.h"
 #include "vcl/SysUtils.h"
@@ -34,8 +35,7 @@ struct TModalButton : TWinControl {
         TObjectGuard guard(this);
         TWinControl::Click();
         if (guard.Alive())
-            if (TCustomForm* form = GetParentForm(this))
-                form->ModalResult = ModalResult;
+            if (TCustomForm* form = GetParentForm(this)) form->ModalResult = ModalResult;
     }
     TModalResult ModalResult = mrNone;
 };
@@ -160,10 +160,11 @@ TEST(Forms, AFormFreedWhileModalEndsItsLoop) {
 TEST(Forms, ExceptionsFromLoopHandlersGoToTheApplicationAndTheLoopGoesOn) {
     Handlers h;
     Application().OnException.Bind(&h, &Handlers::Exception);
-    auto previousBox = SetMessageBoxHandler([&](const std::string& text, const std::string& caption, unsigned) {
-        h.Lines.push_back("Box:" + caption + ":" + text);
-        return IDOK;
-    });
+    auto previousBox =
+        SetMessageBoxHandler([&](const std::string& text, const std::string& caption, unsigned) {
+            h.Lines.push_back("Box:" + caption + ":" + text);
+            return IDOK;
+        });
     Application().SetTitle("Tests");
     Application().SetExitRequestFilter([](const Exception& e, int& code) {
         if (std::string(e.ClassName()) != "EListError") return false;
@@ -173,10 +174,14 @@ TEST(Forms, ExceptionsFromLoopHandlersGoToTheApplicationAndTheLoopGoesOn) {
     int tick = 0;
     const int timer = Application().SetTimer(1, [&] {
         switch (++tick) {
-        case 1: throw EConvertError("first");
-        case 2: throw EAbort("quiet");
-        case 3: throw EInvalidOperation("second");
-        default: throw EListError("exit");
+        case 1:
+            throw EConvertError("first");
+        case 2:
+            throw EAbort("quiet");
+        case 3:
+            throw EInvalidOperation("second");
+        default:
+            throw EListError("exit");
         }
     });
     Application().Run();
@@ -184,7 +189,8 @@ TEST(Forms, ExceptionsFromLoopHandlersGoToTheApplicationAndTheLoopGoesOn) {
     SetMessageBoxHandler(previousBox);
     EXPECT_EQ(tick, 4);
     EXPECT_EQ(Application().ExitCode(), 3);
-    EXPECT_EQ(h.Lines, (std::vector<std::string>{"OnException:EConvertError:first", "Box:Tests:second."}));
+    EXPECT_EQ(h.Lines,
+              (std::vector<std::string>{"OnException:EConvertError:first", "Box:Tests:second."}));
 }
 
 TEST(Forms, TheApplicationIsAFormsComponentWhoseFirstFormIsTheMainForm) {
@@ -197,7 +203,9 @@ TEST(Forms, TheApplicationIsAFormsComponentWhoseFirstFormIsTheMainForm) {
     EXPECT_EQ(GetOrdProp(&app, "Terminated"), 0);
 
     struct TMyForm : TForm {
-        explicit TMyForm(TComponent* owner) : TForm(owner) { OnCreate.Bind(this, &TMyForm::Created); }
+        explicit TMyForm(TComponent* owner) : TForm(owner) {
+            OnCreate.Bind(this, &TMyForm::Created);
+        }
         void Created(TObject*) { ++Creations; }
         int Creations = 0;
     };
@@ -300,7 +308,8 @@ TEST(Forms, ScrollBarsClampTheirPositionAndMoveTheChildren) {
 
     loose.SetRange(300);
     loose.SetPosition(50);
-    SetOrdProp(&box, "VertScrollBar", reinterpret_cast<std::intptr_t>(&loose)); // copied, not adopted
+    SetOrdProp(&box, "VertScrollBar",
+               reinterpret_cast<std::intptr_t>(&loose)); // copied, not adopted
     EXPECT_NE(box.VertScrollBar(), &loose);
     EXPECT_EQ(box.VertScrollBar()->Position(), 50);
     EXPECT_EQ(child->Top(), 150);
@@ -308,7 +317,8 @@ TEST(Forms, ScrollBarsClampTheirPositionAndMoveTheChildren) {
 
 TEST(Forms, FormPropertiesThroughTheirRows) {
     TForm form(nullptr);
-    EXPECT_EQ(GetEnumName(GetPropInfo(&form, "BorderStyle"), static_cast<int>(form.BorderStyle())), "bsSizeable");
+    EXPECT_EQ(GetEnumName(GetPropInfo(&form, "BorderStyle"), static_cast<int>(form.BorderStyle())),
+              "bsSizeable");
     SetOrdProp(&form, "ModalResult", mrRetry);
     EXPECT_EQ(form.ModalResult, mrRetry);
     SetStrProp(&form, "Caption", "Hi");
@@ -362,4 +372,50 @@ TEST(Forms, HintsGoThroughOnShowHintIntoTheApplicationsHintWindow) {
     c->SetShowHint(false);
     EXPECT_FALSE(Application().ActivateHint(c, TPoint{1, 1}));
     Application().OnShowHint.Clear();
+}
+
+namespace {
+// A class's row of `name`, its own first, then its ancestors' (public rows included).
+const TPropInfo* Row(TClass cls, const std::string& name) {
+    for (; cls; cls = cls->Parent)
+        for (const TPropInfo& p : cls->Props)
+            if (name == p.Name) return &p;
+    return nullptr;
+}
+} // namespace
+
+TEST(Forms, PublicRowsCarryRecordsSizedSetsFieldsAndTypesWithoutConversion) {
+    struct Case {
+        TClass Cls;
+        const char* Name;
+        int SetSize;
+        bool ReadOnly, Field, NotHandledType, Published;
+    } cases[] = {
+        {TControl::StaticClass(), "ControlState", 1, false, false, false, false},
+        {TControl::StaticClass(), "ControlStyle", 2, false, false, false, false},
+        {TForm::StaticClass(), "BorderIcons", 1, false, false, false, true},
+        {TControl::StaticClass(), "ClientRect", 0, true, false, false, false},
+        {TControl::StaticClass(), "ClientOrigin", 0, true, false, false, false},
+        {TDataModule::StaticClass(), "DesignOffset", 0, false, true, false, false},
+        {TCustomImageList::StaticClass(), "Handle", 0, false, false, true, false},
+        {TCustomForm::StaticClass(), "OleFormObject", 0, false, false, true, false},
+        {TScreen::StaticClass(), "DefaultKbLayout", 0, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        const TPropInfo* p = Row(c.Cls, c.Name);
+        ASSERT_NE(p, nullptr) << c.Name;
+        EXPECT_EQ(p->SetSize, c.SetSize) << c.Name;
+        EXPECT_EQ(p->ReadOnly, c.ReadOnly) << c.Name;
+        EXPECT_EQ(p->FieldStore, c.Field) << c.Name;
+        EXPECT_EQ(p->NotHandled, c.NotHandledType) << c.Name;
+        EXPECT_EQ(p->Published, c.Published) << c.Name;
+    }
+    TForm form(nullptr);
+    form.SetBounds(1, 2, 30, 40);
+    EXPECT_EQ(Row(TControl::StaticClass(), "ClientRect")->Access.GetRect(&form),
+              Rect(0, 0, 30, 40));
+    Row(TControl::StaticClass(), "BoundsRect")->Access.SetRect(&form, Rect(5, 6, 15, 26));
+    EXPECT_EQ(form.BoundsRect(), Rect(5, 6, 15, 26));
+    SetOrdProp(&form, Row(TForm::StaticClass(), "BorderIcons"), 0); // [] clears the set
+    EXPECT_TRUE(form.BorderIcons().Empty());
 }

@@ -1,8 +1,8 @@
 // Graphics: fonts, pens and brushes with their change events; canvases that
 // draw real pixels on bitmaps; files; metafiles replayed; pictures.
 
-#include "tests/vcl/ErrorText.h"
 #include "vcl/Graphics.h"
+#include "tests/vcl/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,10 @@ TEST(GraphicsObjects, EveryChangeFiresOnChangeOnceAndAnEqualValueNone) {
         {"font size", [&] { font.SetSize(12); }},
         {"font height", [&] { font.SetHeight(-20); }},
         {"font colour", [&] { font.SetColor(clRed); }},
-        {"font style", [&] { font.SetStyle({fsBold, fsItalic}); }},
+        {"font style",
+         [&] {
+             font.SetStyle({fsBold, fsItalic});
+         }},
         {"font pitch", [&] { font.SetPitch(fpFixed); }},
         {"font charset", [&] { font.SetCharset(SYMBOL_CHARSET); }},
         {"pen colour", [&] { pen.SetColor(clBlue); }},
@@ -130,7 +133,8 @@ TEST(GraphicsObjects, AssignCopiesEverythingInOneChangeAndRefusesOtherKinds) {
     EXPECT_EQ(p2.Style(), psDash);
 
     TBrush br;
-    EXPECT_EQ(ErrorText<EConvertError>([&] { br.Assign(&p1); }), "Cannot assign a TPen to a TBrush");
+    EXPECT_EQ(ErrorText<EConvertError>([&] { br.Assign(&p1); }),
+              "Cannot assign a TPen to a TBrush");
 }
 
 TEST(GraphicsObjects, BrushColourMakesAClearBrushSolidAndClNoneClearsIt) {
@@ -150,6 +154,29 @@ TEST(GraphicsObjects, SystemColoursResolveThroughOneTable) {
     EXPECT_EQ(ColorToRGB(SystemColor(200)), clBlack); // no such index
 }
 
+TEST(GraphicsObjects, ColourTextsRoundTrip) {
+    struct Case {
+        TColor color;
+        const char* text;
+    };
+    const Case cases[] = {
+        {clRed, "clRed"},       {clBtnFace, "clBtnFace"},
+        {clNone, "clNone"},     {RGB(1, 2, 3), "$00030201"},
+        {clLtGray, "clSilver"}, // an alias reads as its first name
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ColorToString(c.color), c.text);
+        EXPECT_EQ(StringToColor(c.text), c.color) << c.text;
+    }
+    EXPECT_EQ(StringToColor("clwindowtext"), clWindowText);
+    EXPECT_EQ(StringToColor("255"), clRed);
+    EXPECT_EQ(ErrorText<EConvertError>([] { StringToColor("clPlaid"); }),
+              "'clPlaid' is not a valid integer value");
+    EXPECT_EQ(ErrorText<EConvertError>([] { StringToColor("$12345678Z"); }),
+              "'$12345678Z' is not a valid integer value");
+    EXPECT_EQ(ColorIdents().size(), 52u);
+}
+
 TEST(GraphicsObjects, PublishedRowsReadWriteAndNotify) {
     TPen pen;
     Counter c;
@@ -163,9 +190,10 @@ TEST(GraphicsObjects, PublishedRowsReadWriteAndNotify) {
     TFont font;
     SetStrProp(&font, "Name", "DejaVu Serif");
     EXPECT_EQ(font.Name(), "DejaVu Serif");
-    // OnChange is published on every graphics object.
-    EXPECT_NE(GetPropInfo(&font, "OnChange"), nullptr);
+    // The canvas publishes its events and sub-objects; OnChange of a font is public only.
+    EXPECT_EQ(GetPropInfo(&font, "OnChange"), nullptr);
     TCanvas canvas;
+    EXPECT_EQ(GetPropInfo(&canvas, "OnChanging")->Kind, tkMethod);
     EXPECT_EQ(GetOrdProp(&canvas, "Font"), reinterpret_cast<std::intptr_t>(canvas.Font()));
 }
 
@@ -238,6 +266,59 @@ TEST(Canvas, ShapesFillWithTheBrushAndAClearBrushLeavesTheInside) {
     EXPECT_EQ(c->Pixels(3, 95), clWhite);
 }
 
+TEST(Canvas, EachShapeFillsItsInsideAndLeavesItsOutside) {
+    struct Case {
+        const char* what;
+        std::function<void(TCanvas*)> draw;
+        TPoint inside, outside;
+    };
+    const Case cases[] = {
+        {"round rect", [](TCanvas* c) { c->RoundRect(0, 0, 40, 40, 20, 20); }, Point(20, 20),
+         Point(1, 1)},
+        {"chord", [](TCanvas* c) { c->Chord(0, 0, 40, 40, 40, 20, 0, 20); }, Point(20, 10),
+         Point(20, 30)},
+        {"pie", [](TCanvas* c) { c->Pie(0, 0, 40, 40, 20, 0, 0, 20); }, Point(12, 12),
+         Point(28, 28)},
+        {"polygon",
+         [](TCanvas* c) {
+             const TPoint pts[] = {Point(0, 0), Point(39, 0), Point(0, 39)};
+             c->Polygon(pts);
+         },
+         Point(8, 8), Point(35, 35)},
+    };
+    for (const Case& k : cases) {
+        auto b = WhiteBitmap(40, 40);
+        b->Canvas()->Brush()->SetColor(clGreen);
+        k.draw(b->Canvas());
+        EXPECT_EQ(b->Canvas()->Pixels(k.inside.X, k.inside.Y), clGreen) << k.what;
+        EXPECT_EQ(b->Canvas()->Pixels(k.outside.X, k.outside.Y), clWhite) << k.what;
+    }
+}
+
+TEST(Canvas, PenModesCombineWithWhatIsThere) {
+    struct Case {
+        TPenMode mode;
+        TColor pen, expected; // drawn over red
+    };
+    const Case cases[] = {
+        {pmCopy, clBlue, clBlue},   {pmNotCopy, clBlue, clYellow}, {pmBlack, clBlue, clBlack},
+        {pmWhite, clBlue, clWhite}, {pmNop, clBlue, clRed},        {pmNot, clBlue, clAqua},
+        {pmXor, clWhite, clAqua},
+    };
+    for (const Case& k : cases) {
+        auto b = WhiteBitmap(10, 10);
+        TCanvas* c = b->Canvas();
+        c->Brush()->SetColor(clRed);
+        c->FillRect(Rect(0, 0, 10, 10));
+        c->Pen()->SetColor(k.pen);
+        c->Pen()->SetMode(k.mode);
+        c->MoveTo(0, 5);
+        c->LineTo(10, 5);
+        EXPECT_EQ(c->Pixels(4, 5), k.expected)
+            << GetEnumName(GetPropInfo(c->Pen(), "Mode"), k.mode);
+    }
+}
+
 TEST(Canvas, EveryDrawingOperationIsBracketedByOnChangingAndOnChange) {
     auto b = WhiteBitmap(20, 20);
     TCanvas* c = b->Canvas();
@@ -248,13 +329,39 @@ TEST(Canvas, EveryDrawingOperationIsBracketedByOnChangingAndOnChange) {
     c->FillRect(Rect(0, 0, 2, 2));
     c->TextOut(0, 0, "x");
     c->SetPixels(1, 1, clRed);
-    EXPECT_EQ(k.log, (std::vector<std::string>{"changing", "changed", "changing", "changed", "changing", "changed",
-                                               "changing", "changed"}));
+    EXPECT_EQ(k.log, (std::vector<std::string>{"changing", "changed", "changing", "changed",
+                                               "changing", "changed", "changing", "changed"}));
     k.log.clear();
     c->MoveTo(3, 3);
     c->TextWidth("abc");
     c->Pixels(0, 0);
     EXPECT_TRUE(k.log.empty());
+}
+
+// Frees the bitmap whose change it hears of.
+struct Freer {
+    TBitmap* bitmap = nullptr;
+    void Free(TObject*) {
+        delete bitmap;
+        bitmap = nullptr;
+    }
+};
+
+TEST(Canvas, AHandlerMayFreeTheBitmapItIsDrawingOn) {
+    using Op = std::function<void(TCanvas*)>;
+    const Op ops[] = {
+        [](TCanvas* c) { c->LineTo(5, 5); },
+        [](TCanvas* c) { c->TextOut(1, 1, "x"); },
+        [](TCanvas* c) { c->Rectangle(0, 0, 4, 4); },
+        [](TCanvas* c) { c->SetPixels(1, 1, clRed); },
+    };
+    for (const Op& op : ops) {
+        Freer f;
+        f.bitmap = WhiteBitmap(10, 10).release();
+        f.bitmap->OnChange.Bind(&f, &Freer::Free);
+        op(f.bitmap->Canvas());
+        EXPECT_EQ(f.bitmap, nullptr);
+    }
 }
 
 TEST(Canvas, TextWidthGrowsWithTheTextAndIsTheSameEveryTime) {
@@ -278,6 +385,12 @@ TEST(Canvas, TextWidthGrowsWithTheTextAndIsTheSameEveryTime) {
     c->Font()->SetColor(clBlack);
     c->TextOut(5, 5, "Hello");
     EXPECT_EQ(c->PenPos(), Point(5 + c->TextWidth("Hello"), 5));
+    // TextRect fills its rectangle and keeps the text inside it.
+    c->Brush()->SetColor(clAqua);
+    c->TextRect(Rect(100, 5, 120, 25), 100, 5, "WWWWWWWW");
+    EXPECT_EQ(c->Pixels(119, 24), clAqua);
+    EXPECT_EQ(c->Pixels(125, 10), clWhite);
+    c->Brush()->SetColor(clWhite);
     int dark = 0;
     for (int y = 5; y < 5 + c->TextHeight("Hello"); ++y)
         for (int x = 5; x < 5 + c->TextWidth("Hello"); ++x)
@@ -287,12 +400,14 @@ TEST(Canvas, TextWidthGrowsWithTheTextAndIsTheSameEveryTime) {
 
 TEST(Canvas, WithoutASurfaceDrawingIsRefused) {
     TCanvas c;
-    EXPECT_EQ(ErrorText<EInvalidOperation>([&] { c.LineTo(1, 1); }), "Canvas does not allow drawing");
+    EXPECT_EQ(ErrorText<EInvalidOperation>([&] { c.LineTo(1, 1); }),
+              "Canvas does not allow drawing");
     EXPECT_EQ(ErrorText<EInvalidOperation>([&] { c.ClipRect(); }), "Canvas does not allow drawing");
     EXPECT_EQ(c.Handle(), 0);
     c.SetHandle(12345); // a foreign number is only kept
     EXPECT_EQ(c.Handle(), 12345);
-    EXPECT_EQ(ErrorText<EInvalidOperation>([&] { c.Pixels(0, 0); }), "Canvas does not allow drawing");
+    EXPECT_EQ(ErrorText<EInvalidOperation>([&] { c.Pixels(0, 0); }),
+              "Canvas does not allow drawing");
 }
 
 TEST(Canvas, HandleIsAnOpaqueNumberThatSharesTheSurface) {
@@ -421,7 +536,8 @@ TEST(Bitmap, InvalidFilesAreRefusedAndTheBitmapKept) {
         std::ofstream out(path, std::ios::binary);
         out << "BM this is no bitmap at all, only text that claims to be one.............";
     }
-    EXPECT_EQ(ErrorText<EInvalidGraphic>([&] { b->LoadFromFile(path); }), "Bitmap image is not valid");
+    EXPECT_EQ(ErrorText<EInvalidGraphic>([&] { b->LoadFromFile(path); }),
+              "Bitmap image is not valid");
     EXPECT_EQ(b->Width(), 3);
     EXPECT_EQ(ErrorText<EInvalidGraphic>([&] { b->LoadFromFile(Scratch("missing.png")); }),
               "Cannot open file \"" + Scratch("missing.png") + "\"");
@@ -476,6 +592,10 @@ TEST(Bitmap, ABrushBitmapTilesAndReadsNilOnceFreed) {
     b->Canvas()->FillRect(Rect(0, 0, 6, 6));
     EXPECT_EQ(b->Canvas()->Pixels(2, 2), clRed);
     EXPECT_EQ(b->Canvas()->Pixels(3, 3), clWhite);
+    // A bitmap may be its own canvas's brush: it tiles from a copy.
+    tile->Canvas()->Brush()->SetBitmap(tile.get());
+    tile->Canvas()->FillRect(Rect(0, 0, 2, 2));
+    EXPECT_EQ(tile->Canvas()->Pixels(0, 0), clRed);
     tile.reset();
     EXPECT_EQ(brush.Bitmap(), nullptr);
     EXPECT_EQ(b->Canvas()->Brush()->Bitmap(), nullptr);
@@ -536,6 +656,10 @@ TEST(Metafile, ReplayedOntoABitmapGivesTheSamePixelsAsDrawingDirectly) {
     auto replayed = WhiteBitmap(64, 50);
     replayed->Canvas()->Draw(0, 0, &m);
     EXPECT_EQ(PixelsOf(*replayed), PixelsOf(*direct));
+    TBitmap assigned; // a bitmap made from the metafile is the same drawing
+    assigned.Assign(&m);
+    EXPECT_EQ(assigned.Width(), 64);
+    EXPECT_EQ(PixelsOf(assigned), PixelsOf(*direct));
     // Scaled to the rectangle it is drawn in.
     auto twice = WhiteBitmap(128, 100);
     twice->Canvas()->StretchDraw(Rect(0, 0, 128, 100), &m);
@@ -589,7 +713,9 @@ TEST(Metafile, ACanvasRefusesANullMetafileAndOutlivesItsMetafileSafely) {
 
 struct ProgressLog {
     std::vector<TProgressStage> stages;
-    void On(TObject*, TProgressStage s, std::uint8_t, bool, const TRect&, const std::string&) { stages.push_back(s); }
+    void On(TObject*, TProgressStage s, std::uint8_t, bool, const TRect&, const std::string&) {
+        stages.push_back(s);
+    }
 };
 
 TEST(Picture, BitmapIsMadeOnFirstReadAndWidthFollowsIt) {
@@ -606,7 +732,7 @@ TEST(Picture, BitmapIsMadeOnFirstReadAndWidthFollowsIt) {
     b->SetSize(30, 20);
     EXPECT_EQ(p.Width(), 30);
     EXPECT_EQ(p.Height(), 20);
-    EXPECT_EQ(c.count, 2); // the bitmap's change reaches the picture
+    EXPECT_EQ(c.count, 2);  // the bitmap's change reaches the picture
     TIcon* icon = p.Icon(); // another kind replaces it
     EXPECT_EQ(p.Graphic(), icon);
     EXPECT_EQ(p.Width(), 0);
@@ -639,18 +765,19 @@ TEST(Picture, LoadsByExtensionReportingProgress) {
     p.LoadFromFile(png);
     EXPECT_EQ(p.Graphic()->ClassName(), "TBitmap");
     EXPECT_EQ(p.Width(), 9);
-    EXPECT_EQ(log.stages, (std::vector<TProgressStage>{TProgressStage::psStarting, TProgressStage::psRunning, TProgressStage::psEnding}));
+    EXPECT_EQ(log.stages, (std::vector<TProgressStage>{TProgressStage::psStarting, TProgressStage::psRunning,
+                                                     TProgressStage::psEnding}));
     p.LoadFromFile(bmp);
     EXPECT_EQ(p.Height(), 4);
-    EXPECT_EQ(ErrorText<EInvalidGraphic>([&] { p.LoadFromFile(odd); }), "Unknown picture file extension (.xyz)");
+    EXPECT_EQ(ErrorText<EInvalidGraphic>([&] { p.LoadFromFile(odd); }),
+              "Unknown picture file extension (.xyz)");
     EXPECT_EQ(p.Width(), 9); // kept
 
-    TPicture icon;
-    icon.LoadFromFile(png.substr(0, png.size() - 3) + "png");
     TIcon i;
     i.LoadFromFile(png);
     EXPECT_EQ(i.Width(), 9);
-    EXPECT_EQ(ErrorText<EInvalidGraphicOperation>([&] { i.SetWidth(3); }), "Cannot change the size of an icon");
+    EXPECT_EQ(ErrorText<EInvalidGraphicOperation>([&] { i.SetWidth(3); }),
+              "Cannot change the size of an icon");
     EXPECT_EQ(ErrorText<EInvalidGraphic>([&] { i.LoadFromFile(bmp); }), "Icon image is not valid");
 }
 

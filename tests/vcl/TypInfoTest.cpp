@@ -136,7 +136,7 @@ TEST(TypInfo, ReadAndWriteEachFamily) {
     EXPECT_EQ(GetStrProp(&w, "Caption"), "[hi]");
     EXPECT_EQ(GetVariantProp(&w, "Value").AsInteger(), 7);
     const TPropInfo* style = GetPropInfo(&w, "Style");
-    EXPECT_EQ(style->SetSize, 4);
+    EXPECT_EQ(style->SetSize, 1); // the framework's layout: up to eight members fit one byte
     const TPropInfo* align = GetPropInfo(&w, "Align");
     EXPECT_EQ(GetEnumName(align, alTop), "alTop");
     EXPECT_EQ(GetEnumName(align, 9), "");
@@ -194,6 +194,117 @@ TEST(Events, BindCallClearCompare) {
     EXPECT_EQ(e, TNotifyEvent());
     SetMethodProp(&v, "OnClick", TMethod{});
     EXPECT_FALSE(v.onClick);
+}
+
+// Rows a script reaches besides the published ones: public members,
+// points and rectangles, a data member stored in place, a type without
+// conversion, and method rows converted from their C++ signatures.
+class TShape : public TWidget {
+    VCL_DECLARE_CLASS(TShape)
+public:
+    using TWidget::TWidget;
+    TPoint origin{1, 2};
+    TRect bounds{0, 0, 10, 20};
+    int hidden = 5;
+    void* handle = nullptr;
+    int Scale(int by, const std::string& unit) { return hidden * by + static_cast<int>(unit.size()); }
+    TComponent* Buddy() const { return buddy; }
+};
+constexpr TPropInfo kShapeProps[] = {
+    Prop<&TShape::origin, &TShape::origin>("Origin", tkRecord, "TPoint").AsPublic(),
+    Prop<&TShape::bounds>("Bounds", tkRecord, "TRect").AsPublic(),
+    Field<&TShape::hidden>("Hidden", tkInteger, "Integer").AsPublic(),
+    NotHandled("Handle", "Pointer", true),
+    Prop<&TShape::style, &TShape::style>("Width", tkSet, "TFontStyles").WithNames(kStyleNames).AsPublic(),
+};
+constexpr TMethodInfo kShapeMethods[] = {
+    Method<&TShape::Scale>("Scale"),
+    Method<&TShape::Buddy>("Buddy"),
+};
+VCL_DEFINE_CLASS_METHODS(TShape, TWidget, "Widgets", kShapeProps, true, nullptr, kShapeMethods)
+
+TEST(TypInfo, PublicRowsStayOutOfThePublishedView) {
+    // A public row, even one named like a published ancestor's, is not seen
+    // by the published-property functions.
+    EXPECT_EQ(GetPropInfo(TShape::StaticClass(), "origin"), nullptr);
+    EXPECT_EQ(GetPropInfo(TShape::StaticClass(), "Width"), &kWidgetProps[0]);
+    EXPECT_EQ(Names(TShape::StaticClass()), Names(TWidget::StaticClass()));
+    TShape s(nullptr);
+    EXPECT_EQ(kShapeProps[0].Access.GetPoint(&s), Point(1, 2));
+    kShapeProps[0].Access.SetPoint(&s, Point(3, 4));
+    EXPECT_EQ(s.origin, Point(3, 4));
+    EXPECT_EQ(kShapeProps[1].Access.GetRect(&s).Height(), 20);
+    EXPECT_TRUE(kShapeProps[1].ReadOnly);
+    EXPECT_FALSE(kShapeProps[1].Writable());
+    EXPECT_TRUE(kShapeProps[2].FieldStore);
+    EXPECT_TRUE(kShapeProps[3].NotHandled && !kShapeProps[3].Readable() && !kShapeProps[3].Writable());
+    // Sets are as wide as their members need; enumerations know their count.
+    EXPECT_EQ(kShapeProps[4].SetSize, 1);
+    EXPECT_EQ(Prop<&TShape::style>("S", tkSet, "T").WithCount(12).SetSize, 2);
+    EXPECT_EQ(GetPropInfo(&s, "Align")->EnumCount, 3);
+    EXPECT_EQ(GetPropInfo(&s, "Visible")->EnumCount, 2);
+    EXPECT_EQ(GetPropInfo(&s, "Buddy")->PropClass, TComponent::StaticClass());
+}
+
+// A call frame over plain values, as the script layer implements one.
+struct TFakeCall final : TMethodCall {
+    std::vector<std::int64_t> ints;
+    std::vector<std::string> strs;
+    std::vector<std::string> results;
+    int Count() const noexcept override { return static_cast<int>(ints.size()); }
+    std::int64_t Int(int i) override { return ints.at(static_cast<std::size_t>(i)); }
+    bool Bool(int i) override { return Int(i) != 0; }
+    double Float(int i) override { return static_cast<double>(Int(i)); }
+    std::string Str(int i) override { return strs.at(static_cast<std::size_t>(i)); }
+    std::string Bytes(int i) override { return Str(i); }
+    TObject* Object(int, TClass, bool) override { return nullptr; }
+    void* Opaque(int) override { return nullptr; }
+    TPoint Point(int) override { return {}; }
+    TRect Rect(int) override { return {}; }
+    void ResultNone() override { results.push_back("None"); }
+    void ResultInt(std::int64_t v) override { results.push_back(std::to_string(v)); }
+    void ResultBool(bool v) override { results.push_back(v ? "True" : "False"); }
+    void ResultFloat(double v) override { results.push_back(std::to_string(v)); }
+    void ResultStr(const std::string& v) override { results.push_back(v); }
+    void ResultBytes(const std::string& v) override { results.push_back(v); }
+    void ResultObject(TObject* v, TClass cls) override {
+        results.push_back(std::string(v ? "object " : "nil ") + cls->Name);
+    }
+    void ResultOpaque(const void*) override { results.push_back("pointer"); }
+    void ResultPoint(const TPoint&) override { results.push_back("point"); }
+    void ResultRect(const TRect&) override { results.push_back("rect"); }
+    void ResultTuple(int n) override { results.push_back("tuple " + std::to_string(n)); }
+};
+
+TEST(TypInfo, MethodRowsConvertFromTheSignature) {
+    TShape s(nullptr);
+    const TMethodInfo& scale = TShape::StaticClass()->Methods[0];
+    EXPECT_EQ(scale.SelfClass, TShape::StaticClass());
+    EXPECT_EQ(scale.MinArgs, 2);
+    EXPECT_EQ(scale.Signature(), "(int, str) -> int");
+    EXPECT_EQ(TShape::StaticClass()->Methods[1].Signature(), "() -> TComponent");
+    TFakeCall call;
+    call.ints = {3, 0};
+    call.strs = {"", "cm"};
+    scale.Invoke(&s, call);
+    TShape::StaticClass()->Methods[1].Invoke(&s, call);
+    EXPECT_EQ(call.results, (std::vector<std::string>{"17", "nil TComponent"}));
+}
+
+TEST(TypInfo, IndexFindsTheFirstRowOfANameInAnyCase) {
+    TNameIndex index;
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i)
+        names.push_back("Prop" + std::to_string(i));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        index.Add(names[i].c_str(), &names[i]);
+    index.Add("PROP7", nullptr); // a later row of the same name loses
+    EXPECT_EQ(index.Size(), 200u);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(index.Find("pRoP" + std::to_string(i)), &names[i]);
+    EXPECT_EQ(index.Find("Prop200"), nullptr);
+    EXPECT_EQ(index.Find(""), nullptr);
+    EXPECT_EQ(TNameIndex().Find("x"), nullptr);
 }
 
 // A handler may free the very object whose event it runs.

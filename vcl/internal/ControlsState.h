@@ -11,19 +11,19 @@
 namespace vcl::detail {
 
 struct TInputState {
-    TWinControl* Focused = nullptr;   // the control with the focus
-    TControl* Capture = nullptr;      // got the left button down, gets its up
-    TControl* DragControl = nullptr;  // the control being dragged
+    TWinControl* Focused = nullptr;  // the control with the focus
+    TControl* Capture = nullptr;     // got the left button down, gets its up
+    TControl* DragControl = nullptr; // the control being dragged
     TDragObject* DragObject = nullptr;
     bool OwnsDragObject = false;
-    bool DragActive = false;          // started (else waits for the mouse to move)
-    TControl* DragTarget = nullptr;   // the control the drag is over
+    bool DragActive = false;        // started (else waits for the mouse to move)
+    TControl* DragTarget = nullptr; // the control the drag is over
     bool DragAccepted = false;
-    TPoint DragPos;                   // last mouse position of the drag (screen)
+    TPoint DragPos;                                      // last mouse position of the drag (screen)
     std::vector<TDragControlObject*> DragControlObjects; // live ones
     std::vector<TControlCanvas*> ControlCanvases;        // live ones
     std::vector<TCustomForm*> ModalForms;                // innermost last
-    std::unordered_map<THandle, TWinControl*> Handles;    // live peers
+    std::unordered_map<THandle, TWinControl*> Handles;   // live peers
 };
 
 TInputState& Input();
@@ -47,7 +47,9 @@ void ActiveControlChanged();
 // object. Compared as addresses: while a windowed control is being
 // destroyed its dynamic type is no longer TWinControl, so no conversion
 // between the two pointer types may be applied to it.
-inline bool SameObject(const void* a, const void* b) noexcept { return a == b; }
+inline bool SameObject(const void* a, const void* b) noexcept {
+    return a == b;
+}
 
 // True when `w` is `c` or lies inside it, safe while `c` is being destroyed.
 inline bool InsideOrSame(const TWinControl* w, const TControl* c) noexcept {
@@ -56,8 +58,9 @@ inline bool InsideOrSame(const TWinControl* w, const TControl* c) noexcept {
 
 // Packs and unpacks the client point of a mouse message.
 inline std::intptr_t PackPoint(std::int32_t x, std::int32_t y) noexcept {
-    return static_cast<std::intptr_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) << 32) |
-                                      static_cast<std::uint32_t>(x));
+    return static_cast<std::intptr_t>(
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) << 32) |
+        static_cast<std::uint32_t>(x));
 }
 inline TPoint UnpackPoint(std::intptr_t lparam) noexcept {
     const auto bits = static_cast<std::uint64_t>(lparam);

@@ -10,6 +10,7 @@
 #include <pango/pangocairo.h>
 
 #include <cstdint>
+#include <string>
 
 namespace vcl::detail {
 
@@ -23,6 +24,9 @@ struct TCanvasContext {
     unsigned LayoutRevision = 0;
     std::intptr_t Handle = 0;
     bool OwnsHandle = false;
+    std::string MeasuredText;  // the last text measured with the layout's font
+    PangoRectangle Measured{}; // its logical extents
+    bool MeasureValid = false;
 
     TCanvasContext(cairo_surface_t* surface, std::intptr_t handle);
     ~TCanvasContext();
@@ -36,6 +40,9 @@ struct TCanvasContext {
     static TCanvasContext& Of(TCanvas& canvas) { return canvas.Context(); }
     /// The layout with the canvas's current font applied.
     PangoLayout* LayoutFor(const TFont& font);
+    /// Logical extents of `text` in `font`; the last text measured is kept
+    /// until the text or the font changes.
+    const PangoRectangle& Measure(const TFont& font, const std::string& text);
 };
 
 /// cairo's RGB24 / ARGB32 pixel (0xAARRGGBB, premultiplied) of an opaque colour.
@@ -51,7 +58,9 @@ void SetSourceColor(cairo_t* cr, TColor color) noexcept;
 /// The surfaces inside the shared images and their holders.
 struct TImageAccess {
     static cairo_surface_t*& Surface(TSharedImage& image) noexcept { return image.surface_; }
-    static cairo_surface_t* Surface(const TSharedImage* image) noexcept { return image ? image->surface_ : nullptr; }
+    static cairo_surface_t* Surface(const TSharedImage* image) noexcept {
+        return image ? image->surface_ : nullptr;
+    }
     static TBitmapImage* Image(const TBitmap& bitmap) noexcept { return bitmap.image_; }
     static void Unshare(TBitmap& bitmap) { bitmap.Unshare(); }
 };

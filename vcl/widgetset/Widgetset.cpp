@@ -31,7 +31,9 @@ struct FcFontSetView {
 };
 } // namespace
 
-TWidgetset& Widgetset() { return gActive ? *gActive : HeadlessWidgetset(); }
+TWidgetset& Widgetset() {
+    return gActive ? *gActive : HeadlessWidgetset();
+}
 
 TWidgetset* SetWidgetset(TWidgetset* widgetset) {
     TWidgetset* previous = &Widgetset();
@@ -42,24 +44,26 @@ TWidgetset* SetWidgetset(TWidgetset* widgetset) {
 std::vector<std::string> FontconfigFamilies() {
     // Kept mapped: fontconfig keeps caches that outlive this call.
     HMODULE lib = LoadLibrary("libfontconfig.so.1", true);
-    if (!lib)
-        return {};
+    if (!lib) return {};
     FcApi fc{};
     auto bind = [&](auto& fn, const char* name) {
         fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(GetProcAddress(lib, name));
         return fn != nullptr;
     };
     std::set<std::string> families;
-    if (bind(fc.InitLoadConfigAndFonts, "FcInitLoadConfigAndFonts") && bind(fc.PatternCreate, "FcPatternCreate") &&
-        bind(fc.PatternDestroy, "FcPatternDestroy") && bind(fc.ObjectSetBuild, "FcObjectSetBuild") &&
+    if (bind(fc.InitLoadConfigAndFonts, "FcInitLoadConfigAndFonts") &&
+        bind(fc.PatternCreate, "FcPatternCreate") && bind(fc.PatternDestroy, "FcPatternDestroy") &&
+        bind(fc.ObjectSetBuild, "FcObjectSetBuild") &&
         bind(fc.ObjectSetDestroy, "FcObjectSetDestroy") && bind(fc.FontList, "FcFontList") &&
-        bind(fc.FontSetDestroy, "FcFontSetDestroy") && bind(fc.PatternGetString, "FcPatternGetString") &&
+        bind(fc.FontSetDestroy, "FcFontSetDestroy") &&
+        bind(fc.PatternGetString, "FcPatternGetString") &&
         bind(fc.ConfigDestroy, "FcConfigDestroy")) {
         if (void* config = fc.InitLoadConfigAndFonts()) {
             void* pattern = fc.PatternCreate();
             void* objects = fc.ObjectSetBuild("family", static_cast<char*>(nullptr));
             if (pattern && objects) {
-                if (auto* set = static_cast<FcFontSetView*>(fc.FontList(config, pattern, objects))) {
+                if (auto* set =
+                        static_cast<FcFontSetView*>(fc.FontList(config, pattern, objects))) {
                     for (int i = 0; i < set->nfont; ++i) {
                         unsigned char* name = nullptr;
                         if (fc.PatternGetString(set->fonts[i], "family", 0, &name) == 0 && name)
@@ -68,10 +72,8 @@ std::vector<std::string> FontconfigFamilies() {
                     fc.FontSetDestroy(set);
                 }
             }
-            if (objects)
-                fc.ObjectSetDestroy(objects);
-            if (pattern)
-                fc.PatternDestroy(pattern);
+            if (objects) fc.ObjectSetDestroy(objects);
+            if (pattern) fc.PatternDestroy(pattern);
             fc.ConfigDestroy(config);
         }
     }
@@ -94,50 +96,50 @@ THandle THeadlessWidgetset::CreatePeer(TWinControl* control) {
 
 void THeadlessWidgetset::DestroyPeer(THandle peer) {
     peers_.erase(peer);
-    if (focused_ == peer)
-        focused_ = 0;
+    if (focused_ == peer) focused_ = 0;
 }
 
 void THeadlessWidgetset::SetPeerParent(THandle peer, THandle parent) {
-    if (auto it = peers_.find(peer); it != peers_.end())
-        it->second.Parent = parent;
+    if (auto it = peers_.find(peer); it != peers_.end()) it->second.Parent = parent;
 }
 
 void THeadlessWidgetset::SetPeerBounds(THandle peer, const TRect& bounds) {
-    if (auto it = peers_.find(peer); it != peers_.end())
-        it->second.Bounds = bounds;
+    if (auto it = peers_.find(peer); it != peers_.end()) it->second.Bounds = bounds;
 }
 
 void THeadlessWidgetset::SetPeerVisible(THandle peer, bool visible) {
-    if (auto it = peers_.find(peer); it != peers_.end())
-        it->second.Visible = visible;
+    if (auto it = peers_.find(peer); it != peers_.end()) it->second.Visible = visible;
 }
 
 void THeadlessWidgetset::SetPeerEnabled(THandle peer, bool enabled) {
-    if (auto it = peers_.find(peer); it != peers_.end())
-        it->second.Enabled = enabled;
+    if (auto it = peers_.find(peer); it != peers_.end()) it->second.Enabled = enabled;
 }
 
 void THeadlessWidgetset::SetPeerText(THandle peer, const std::string& text) {
-    if (auto it = peers_.find(peer); it != peers_.end())
-        it->second.Text = text;
+    if (auto it = peers_.find(peer); it != peers_.end()) it->second.Text = text;
 }
 
 void THeadlessWidgetset::InvalidatePeer(THandle peer, const TRect&) {
-    if (auto it = peers_.find(peer); it != peers_.end())
-        ++it->second.Invalidations;
+    if (auto it = peers_.find(peer); it != peers_.end()) ++it->second.Invalidations;
 }
 
 void THeadlessWidgetset::FocusPeer(THandle peer) {
-    if (peers_.contains(peer))
-        focused_ = peer;
+    if (peers_.contains(peer)) focused_ = peer;
 }
 
 std::vector<std::string> THeadlessWidgetset::FontFamilies() const {
     std::vector<std::string> families = FontconfigFamilies();
     if (families.empty())
-        families = {"Courier New", "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Liberation Mono",
-                    "Liberation Sans", "Liberation Serif", "Monospace", "Sans", "Serif"};
+        families = {"Courier New",
+                    "DejaVu Sans",
+                    "DejaVu Sans Mono",
+                    "DejaVu Serif",
+                    "Liberation Mono",
+                    "Liberation Sans",
+                    "Liberation Serif",
+                    "Monospace",
+                    "Sans",
+                    "Serif"};
     return families;
 }
 

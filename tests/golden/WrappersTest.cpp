@@ -1,0 +1,73 @@
+// Every wrapper module as scripts see it, dumped as text and compared with
+// tests/golden/wrappers.txt: functions in registration order with their
+// parse formats, each class with the parent of its attribute chain, its
+// attributes with conversion and flags (events with their kind), and its
+// methods with their signatures. A changed row, order or text shows up in
+// review as a diff of that file.
+//
+// After an intended change, regenerate the file:
+//   PYHOST_UPDATE_GOLDEN=1 ctest --preset default -R Golden
+
+#include "wrappers/Python_Classes.h"
+#include "wrappers/Python_System.h"
+#include "wrappers/internal/WrapIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace pyhost;
+
+void DumpModule(std::ostream& out, const char* name, std::span<const TWrapClass* const> classes) {
+    out << "module " << name << "\n";
+    for (const TWrapClass* w : classes) {
+        for (const TWrapCreator& c : w->Creators)
+            out << "  function " << c.Constructor << w->Name << " \"" << c.Format() << "\"\n";
+        out << "  function " << w->Name << "_GetAttr \"Os\"\n";
+        out << "  function " << w->Name << "_SetAttr \"OsO\"\n";
+    }
+    for (const TWrapClass* w : classes) {
+        out << "  class " << w->Class()->Name << " (" << w->Wrapped->Name << ")";
+        if (w->Parent)
+            out << " : " << w->Parent->Class()->Name;
+        out << (w->ClassTest ? "" : " [no class test]") << "\n";
+        for (vcl::TClass table : OwnTables(*w)) {
+            for (const vcl::TPropInfo& row : table->Props)
+                out << "    " << row.Name << ": " << DescribeRow(row) << "\n";
+            for (const vcl::TMethodInfo& m : table->Methods)
+                out << "    method " << m.Name << m.Signature() << "\n";
+        }
+    }
+}
+
+std::string Dump() {
+    std::ostringstream out;
+    DumpModule(out, "_System", Python_System::ClassRecords());
+    DumpModule(out, "_Classes", Python_Classes::ClassRecords());
+    return out.str();
+}
+
+TEST(Golden, WrapperModulesMatchTheCheckedInDump) {
+    const char* root = std::getenv("PYHOST_SOURCE_DIR");
+    const std::string path = std::string(root ? root : ".") + "/tests/golden/wrappers.txt";
+    const std::string actual = Dump();
+    if (const char* update = std::getenv("PYHOST_UPDATE_GOLDEN"); update && *update) {
+        std::ofstream(path, std::ios::binary) << actual;
+        GTEST_SKIP() << "rewrote " << path;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read " << path;
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(expected.str(), actual) << "the wrapper modules differ from " << path
+                                      << ".\nIf the change is intended, regenerate the file with\n"
+                                         "  PYHOST_UPDATE_GOLDEN=1 ctest --preset default -R Golden\n"
+                                         "and commit it with the change.";
+}
+
+} // namespace
