@@ -123,16 +123,14 @@ public:
     bool Transparent() const noexcept { return transparent_; }
     /// Sets Transparent (and the graphic's own flag).
     void SetTransparent(bool value);
-    /// True when a picture being loaded is shown as it arrives.
-    bool IncrementalDisplay() const noexcept { return incrementalDisplay_; }
-    /// Sets IncrementalDisplay.
-    void SetIncrementalDisplay(bool value) noexcept { incrementalDisplay_ = value; }
     /// Where the picture is drawn in the control's client area.
     TRect DestRect() const;
     /// Draws the picture into `DestRect`.
     void Paint() override;
     /// The picture's progress while loading (sender: the image).
     TProgressEvent OnProgress;
+    /// True when a picture being loaded is shown as it arrives.
+    bool IncrementalDisplay = false;
 
 private:
     void PictureChanged(TObject*);
@@ -143,7 +141,6 @@ private:
     bool center_ = false;
     bool autoSize_ = false;
     bool transparent_ = false;
-    bool incrementalDisplay_ = false;
 };
 
 /// A sunken or raised box, frame or line.
@@ -181,10 +178,6 @@ public:
     bool Beveled() const noexcept { return beveled_; }
     /// Sets Beveled and repaints.
     void SetBeveled(bool value);
-    /// The smallest size the neighbour (and the space left) may get.
-    std::int32_t MinSize() const noexcept { return minSize_; }
-    /// Sets MinSize (negative counts as 0).
-    void SetMinSize(std::int32_t value) noexcept { minSize_ = value < 0 ? 0 : value; }
     /// The control the splitter resizes now: the visible sibling with the
     /// same alignment that touches the splitter on its aligned side (null
     /// when none).
@@ -193,6 +186,9 @@ public:
     void Paint() override;
     /// A drag resized the neighbour.
     TNotifyEvent OnMoved;
+    /// The smallest size the neighbour (and the space left) may get
+    /// (negative counts as 0).
+    std::int32_t MinSize = 30;
 
 protected:
     /// Starts a drag with the left button.
@@ -209,9 +205,9 @@ private:
     std::int32_t downPos_ = 0;
     std::int32_t startSize_ = 0;
     std::int32_t maxSize_ = 0;
+    std::int32_t minSize_ = 0; // MinSize as the drag under way took it
     bool dragging_ = false;
     bool beveled_ = false;
-    std::int32_t minSize_ = 30;
 };
 
 // ---- Timer --------------------------------------------------------------------------------
@@ -286,16 +282,12 @@ public:
     TBorderStyle BorderStyle() const noexcept { return borderStyle_; }
     /// Sets the border style.
     void SetBorderStyle(TBorderStyle value);
-    /// True when the whole panel repaints on a resize.
-    bool FullRepaint() const noexcept { return fullRepaint_; }
-    /// Sets FullRepaint.
-    void SetFullRepaint(bool value) noexcept { fullRepaint_ = value; }
-    /// True when the panel keeps its controls when it goes into another container.
-    bool Locked() const noexcept { return locked_; }
-    /// Sets Locked.
-    void SetLocked(bool value) noexcept { locked_ = value; }
     /// Fills the colour, draws the border and bevels, then the caption.
     void Paint() override;
+    /// True when the whole panel repaints on a resize.
+    bool FullRepaint = true;
+    /// True when the panel keeps its controls when it goes into another container.
+    bool Locked = false;
 
 protected:
     /// The client area inside the border and bevels.
@@ -309,8 +301,6 @@ private:
     std::int32_t bevelWidth_ = 1;
     std::int32_t borderWidth_ = 0;
     TBorderStyle borderStyle_ = TBorderStyle::bsNone;
-    bool fullRepaint_ = true;
-    bool locked_ = false;
 };
 
 /// A panel.
@@ -403,10 +393,6 @@ public:
     std::int32_t SectionWidth(int index) const;
     /// Sets the width of section `index` (negative counts as 0) and repaints.
     void SetSectionWidth(int index, std::int32_t value);
-    /// True when a user may resize sections.
-    bool AllowResize() const noexcept { return allowResize_; }
-    /// Sets AllowResize.
-    void SetAllowResize(bool value) noexcept { allowResize_ = value; }
     /// A single line around the header, or none.
     TBorderStyle BorderStyle() const noexcept { return borderStyle_; }
     /// Sets the border style.
@@ -419,6 +405,8 @@ public:
     TSectionEvent OnSizing;
     /// A section was resized (sender, section, final width).
     TSectionEvent OnSized;
+    /// True when a user may resize sections.
+    bool AllowResize = true;
 
 protected:
     /// Starts resizing the section whose edge is under the mouse.
@@ -432,7 +420,6 @@ private:
     class TSectionStrings;
     std::int32_t SectionLeft(int index) const;
     std::unique_ptr<TSectionStrings> sections_;
-    bool allowResize_ = true;
     TBorderStyle borderStyle_ = TBorderStyle::bsSingle;
     int sizing_ = -1;
 };

@@ -84,7 +84,7 @@ constexpr TPropInfo kImageProps[] = {
     VCL_EXT_BOOL(TImage, Center),
     VCL_EXT_DRAG(TImage),
     VCL_EXT_BOOL(TImage, Enabled),
-    VCL_EXT_BOOL(TImage, IncrementalDisplay),
+    Field<&TImage::IncrementalDisplay>("IncrementalDisplay", tkEnumeration, "Boolean"),
     VCL_EXT_BOOL(TImage, ParentShowHint),
     Prop<&TImage::Picture, &TImage::SetPicture>("Picture", tkClass, "TPicture").WithClass(TPicture::StaticClass()),
     VCL_EXT_BOOL(TImage, ShowHint),
@@ -131,12 +131,12 @@ constexpr TPropInfo kPanelProps[] = {
         .WithDefault(0),
     VCL_EXT_DRAG(TPanel),
     VCL_EXT_BOOL(TPanel, Enabled),
-    VCL_EXT_BOOL(TPanel, FullRepaint).WithDefault(1),
+    Field<&TPanel::FullRepaint>("FullRepaint", tkEnumeration, "Boolean").WithDefault(1),
     Prop<&TPanel::Caption, &TPanel::SetCaption>("Caption", tkLString, "TCaption"),
     VCL_EXT_COLOR(TPanel),
     VCL_EXT_BOOL(TPanel, Ctl3D),
     VCL_EXT_FONT(TPanel),
-    VCL_EXT_BOOL(TPanel, Locked).WithDefault(0),
+    Field<&TPanel::Locked>("Locked", tkEnumeration, "Boolean").WithDefault(0),
     VCL_EXT_BOOL(TPanel, ParentColor),
     VCL_EXT_BOOL(TPanel, ParentCtl3D),
     VCL_EXT_BOOL(TPanel, ParentFont),
@@ -189,7 +189,7 @@ constexpr TPropInfo kNotebookProps[] = {
 
 constexpr TPropInfo kHeaderProps[] = {
     VCL_EXT_ALIGN(THeader),
-    VCL_EXT_BOOL(THeader, AllowResize).WithDefault(1),
+    Field<&THeader::AllowResize>("AllowResize", tkEnumeration, "Boolean").WithDefault(1),
     Prop<&THeader::BorderStyle, &THeader::SetBorderStyle>("BorderStyle", tkEnumeration, "TBorderStyle")
         .WithNames(kBorderStyleNames)
         .WithDefault(1),
@@ -236,7 +236,7 @@ constexpr TPropInfo kSplitterProps[] = {
     VCL_EXT_ALIGN(TSplitter),
     VCL_EXT_BOOL(TSplitter, Beveled).WithDefault(0),
     VCL_EXT_COLOR(TSplitter),
-    Prop<&TSplitter::MinSize, &TSplitter::SetMinSize>("MinSize", tkInteger, "NaturalNumber").WithDefault(30),
+    Field<&TSplitter::MinSize>("MinSize", tkInteger, "NaturalNumber").WithDefault(30),
     VCL_EXT_BOOL(TSplitter, ParentColor),
     VCL_EXT_EVENT(TSplitter, OnMoved, "TNotifyEvent"),
 };

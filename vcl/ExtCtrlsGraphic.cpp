@@ -369,6 +369,7 @@ void TSplitter::DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t
         return;
     TWinControl* parent = Parent();
     const bool horizontal = Horizontal();
+    minSize_ = std::max(MinSize, 0);
     // The neighbour may grow until the controls on the same axis and
     // MinSize of free space take the rest of the parent.
     maxSize_ = (horizontal ? parent->ClientWidth() : parent->ClientHeight()) - minSize_;

@@ -426,14 +426,14 @@ int THeader::SectionEdgeAt(std::int32_t x) const {
 
 void THeader::DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) {
     TCustomControl::DoMouseDown(button, shift, x, y);
-    if (button == TMouseButton::mbLeft && allowResize_)
+    if (button == TMouseButton::mbLeft && AllowResize)
         sizing_ = SectionEdgeAt(x);
 }
 
 void THeader::DoMouseMove(TShiftState shift, std::int32_t x, std::int32_t y) {
     TCustomControl::DoMouseMove(shift, x, y);
     if (sizing_ < 0) {
-        SetCursor(allowResize_ && SectionEdgeAt(x) >= 0 ? TCursor(-14) : crDefault);
+        SetCursor(AllowResize && SectionEdgeAt(x) >= 0 ? TCursor(-14) : crDefault);
         return;
     }
     if (sizing_ >= sections_->Count()) { // the sections changed meanwhile

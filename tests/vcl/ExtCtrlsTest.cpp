@@ -211,7 +211,7 @@ TEST(ExtCtrls, DraggingASectionEdgeResizesItFiringSizingThenSized) {
     header.MouseDown(TMouseButton::mbLeft, {}, 80, 5); // inside a section: nothing
     header.MouseMove({TShiftStateFlag::ssLeft}, 90, 5);
     header.MouseUp(TMouseButton::mbLeft, {}, 90, 5);
-    header.SetAllowResize(false);
+    header.AllowResize = false;
     header.MouseDown(TMouseButton::mbLeft, {}, 50, 5);
     header.MouseMove({TShiftStateFlag::ssLeft}, 90, 5);
     header.MouseUp(TMouseButton::mbLeft, {}, 90, 5);
@@ -325,7 +325,7 @@ TEST(ExtCtrls, DraggingASplitterResizesItsNeighbourWithinMinSize) {
         EXPECT_EQ(splitter->Left(), left->Width()); // the splitter follows its neighbour
         EXPECT_EQ(rest->Left(), left->Width() + 3);
     }
-    splitter->SetMinSize(100);
+    splitter->MinSize = 100;
     drag(-300);
     EXPECT_EQ(left->Width(), 100);
 
@@ -468,7 +468,8 @@ TEST(ExtCtrls, EveryClassIsMadeByItsClassInfoAndPublishesItsRows) {
     SetOrdProp(panel, "Locked", 1);
     EXPECT_EQ(panel->BevelInner(), TPanelBevel::bvLowered);
     EXPECT_EQ(panel->Caption(), "via row");
-    EXPECT_TRUE(panel->Locked());
+    EXPECT_TRUE(panel->Locked);
+    EXPECT_TRUE(GetPropInfo(panel, "Locked")->FieldStore);
     EXPECT_EQ(GetEnumName(GetPropInfo(panel, "Alignment"), GetOrdProp(panel, "Alignment")), "taCenter");
     auto* book = static_cast<TNotebook*>(owner.Components(8));
     SetStrProp(book, "ActivePage", "Default");
