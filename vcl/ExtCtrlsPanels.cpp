@@ -276,7 +276,8 @@ void TNotebook::PageGone(TPage* page) noexcept {
     page->notebook_ = nullptr;
     if (index < pageIndex_ || pageIndex_ >= PageCount())
         --pageIndex_;
-    // The page itself is on its way out; only the survivors are touched.
+    // A page's destructor calls this: only the survivors are touched, and
+    // nothing may escape (showing a page only sets model state).
     try {
         ShowActive();
     } catch (...) {

@@ -233,3 +233,25 @@ TEST(ExtCtrlsPaint, AFormRendersItsBackgroundItsOnPaintAndItsControlsInPlace) {
     PaintControlTo(nullptr, c, 0, 0); // nothing to draw, nothing drawn
     PaintControlTo(&form, nullptr, 0, 0);
 }
+
+TEST(ExtCtrlsPaint, APanelsCaptionFollowsItsAlignment) {
+    struct Case {
+        TAlignment alignment;
+        int third; // 0 left, 1 middle, 2 right: the only third holding text
+    };
+    for (Case k : {Case{TAlignment::taLeftJustify, 0}, Case{TAlignment::taCenter, 1},
+                   Case{TAlignment::taRightJustify, 2}}) {
+        SCOPED_TRACE(k.third);
+        TPanel panel(nullptr);
+        panel.SetBounds(0, 0, 300, 30);
+        panel.SetBevelOuter(TPanelBevel::bvNone);
+        panel.SetCaption("Text");
+        panel.SetAlignment(k.alignment);
+        TBitmap bitmap;
+        Render(&panel, bitmap);
+        for (int third = 0; third < 3; ++third)
+            EXPECT_EQ(AnyOtherThan(bitmap.Canvas(), Rect(third * 100, 0, third * 100 + 100, 30), Rgb(clBtnFace)),
+                      third == k.third)
+                << third;
+    }
+}
