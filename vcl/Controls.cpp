@@ -1,6 +1,7 @@
 #include "vcl/Controls.h"
 
 #include "vcl/Forms.h"
+#include "vcl/Menus.h"
 #include "vcl/SysUtils.h"
 #include "vcl/internal/ControlSurface.h"
 #include "vcl/internal/ControlsState.h"
@@ -380,6 +381,14 @@ void TControl::Update() {
 
 void TControl::Notification(TComponent* c, TOperation op) {
     TComponent::Notification(c, op);
+    if (op == opRemove && c && c == popupMenu_) popupMenu_ = nullptr;
+}
+
+void TControl::SetPopupMenu(TPopupMenu* value) {
+    if (value == popupMenu_) return;
+    if (popupMenu_) popupMenu_->RemoveFreeNotification(this);
+    popupMenu_ = value;
+    if (value) value->FreeNotification(this);
 }
 
 void TControl::Resize() {

@@ -22,6 +22,7 @@ namespace vcl {
 class TControl;
 class TWinControl;
 class TCustomForm;
+class TPopupMenu;
 
 namespace detail {
 struct TControlSurface;
@@ -302,6 +303,11 @@ public:
     bool ParentFont() const noexcept { return parentFont_; }
     /// Makes the font follow the parent (or not); on, it copies the parent's now.
     void SetParentFont(bool value);
+    /// The pop-up menu a right click shows (the nearest parent's when it
+    /// has none); null when none or once the menu is freed.
+    TPopupMenu* PopupMenu() const noexcept { return popupMenu_; }
+    /// Sets the pop-up menu (not owned).
+    void SetPopupMenu(TPopupMenu* value);
     /// The run-time state.
     TControlState ControlState() const noexcept { return controlState_; }
     /// Replaces the run-time state.
@@ -446,6 +452,7 @@ private:
     void FontChanged(TObject*);
     void TakeParentFont();
     std::unique_ptr<TFont> font_;
+    TPopupMenu* popupMenu_ = nullptr;
     bool windowed_ = false;
     bool takingParentFont_ = false;
     TAlign align_ = TAlign::alNone;

@@ -6,6 +6,7 @@
 #include "vcl/Controls.h"
 
 #include "vcl/Forms.h"
+#include "vcl/Menus.h"
 #include "vcl/internal/ControlsState.h"
 
 namespace vcl {
@@ -174,6 +175,16 @@ void TControl::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, s
         }
     }
     target->Perform(UpMessage(button), ShiftBits(shift), detail::PackPoint(p.X, p.Y));
+    if (button != TMouseButton::mbRight || !guard.Alive()) return;
+    // A right click shows the nearest pop-up menu that pops up by itself.
+    for (TControl* c = target; c; c = c->Parent())
+        if (TPopupMenu* menu = c->PopupMenu()) {
+            if (menu->AutoPopup()) {
+                const TPoint at = target->ClientToScreen(p);
+                menu->Popup(at.X, at.Y);
+            }
+            return;
+        }
 }
 
 // ---- Drag and drop --------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "vcl/Forms.h"
 
+#include "vcl/Menus.h"
 #include "vcl/SysUtils.h"
 #include "vcl/internal/ControlsState.h"
 
@@ -86,6 +87,7 @@ constexpr TPropInfo kScrollBoxProps[] = {
                                                               "Boolean"),
     Prop<&TScrollBox::ParentShowHint, &TScrollBox::SetParentShowHint>("ParentShowHint",
                                                                       tkEnumeration, "Boolean"),
+    Prop<&TScrollBox::PopupMenu, &TScrollBox::SetPopupMenu>("PopupMenu", tkClass, "TPopupMenu"),
     Prop<&TScrollBox::ShowHint, &TScrollBox::SetShowHint>("ShowHint", tkEnumeration, "Boolean"),
     Prop<&TScrollBox::TabOrder, &TScrollBox::SetTabOrder>("TabOrder", tkInteger, "TTabOrder"),
     Prop<&TScrollBox::TabStop, &TScrollBox::SetTabStop>("TabStop", tkEnumeration, "Boolean"),
@@ -122,6 +124,7 @@ constexpr TPropInfo kCustomFormProps[] = {
     Prop<&TCustomForm::HelpFile, &TCustomForm::HelpFile>("HelpFile", tkLString, "string"),
     Prop<&TCustomForm::KeyPreview, &TCustomForm::KeyPreview>("KeyPreview", tkEnumeration,
                                                              "Boolean"),
+    Prop<&TCustomForm::Menu, &TCustomForm::SetMenu>("Menu", tkClass, "TMainMenu"),
     Prop<&TCustomForm::ModalResult, &TCustomForm::ModalResult>("ModalResult", tkInteger,
                                                                "TModalResult"),
     Prop<&TCustomForm::WindowState, &TCustomForm::SetWindowState>("WindowState", tkEnumeration,
@@ -168,7 +171,10 @@ constexpr TPropInfo kFormProps[] = {
                                                           "TControlScrollBar")
         .WithClass(TControlScrollBar::StaticClass()),
     Prop<&TForm::KeyPreview, &TForm::KeyPreview>("KeyPreview", tkEnumeration, "Boolean"),
+    Prop<&TForm::Menu, &TForm::SetMenu>("Menu", tkClass, "TMainMenu"),
+    Prop<&TForm::ObjectMenuItem, &TForm::SetObjectMenuItem>("ObjectMenuItem", tkClass, "TMenuItem"),
     Prop<&TForm::PixelsPerInch, &TForm::SetPixelsPerInch>("PixelsPerInch", tkInteger, "Integer"),
+    Prop<&TForm::PopupMenu, &TForm::SetPopupMenu>("PopupMenu", tkClass, "TPopupMenu"),
     Prop<&TForm::Position, &TForm::SetPosition>("Position", tkEnumeration, "TPosition")
         .WithNames(kPositionNames),
     Prop<&TForm::PrintScale, &TForm::PrintScale>("PrintScale", tkEnumeration, "TPrintScale")
@@ -182,6 +188,7 @@ constexpr TPropInfo kFormProps[] = {
     Prop<&TForm::Width, &TForm::SetWidth>("Width", tkInteger, "Integer"),
     Prop<&TForm::WindowState, &TForm::SetWindowState>("WindowState", tkEnumeration, "TWindowState")
         .WithNames(kWindowStateNames),
+    Prop<&TForm::WindowMenu, &TForm::SetWindowMenu>("WindowMenu", tkClass, "TMenuItem"),
     Prop<&TForm::OnActivate, &TForm::OnActivate>("OnActivate", tkMethod, "TNotifyEvent"),
     Prop<&TForm::OnClick, &TForm::OnClick>("OnClick", tkMethod, "TNotifyEvent"),
     Prop<&TForm::OnClose, &TForm::OnClose>("OnClose", tkMethod, "TCloseEvent"),
@@ -383,6 +390,34 @@ TCustomForm::~TCustomForm() {
     EraseFrom(detail::Input().ModalForms, static_cast<TCustomForm*>(this));
     for (TDesigner* d : Designers())
         if (d->form_ == this) d->form_ = nullptr;
+}
+
+namespace {
+// Points `field` at `value`, moving the free notification along.
+template <class T> void LinkTo(TComponent* self, T*& field, T* value) {
+    if (value == field) return;
+    if (field) field->RemoveFreeNotification(self);
+    field = value;
+    if (value) value->FreeNotification(self);
+}
+} // namespace
+
+void TCustomForm::SetMenu(TMainMenu* value) {
+    LinkTo(this, menu_, value);
+}
+void TCustomForm::SetObjectMenuItem(TMenuItem* value) {
+    LinkTo(this, objectMenuItem_, value);
+}
+void TCustomForm::SetWindowMenu(TMenuItem* value) {
+    LinkTo(this, windowMenu_, value);
+}
+
+void TCustomForm::Notification(TComponent* c, TOperation op) {
+    TScrollingWinControl::Notification(c, op);
+    if (op != opRemove || !c) return;
+    if (c == menu_) menu_ = nullptr;
+    if (c == objectMenuItem_) objectMenuItem_ = nullptr;
+    if (c == windowMenu_) windowMenu_ = nullptr;
 }
 
 void TCustomForm::DoCreate() {

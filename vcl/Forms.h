@@ -16,6 +16,8 @@ namespace vcl {
 
 class TScrollingWinControl;
 class TDesigner;
+class TMainMenu;
+class TMenuItem;
 
 /// Which way a scroll bar scrolls.
 enum class TScrollBarKind : std::uint8_t { sbHorizontal, sbVertical };
@@ -165,6 +167,18 @@ public:
     void DoCreate();
     /// The canvas of the form's client area (owned).
     TCanvas* Canvas() const noexcept { return canvas_.get(); }
+    /// The form's main menu (not owned; null when none or once freed).
+    TMainMenu* Menu() const noexcept { return menu_; }
+    /// Sets the main menu.
+    void SetMenu(TMainMenu* value);
+    /// The menu item an embedded object's verbs go to (null once freed).
+    TMenuItem* ObjectMenuItem() const noexcept { return objectMenuItem_; }
+    /// Sets ObjectMenuItem.
+    void SetObjectMenuItem(TMenuItem* value);
+    /// The menu item that lists MDI children (null once freed).
+    TMenuItem* WindowMenu() const noexcept { return windowMenu_; }
+    /// Sets WindowMenu.
+    void SetWindowMenu(TMenuItem* value);
 
     /// Shows the form, brings it to the front and activates it (its active
     /// control, else the first in the tab order, gets the focus).
@@ -282,6 +296,8 @@ protected:
     void WndProc(TMessage& message) override;
     /// The form itself when KeyPreview is on.
     TWinControl* KeyPreviewForm() const override;
+    /// Forgets a menu or menu item that goes away.
+    void Notification(TComponent* c, TOperation op) override;
 
 private:
     friend void detail::ActivateForm(TCustomForm*);
@@ -292,6 +308,9 @@ private:
     void CloseModal();
     void SizeChanged() override;
     std::unique_ptr<TControlCanvas> canvas_;
+    TMainMenu* menu_ = nullptr;
+    TMenuItem* objectMenuItem_ = nullptr;
+    TMenuItem* windowMenu_ = nullptr;
     TWinControl* activeControl_ = nullptr;
     TDesigner* designer_ = nullptr;
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;

@@ -1,5 +1,6 @@
-#include "vcl/ControlsImageList.h"
 #include "vcl/Forms.h"
+#include "vcl/ControlsImageList.h"
+#include "vcl/Menus.h"
 #include "vcl/OS.h"
 #include "vcl/SysUtils.h"
 #include "vcl/TypInfo.h"
@@ -418,4 +419,32 @@ TEST(Forms, PublicRowsCarryRecordsSizedSetsFieldsAndTypesWithoutConversion) {
     EXPECT_EQ(form.BoundsRect(), Rect(5, 6, 15, 26));
     SetOrdProp(&form, Row(TForm::StaticClass(), "BorderIcons"), 0); // [] clears the set
     EXPECT_TRUE(form.BorderIcons().Empty());
+}
+
+TEST(Forms, MenusAreReferencedNotOwnedReadNilOnceFreedAndARightClickPopsUp) {
+    TForm form(nullptr);
+    form.Show();
+    auto* main = new TMainMenu(nullptr);
+    auto* popup = new TPopupMenu(nullptr);
+    auto* item = new TMenuItem(nullptr);
+    SetOrdProp(&form, "Menu", reinterpret_cast<std::intptr_t>(main));
+    EXPECT_EQ(form.Menu(), main);
+    // A pop-up menu is no main menu: the row refuses it.
+    EXPECT_THROW(SetOrdProp(&form, "Menu", reinterpret_cast<std::intptr_t>(popup)), EInvalidCast);
+    form.SetObjectMenuItem(item);
+    form.SetWindowMenu(item);
+    auto* panel = new TWinControl(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, 50, 50);
+    form.SetPopupMenu(popup); // the panel has none: the form's shows
+    panel->MouseDown(TMouseButton::mbRight, {}, 3, 4);
+    panel->MouseUp(TMouseButton::mbRight, {}, 3, 4);
+    EXPECT_EQ(popup->PopupPoint(), panel->ClientToScreen(TPoint{3, 4}));
+    delete main;
+    delete popup;
+    delete item;
+    EXPECT_EQ(form.Menu(), nullptr);
+    EXPECT_EQ(form.PopupMenu(), nullptr);
+    EXPECT_EQ(form.ObjectMenuItem(), nullptr);
+    EXPECT_EQ(form.WindowMenu(), nullptr);
 }
