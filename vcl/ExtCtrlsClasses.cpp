@@ -2,6 +2,7 @@
 
 #include "vcl/ExtCtrls.h"
 
+#include "vcl/Menus.h"
 #include "vcl/TypInfo.h"
 
 namespace vcl {
@@ -26,6 +27,9 @@ constexpr const char* kPanelBevelNames[] = {"bvNone", "bvLowered", "bvRaised"};
 #define VCL_EXT_DRAG(Cls)                                                                                   \
     Prop<&Cls::DragCursor, &Cls::SetDragCursor>("DragCursor", tkInteger, "TCursor"),                          \
         Prop<&Cls::DragMode, &Cls::SetDragMode>("DragMode", tkEnumeration, "TDragMode").WithNames(kDragModeNames)
+#define VCL_EXT_POPUP(Cls)                                                                                  \
+    Prop<&Cls::PopupMenu, &Cls::SetPopupMenu>("PopupMenu", tkClass, "TPopupMenu")                             \
+        .WithClass(TPopupMenu::StaticClass())
 #define VCL_EXT_COLOR(Cls) Prop<&Cls::Color, &Cls::SetColor>("Color", tkInteger, "TColor")
 #define VCL_EXT_FONT(Cls)                                                                                   \
     Prop<&Cls::Font, &Cls::SetFont>("Font", tkClass, "TFont").WithClass(TFont::StaticClass())
@@ -68,6 +72,7 @@ constexpr TPropInfo kPaintBoxProps[] = {
     VCL_EXT_BOOL(TPaintBox, ParentColor),
     VCL_EXT_BOOL(TPaintBox, ParentFont),
     VCL_EXT_BOOL(TPaintBox, ParentShowHint),
+    VCL_EXT_POPUP(TPaintBox),
     VCL_EXT_BOOL(TPaintBox, ShowHint),
     VCL_EXT_BOOL(TPaintBox, Visible),
     VCL_EXT_CLICK_EVENTS(TPaintBox),
@@ -86,6 +91,7 @@ constexpr TPropInfo kImageProps[] = {
     VCL_EXT_BOOL(TImage, Enabled),
     Field<&TImage::IncrementalDisplay>("IncrementalDisplay", tkEnumeration, "Boolean"),
     VCL_EXT_BOOL(TImage, ParentShowHint),
+    VCL_EXT_POPUP(TImage),
     Prop<&TImage::Picture, &TImage::SetPicture>("Picture", tkClass, "TPicture").WithClass(TPicture::StaticClass()),
     VCL_EXT_BOOL(TImage, ShowHint),
     VCL_EXT_BOOL(TImage, Stretch),
@@ -141,6 +147,7 @@ constexpr TPropInfo kPanelProps[] = {
     VCL_EXT_BOOL(TPanel, ParentCtl3D),
     VCL_EXT_BOOL(TPanel, ParentFont),
     VCL_EXT_BOOL(TPanel, ParentShowHint),
+    VCL_EXT_POPUP(TPanel),
     VCL_EXT_BOOL(TPanel, ShowHint),
     VCL_EXT_TAB(TPanel),
     VCL_EXT_BOOL(TPanel, Visible),
@@ -175,6 +182,7 @@ constexpr TPropInfo kNotebookProps[] = {
     VCL_EXT_BOOL(TNotebook, ParentCtl3D),
     VCL_EXT_BOOL(TNotebook, ParentFont),
     VCL_EXT_BOOL(TNotebook, ParentShowHint),
+    VCL_EXT_POPUP(TNotebook),
     VCL_EXT_BOOL(TNotebook, ShowHint),
     VCL_EXT_TAB(TNotebook),
     VCL_EXT_BOOL(TNotebook, Visible),
@@ -197,6 +205,7 @@ constexpr TPropInfo kHeaderProps[] = {
     VCL_EXT_FONT(THeader),
     VCL_EXT_BOOL(THeader, ParentFont),
     VCL_EXT_BOOL(THeader, ParentShowHint),
+    VCL_EXT_POPUP(THeader),
     Prop<&THeader::Sections, &THeader::SetSections>("Sections", tkClass, "TStrings")
         .WithClass(TStrings::StaticClass()),
     VCL_EXT_BOOL(THeader, ShowHint),
@@ -222,6 +231,7 @@ constexpr TPropInfo kRadioGroupProps[] = {
     VCL_EXT_BOOL(TRadioGroup, ParentCtl3D),
     VCL_EXT_BOOL(TRadioGroup, ParentFont),
     VCL_EXT_BOOL(TRadioGroup, ParentShowHint),
+    VCL_EXT_POPUP(TRadioGroup),
     VCL_EXT_BOOL(TRadioGroup, ShowHint),
     VCL_EXT_TAB(TRadioGroup),
     VCL_EXT_BOOL(TRadioGroup, Visible),

@@ -445,6 +445,7 @@ TEST(ExtCtrls, EveryClassIsMadeByItsClassInfoAndPublishesItsRows) {
         {TCustomRadioGroup::StaticClass(), TCustomControl::StaticClass(), "Name", "TComponentName"},
         {TRadioGroup::StaticClass(), TCustomRadioGroup::StaticClass(), "Items", "TStrings"},
         {TSplitter::StaticClass(), TGraphicControl::StaticClass(), "MinSize", "NaturalNumber"},
+        {TRadioGroup::StaticClass(), TCustomRadioGroup::StaticClass(), "PopupMenu", "TPopupMenu"},
     };
     TComponent owner(nullptr);
     for (const Case& k : cases) {
@@ -458,7 +459,7 @@ TEST(ExtCtrls, EveryClassIsMadeByItsClassInfoAndPublishesItsRows) {
         TObject* o = k.cls->Create(&owner);
         EXPECT_EQ(o->ClassType(), k.cls);
     }
-    EXPECT_EQ(owner.ComponentCount(), 13);
+    EXPECT_EQ(owner.ComponentCount(), 14);
     EXPECT_TRUE(GetPropInfo(TCustomPanel::StaticClass(), "BevelOuter") == nullptr);
 
     // Rows reach the model: enumerations by ordinal, strings, fields.
