@@ -187,6 +187,13 @@ PPyObject TBridgeState::NewWeakRef(PPyObject obj) noexcept { return weakNewRef_(
 void TBridgeState::Release() noexcept {
     TPythonEngine* e = PythonRunning() ? PythonEngineOrNull() : nullptr;
     if (e) {
+        // The engine is stopping: what scripts still hold goes as the
+        // interpreter tears its modules down. An owning association keeps
+        // its instance only for the collector's sake; its reference is given
+        // back for good here, so the instance, its association and the host
+        // object die with the last script reference (at the latest when the
+        // interpreter clears __main__). Objects the host keeps stay the host's.
+        THostAssoc::LendUnkeptInstances();
         if (gcCallback_) {
             // Leave no hook into this library behind in the interpreter.
             TPyRef callbacks(GcCallbacks(*e));

@@ -130,7 +130,8 @@ py::PPyObject ExecuteEvent(const std::string& name, THostAssoc* assoc, vcl::TLis
 /// result.
 py::PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc,
                            std::span<const py::PPyObject> args);
-/// The same with the arguments listed in place.
+/// The same with the arguments listed in place (borrowed; the result is a
+/// new reference).
 py::PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc,
                            std::initializer_list<py::PPyObject> args);
 

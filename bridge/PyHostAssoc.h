@@ -72,7 +72,7 @@ public:
     void ClearPythonInst() noexcept;
 
     /// "HOST_OBJECT" (the host address) and "PYTHON_INST" (the instance),
-    /// names in any letter case.
+    /// names in any letter case; a new reference.
     py::PPyObject GetAttr(const char* key) override;
     /// "HOST_OBJECT" takes the address of a live host object of ours, or 0.
     int SetAttr(const char* key, py::PPyObject value) override;

@@ -19,11 +19,11 @@ class TPyPoint : public TPyObject {
 public:
     /// A point at (0, 0) made by `pythonType`.
     explicit TPyPoint(TPythonType* pythonType) : TPyObject(pythonType) {}
-    /// "x" or "y" (any letter case) as an integer.
+    /// "x" or "y" (any letter case) as an integer (a new reference).
     py::PPyObject GetAttr(const char* key) override;
     /// An integer to "x" or "y"; the value is tested before the name.
     int SetAttr(const char* key, py::PPyObject value) override;
-    /// "(x, y)".
+    /// "(x, y)" (a new reference).
     py::PPyObject Repr() override;
     /// "TPoint".
     std::string ClassName() const override { return "TPoint"; }
@@ -38,11 +38,11 @@ class TPyRect : public TPyObject {
 public:
     /// A rectangle (0, 0, 0, 0) made by `pythonType`.
     explicit TPyRect(TPythonType* pythonType) : TPyObject(pythonType) {}
-    /// One of the four edges (any letter case) as an integer.
+    /// One of the four edges (any letter case) as an integer (a new reference).
     py::PPyObject GetAttr(const char* key) override;
     /// An integer to one of the edges; the value is tested before the name.
     int SetAttr(const char* key, py::PPyObject value) override;
-    /// "(Left, Top, Right, Bottom)".
+    /// "(Left, Top, Right, Bottom)" (a new reference).
     py::PPyObject Repr() override;
     /// "TRect".
     std::string ClassName() const override { return "TRect"; }

@@ -6,6 +6,10 @@
 #include "vcl/Component.h"
 #include "vcl/System.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 namespace pyhost {
 
 TWrappedSubclass::~TWrappedSubclass() { CutLink(); }
@@ -43,8 +47,46 @@ bool TWrappedSubclass::HostKeepsAlive() const noexcept {
     return c && c->Owner();
 }
 
+namespace {
+
+// A cross cast from TObject walks the class hierarchy and compares type
+// names: too slow for every event and look-up. Its result depends only on
+// the object's dynamic type and on which TObject part of it `obj` is, and
+// under the Itanium C++ ABI (every Linux compiler) both are named by the
+// virtual table pointer that part holds: each (class, base position) pair
+// has a table of its own, carrying that class's type and that position's
+// distance from the whole object. A small per-thread cache keyed by it
+// gives the distance from `obj` to the wrapped-subclass part, or says
+// there is none.
+struct TCastCache {
+    static constexpr std::size_t kSize = 32;
+    static constexpr std::ptrdiff_t kNone = PTRDIFF_MIN;
+    struct Entry {
+        const void* vtable = nullptr;
+        std::ptrdiff_t delta = 0; // wrapped part - obj, or kNone
+    };
+    Entry entries[kSize];
+};
+thread_local TCastCache tCastCache;
+
+} // namespace
+
 TWrappedSubclass* AsWrappedSubclass(vcl::TObject* obj) noexcept {
-    return dynamic_cast<TWrappedSubclass*>(obj);
+    if (!obj)
+        return nullptr;
+    const void* vtable;
+    std::memcpy(&vtable, static_cast<const void*>(obj), sizeof vtable);
+    const std::uintptr_t slot = (reinterpret_cast<std::uintptr_t>(vtable) >> 4) % TCastCache::kSize;
+    TCastCache::Entry& entry = tCastCache.entries[slot];
+    if (entry.vtable != vtable) {
+        auto* w = dynamic_cast<TWrappedSubclass*>(obj);
+        entry.vtable = vtable;
+        entry.delta =
+            w ? reinterpret_cast<char*>(w) - reinterpret_cast<char*>(obj) : TCastCache::kNone;
+    }
+    if (entry.delta == TCastCache::kNone)
+        return nullptr;
+    return reinterpret_cast<TWrappedSubclass*>(reinterpret_cast<char*>(obj) + entry.delta);
 }
 
 } // namespace pyhost

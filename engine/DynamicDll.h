@@ -3,7 +3,7 @@
 // symbols by name, and the fatal-failure policy (message box, process exit)
 // that a host application wants when its interpreter cannot be had.
 
-#include "vcl/Classes.h"
+#include "vcl/Component.h"
 #include "vcl/OS.h"
 #include "vcl/SysUtils.h"
 

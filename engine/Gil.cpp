@@ -1,6 +1,9 @@
 #include "engine/Gil.h"
 
+#include "engine/PythonEngine.h"
 #include "engine/PythonErrors.h"
+
+#include <thread>
 
 namespace pyhost {
 

@@ -4,9 +4,11 @@
 // `TMainThreadGilRelease`), so code there calls the table directly; any
 // other thread brackets its interpreter calls with a `TGilGuard`.
 
-#include "engine/PythonEngine.h"
+#include "engine/PythonTypes.h"
 
 namespace pyhost {
+
+class TPythonEngine;
 
 /// Holds the GIL for the current thread from construction to destruction.
 /// Raises the `GetPythonEngine` errors when no interpreter runs.

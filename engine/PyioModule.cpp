@@ -6,7 +6,7 @@
 #include "engine/IEngineClient.h"
 #include "engine/PythonEngine.h"
 #include "engine/PythonInputOutput.h"
-#include "engine/internal/Pyio.h"
+#include "engine/internal/PyioModule.h"
 
 #include <cstring>
 #include <string>

@@ -316,6 +316,8 @@ PY_API(void*, PyType_GetSlot, (PPyTypeObject, int))                    // heap t
 PY_API(int, PyType_IsSubtype, (PPyTypeObject, PPyTypeObject))
 PY_API(unsigned long, PyType_GetFlags, (PPyTypeObject))
 PY_API(PPyObject, PyObject_Call, (PPyObject, PPyObject, PPyObject))
+// from 3.9; limited since 3.12
+PY_API_OPT(PPyObject, PyObject_Vectorcall, (PPyObject, const PPyObject*, size_t, PPyObject))
 PY_API(PPyObject, PyObject_RichCompare, (PPyObject, PPyObject, int))
 PY_API(PPyObject, PyObject_GenericGetAttr, (PPyObject, PPyObject))
 PY_API(int, PyObject_GenericSetAttr, (PPyObject, PPyObject, PPyObject))

@@ -10,6 +10,8 @@
 
 #include "engine/PythonErrors.h"
 
+#include "vcl/StringList.h"
+
 #include <climits>
 #include <cmath>
 #include <cstring>

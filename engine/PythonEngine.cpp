@@ -2,9 +2,10 @@
 
 #include "engine/PythonErrors.h"
 #include "engine/PythonInputOutput.h"
-#include "engine/internal/Pyio.h"
+#include "engine/internal/PyioModule.h"
 
 #include "vcl/Application.h"
+#include "vcl/StringList.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -11,7 +11,7 @@
 #include "engine/IEngineClient.h"
 #include "engine/PythonInterface.h"
 
-#include "vcl/Classes.h"
+#include "vcl/Component.h"
 #include "vcl/OS.h"
 #include "vcl/Variants.h"
 
@@ -24,6 +24,11 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+namespace vcl {
+class TStrings;
+class TStringList;
+} // namespace vcl
 
 namespace pyhost {
 
@@ -136,7 +141,9 @@ public:
     /// Calls function with an argument tuple (both borrowed): None gives 0,
     /// other results `PyObjectAsVariant`; a null function gives -1 without a call.
     vcl::Variant EvalPyFunction(PPyObject function, PPyObject args);
-    /// Calls function (borrowed) with host values as its arguments (`ArrayToPyTuple`).
+    /// Calls function (borrowed) with host values as its arguments, each made
+    /// as `VarRecAsPyObject` makes it (a null pointer as None); results as
+    /// `EvalPyFunction`. A few arguments go to the function without a tuple.
     vcl::Variant EvalFunction(PPyObject function, vcl::TVarRecs args);
     /// Calls function (borrowed) without arguments.
     vcl::Variant EvalFunctionNoArgs(PPyObject function);
@@ -184,14 +191,14 @@ public:
     /// A tuple (new reference) of the objects (borrowed: each gets a count
     /// added); null elements become None.
     PPyObject MakePyTuple(std::span<const PPyObject> objects) const;
-    /// `MakePyTuple` of a braced list.
+    /// `MakePyTuple` of a braced list (a new reference; the objects are borrowed).
     PPyObject MakePyTuple(std::initializer_list<PPyObject> objects) const {
         return MakePyTuple(std::span<const PPyObject>(objects.begin(), objects.size()));
     }
     /// A list (new reference) of the objects (borrowed: each gets a count
     /// added); null elements become None.
     PPyObject MakePyList(std::span<const PPyObject> objects) const;
-    /// `MakePyList` of a braced list.
+    /// `MakePyList` of a braced list (a new reference; the objects are borrowed).
     PPyObject MakePyList(std::initializer_list<PPyObject> objects) const {
         return MakePyList(std::span<const PPyObject>(objects.begin(), objects.size()));
     }

@@ -141,7 +141,46 @@ vcl::Variant TPythonEngine::EvalPyFunction(PPyObject function, PPyObject args) {
 
 vcl::Variant TPythonEngine::EvalFunction(PPyObject function, vcl::TVarRecs args) {
     CheckPython();
-    return CallReleasingArgs(*this, function, ArrayToPyTuple(args));
+    constexpr std::size_t kOnStack = 8;
+    if (!PyObject_Vectorcall || args.size() > kOnStack)
+        return CallReleasingArgs(*this, function, ArrayToPyTuple(args));
+    // The arguments go to the function on the stack, with the slot in front
+    // that lets a bound method put its self there: no tuple is made.
+    PPyObject stack[kOnStack + 1];
+    std::size_t made = 0;
+    auto release = [&] {
+        while (made > 0) Py_DECREF(stack[made--]);
+    };
+    try {
+        for (; made < args.size(); ++made) {
+            PPyObject item = VarRecAsPyObject(args[made]);
+            stack[made + 1] = item ? item : ReturnNone(); // as in a tuple: never a hole
+        }
+    } catch (...) {
+        release();
+        throw;
+    }
+    vcl::Variant result(-1);
+    if (!function) {
+        release();
+        return result;
+    }
+    try {
+        Guarded(*this, [&] {
+            constexpr std::size_t kArgumentsOffset = std::size_t(1)
+                                                     << (8 * sizeof(std::size_t) - 1);
+            PPyObject r =
+                PyObject_Vectorcall(function, stack + 1, args.size() | kArgumentsOffset, nullptr);
+            release();
+            if (!r) RaiseError();
+            const TPyRef held(r);
+            result = r == Py_None() ? vcl::Variant(0) : PyObjectAsVariant(r);
+        });
+    } catch (...) {
+        release();
+        throw;
+    }
+    return result;
 }
 
 vcl::Variant TPythonEngine::EvalFunctionNoArgs(PPyObject function) {
@@ -179,64 +218,6 @@ std::optional<std::string> TPythonEngine::GetAttrString(PPyObject obj, const std
     }
     PyErr_Clear();
     return result;
-}
-
-void TPythonEngine::RaiseSystemExit() const {
-    CheckPython();
-    PPyObject type = nullptr, value = nullptr, tb = nullptr;
-    PyErr_Fetch(&type, &value, &tb);
-    PyErr_NormalizeException(&type, &value, &tb);
-    const std::string name =
-        type ? GetAttrString(type, "__name__").value_or("SystemExit") : std::string("SystemExit");
-    const std::string text = value ? PyObjectAsString(value) : std::string();
-    if (PyErr_Occurred()) PyErr_Clear();
-    // As the interpreter's own exit handling: the instance's `code`, else the
-    // value itself; None is 0, an int is its value, anything else prints and is 1.
-    PPyObject code = value;
-    Py_XINCREF(code);
-    if (value && PyObject_IsInstance(value, *PyExc_SystemExit) > 0) {
-        if (PPyObject c = PyObject_GetAttrString(value, "code")) {
-            Py_DECREF(code);
-            code = c;
-        }
-    }
-    if (PyErr_Occurred()) PyErr_Clear();
-    int status = 0;
-    if (!code || code == Py_None()) {
-        status = 0;
-    } else if (PyType_GetFlags(code->ob_type) & py::tpflags::LongSubclass) {
-        status = static_cast<int>(PyLong_AsLong(code));
-        if (PyErr_Occurred()) PyErr_Clear(); // too large: -1, as Python gives it
-    } else {
-        status = 1;
-        std::string line = PyObjectAsString(code) + "\n";
-        if (PyErr_Occurred()) PyErr_Clear();
-        PPyObject err = PySys_GetObject("stderr");
-        PPyObject written = nullptr;
-        if (err && err != Py_None()) {
-            PPyObject write = PyObject_GetAttrString(err, "write");
-            PPyObject s = write ? MakePyString(line) : nullptr;
-            PPyObject args = s ? MakePyTuple({s}) : nullptr;
-            if (args) written = PyObject_CallObject(write, args);
-            Py_XDECREF(args);
-            Py_XDECREF(s);
-            Py_XDECREF(write);
-        }
-        if (!written) {
-            PyErr_Clear();
-            std::fputs(line.c_str(), stderr);
-        }
-        Py_XDECREF(written);
-    }
-    Py_XDECREF(code);
-    Py_XDECREF(type);
-    Py_XDECREF(value);
-    Py_XDECREF(tb);
-    EPySystemExit e(text.empty() ? name : name + ": " + text);
-    e.ExceptionName = name;
-    e.ExceptionValue = text;
-    e.Code = status;
-    throw e;
 }
 
 bool TPythonEngine::IsType(PPyObject ob, PPyTypeObject type) const noexcept {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <string_view>
 
 namespace pyhost {
@@ -26,6 +27,17 @@ void InterpreterStopped() noexcept { gInterpreterRun.fetch_add(1); }
 TPythonEngine* EngineOfRun(unsigned run) noexcept {
     TPythonEngine* e = PythonEngineOrNull();
     return e && e->Initialized() && run == gInterpreterRun.load() ? e : nullptr;
+}
+
+// The code a SystemExit carries, as the interpreter reads it when it exits:
+// the instance's `code`, else the value itself (new reference; null for none).
+PPyObject ExitCode(TPythonEngine& e, PPyObject value) noexcept {
+    if (!value) return nullptr;
+    if (e.PyObject_IsInstance(value, *e.PyExc_SystemExit) > 0)
+        if (PPyObject code = e.PyObject_GetAttrString(value, "code")) return code;
+    if (e.PyErr_Occurred()) e.PyErr_Clear();
+    e.Py_INCREF(value);
+    return value;
 }
 
 } // namespace
@@ -83,8 +95,13 @@ public:
         if (printed_.exchange(true)) return;
         TPythonEngine* e = Engine();
         if (!e) return;
-        // Printing a SystemExit would end the process; it is never a traceback.
-        if (type_ && e->PyErr_GivenExceptionMatches(type_, *e->PyExc_SystemExit)) return;
+        // Printing a SystemExit through the interpreter would end the
+        // process; it is never a traceback, only a code that is no integer
+        // shows, as its text (as the interpreter does when it exits).
+        if (type_ && e->PyErr_GivenExceptionMatches(type_, *e->PyExc_SystemExit)) {
+            PrintExitText(*e);
+            return;
+        }
         PPyObject type = nullptr, value = nullptr, tb = nullptr;
         e->PyErr_Fetch(&type, &value, &tb); // anything pending stays apart
         if (Restore()) e->PyErr_Print();
@@ -92,6 +109,47 @@ public:
     }
 
 private:
+    // The text of a SystemExit's code that is neither None nor an integer,
+    // on sys.stderr (the process's standard error when that fails).
+    void PrintExitText(TPythonEngine& e) noexcept {
+        PPyObject type = nullptr, value = nullptr, tb = nullptr;
+        e.PyErr_Fetch(&type, &value, &tb);
+        PPyObject code = ExitCode(e, value_);
+        if (code && code != e.Py_None() &&
+            !(e.PyType_GetFlags(code->ob_type) & py::tpflags::LongSubclass)) {
+            std::string line;
+            try {
+                line = e.PyObjectAsString(code) + "\n";
+            } catch (...) {
+            }
+            if (e.PyErr_Occurred()) e.PyErr_Clear();
+            PPyObject err = e.PySys_GetObject("stderr");
+            PPyObject written = nullptr;
+            if (err && err != e.Py_None()) {
+                PPyObject write = e.PyObject_GetAttrString(err, "write");
+                PPyObject s = write ? e.PyUnicode_FromStringAndSize(
+                                          line.data(), static_cast<py::Py_ssize_t>(line.size()))
+                                    : nullptr;
+                PPyObject args = s ? e.PyTuple_New(1) : nullptr;
+                if (args) {
+                    e.PyTuple_SetItem(args, 0, s); // the tuple takes it over
+                    s = nullptr;
+                    written = e.PyObject_CallObject(write, args);
+                }
+                e.Py_XDECREF(args);
+                e.Py_XDECREF(s);
+                e.Py_XDECREF(write);
+            }
+            if (!written) {
+                e.PyErr_Clear();
+                std::fputs(line.c_str(), stderr);
+            }
+            e.Py_XDECREF(written);
+        }
+        e.Py_XDECREF(code);
+        e.PyErr_Restore(type, value, tb);
+    }
+
     PPyObject type_;
     PPyObject value_;
     PPyObject traceback_;
@@ -163,6 +221,57 @@ PPyObject TPythonEngine::PythonErrorClass(const EPythonError& e) const {
             return exc ? *exc : nullptr;
         }
     return nullptr; // the root class itself, or a host class of its own
+}
+
+void TPythonEngine::RaiseSystemExit() const {
+    CheckPython();
+    PPyObject type = nullptr, value = nullptr, tb = nullptr;
+    PyErr_Fetch(&type, &value, &tb);
+    PyErr_NormalizeException(&type, &value, &tb);
+    const std::string name =
+        type ? GetAttrString(type, "__name__").value_or("SystemExit") : std::string("SystemExit");
+    const std::string text = value ? PyObjectAsString(value) : std::string();
+    if (PyErr_Occurred()) PyErr_Clear();
+    // As the interpreter's own exit handling: None is 0, an int is its
+    // value, anything else is 1 (and its text is printed where the exit
+    // ends in the host, see TPythonErrorState::Print).
+    int status = 0;
+    if (PPyObject code = ExitCode(const_cast<TPythonEngine&>(*this), value)) {
+        if (code == Py_None()) {
+            status = 0;
+        } else if (PyType_GetFlags(code->ob_type) & py::tpflags::LongSubclass) {
+            status = static_cast<int>(PyLong_AsLong(code));
+            if (PyErr_Occurred()) PyErr_Clear(); // too large: -1, as Python gives it
+        } else {
+            status = 1;
+        }
+        Py_DECREF(code);
+    }
+    if (value == Py_None()) {
+        Py_DECREF(value);
+        value = nullptr;
+    }
+    if (tb == Py_None()) {
+        Py_DECREF(tb);
+        tb = nullptr;
+    }
+    // Kept like any other error, so that a SystemExit coming back through
+    // host code into a script is the script's own, with its code.
+    const unsigned run = gInterpreterRun.load();
+    if (gHookedRun.load() != run && Py_AtExit(&InterpreterStopped) == 0) gHookedRun.store(run);
+    std::shared_ptr<TPythonErrorState> state =
+        type ? std::make_shared<TPythonErrorState>(type, value, tb, run, false) : nullptr;
+    if (!state) {
+        Py_XDECREF(value);
+        Py_XDECREF(tb);
+    }
+    if (state && !InsideInterpreterCall()) state->Print();
+    EPySystemExit e(text.empty() ? name : name + ": " + text);
+    e.ExceptionName = name;
+    e.ExceptionValue = text;
+    e.Code = status;
+    if (state && gHookedRun.load() == run) e.python_ = state;
+    throw e;
 }
 
 void TPythonEngine::RaiseError() const {

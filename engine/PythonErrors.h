@@ -76,7 +76,8 @@ private:
 
 // Members of `EPySystemExit`: the exit status as Python computes it.
 #define PYHOST_SYSTEM_EXIT_FIELDS                                                                  \
-    /** The integer code; 0 for None; 1 for any other object (its text was printed). */          \
+    /** The integer code; 0 for None; 1 for any other object (its text is printed where the */   \
+    /** exit ends in the host, never when it goes back into a calling script). */                 \
     int Code = 0;
 
 // The class tree, one row per class: host class, its base, the Python

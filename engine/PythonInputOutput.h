@@ -3,7 +3,7 @@
 // streams, cuts it into lines and hands each line to the host, at once or
 // through a queue a descendant drains later; supplies what scripts read.
 
-#include "vcl/Classes.h"
+#include "vcl/Component.h"
 #include "vcl/OS.h"
 
 #include <atomic>

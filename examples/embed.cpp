@@ -14,15 +14,24 @@
 
 using namespace pyhost;
 
-struct Console {
-    void Line(vcl::TObject*, const std::string& line) { std::printf("[python] %s\n", line.c_str()); }
-};
+// A new list [7, 7] for the caller. Every new reference is held by a TPyRef
+// until it is handed on, so an early return or an exception leaks nothing.
+py::PPyObject MakeList(TPythonEngine& engine) {
+    TPyRef list(engine.PyList_New(0));            // new: owned by `list`
+    TPyRef item(engine.PyLong_FromLong(7));
+    if (!list || !item)
+        return nullptr;
+    engine.PyList_Append(list.get(), item.get()); // borrows both; the list takes its own
+    TPyRef first = TPyRef::Borrow(engine.PyList_GetItem(list.get(), 0)); // borrowed, now owned too
+    engine.PyList_Append(list.get(), first.get());
+    return list.release();                        // the caller owns it now
+}
 
 int main() {
-    Console console;
     vcl::TComponent form(nullptr); // owns the components, frees them at the end
     auto* io = new TPythonInputOutput(&form);
-    io->SetOnSendData(TSendDataEvent(&console, &Console::Line));
+    // An event takes a lambda (or any callable), or an object and its member function.
+    io->SetOnSendData([](vcl::TObject*, const std::string& line) { std::printf("[python] %s\n", line.c_str()); });
     auto* engine = new TPythonEngine(&form);
     engine->SetIO(io);  // sys.stdout, sys.stderr and sys.stdin go through io
     engine->LoadDll();  // load libpython, bind it, start the interpreter
@@ -33,6 +42,9 @@ int main() {
     TPyRef area(engine->FindFunction("__main__", "area")); // a new reference, released here
     vcl::Variant result = engine->EvalFunction(area.get(), {3, 2.5});
     std::printf("area(3, 2.5) = %g\n", result.AsDouble());
+
+    TPyRef list(MakeList(*engine));
+    std::printf("MakeList() = %s\n", engine->PyObjectAsString(list.get()).c_str());
 
     try {
         engine->ExecString("1/0");  // the traceback goes to io first

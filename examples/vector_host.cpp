@@ -24,8 +24,6 @@ using namespace pyhost;
 
 namespace {
 
-TPythonEngine& Py() { return GetPythonEngine(); }
-
 /// A vector of numbers, implemented by the host.
 class TVector : public TPyObject {
 public:
@@ -34,7 +32,7 @@ public:
     explicit TVector(TPythonType* type) : TPyObject(type) {}
     /// CreateVector(x, y, …): every argument must be a number.
     TVector(TPythonType* type, py::PPyObject args) : TPyObject(type) {
-        auto& py = Py();
+        auto& py = GetPythonEngine();
         for (py::Py_ssize_t i = 0; i < py.PyTuple_Size(args); ++i) {
             double x = py.PyFloat_AsDouble(py.PyTuple_GetItem(args, i));
             if (x == -1.0 && py.PyErr_Occurred())
@@ -51,12 +49,12 @@ public:
         double sum = 0;
         for (double x : static_cast<TVector*>(PythonToHost(self))->Items)
             sum += x * x;
-        return Py().PyFloat_FromDouble(std::sqrt(sum));
+        return GetPythonEngine().PyFloat_FromDouble(std::sqrt(sum));
     }
 
     /// v + w: element by element; both must have the same length.
     py::PPyObject NbAdd(py::PPyObject other) override {
-        auto& py = Py();
+        auto& py = GetPythonEngine();
         if (other->ob_type != ob_type) {
             py.Py_INCREF(py._Py_NotImplementedStruct);
             return py._Py_NotImplementedStruct;
@@ -73,10 +71,10 @@ public:
     py::Py_ssize_t SqLength() override { return static_cast<py::Py_ssize_t>(Items.size()); }
     py::PPyObject SqItem(py::Py_ssize_t i) override {
         if (i < 0 || i >= SqLength()) {
-            Py().PyErr_SetString(*Py().PyExc_IndexError, "vector index out of range");
+            GetPythonEngine().PyErr_SetString(*GetPythonEngine().PyExc_IndexError, "vector index out of range");
             return nullptr;
         }
-        return Py().PyFloat_FromDouble(Items[static_cast<std::size_t>(i)]);
+        return GetPythonEngine().PyFloat_FromDouble(Items[static_cast<std::size_t>(i)]);
     }
     /// v[i:j]: a new vector.
     py::PPyObject SqSlice(py::Py_ssize_t i1, py::Py_ssize_t i2) override {
@@ -91,7 +89,7 @@ public:
         std::string text = "Vector(";
         for (std::size_t i = 0; i < Items.size(); ++i)
             text += (i ? ", " : "") + vcl::Format("%g", {Items[i]});
-        return Py().PyUnicode_FromString((text + ")").c_str());
+        return GetPythonEngine().PyUnicode_FromString((text + ")").c_str());
     }
 };
 

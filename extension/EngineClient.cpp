@@ -1,5 +1,7 @@
 #include "extension/EngineClient.h"
 
+#include "engine/PythonEngine.h"
+
 #include "vcl/SysUtils.h"
 #include "vcl/TypInfo.h"
 

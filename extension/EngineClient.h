@@ -2,13 +2,15 @@
 // Engine clients: the base of every component that publishes something to
 // the interpreter (modules, types, host variables, the wrappers component).
 
-#include "engine/PythonEngine.h"
+#include "engine/IEngineClient.h"
 #include "engine/PythonTypes.h"
-#include "vcl/Classes.h"
+#include "vcl/Component.h"
 
 #include <string>
 
 namespace pyhost {
+
+class TPythonEngine;
 
 /// A component that belongs to one engine: it registers with the engine when
 /// `Engine` is set, is initialised by the engine once the interpreter runs

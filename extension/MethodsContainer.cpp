@@ -1,5 +1,7 @@
 #include "extension/MethodsContainer.h"
 
+#include "engine/PythonEngine.h"
+
 #include "vcl/SysUtils.h"
 
 #include <algorithm>

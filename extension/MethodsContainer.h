@@ -43,7 +43,8 @@ template <class C, bool NoExcept,
           py::PPyObject (C::*Member)(py::PPyObject, py::PPyObject) noexcept(NoExcept)>
 struct HostMethodAdapter<Member> {
     using Class = C; ///< the class the member belongs to
-    /// Calls the member on `object`.
+    /// Calls the member on `object`; its result (a new reference, or null
+    /// with the error set) is the caller's.
     static py::PPyObject Call(void* object, py::PPyObject self, py::PPyObject args) noexcept {
         return RunAtBoundary([&] { return (static_cast<C*>(object)->*Member)(self, args); });
     }

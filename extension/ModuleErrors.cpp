@@ -1,5 +1,6 @@
 #include "extension/ModuleErrors.h"
 
+#include "engine/PythonEngine.h"
 #include "extension/PythonModule.h"
 #include "vcl/SysUtils.h"
 #include "vcl/TypInfo.h"

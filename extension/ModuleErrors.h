@@ -3,7 +3,7 @@
 // in the module under the error's name once the module is initialised.
 
 #include "engine/PythonTypes.h"
-#include "vcl/Classes.h"
+#include "vcl/Collection.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,7 @@
 #include "extension/PythonModule.h"
 
+#include "engine/PythonEngine.h"
+
 #include "vcl/TypInfo.h"
 
 namespace pyhost {

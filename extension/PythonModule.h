@@ -94,7 +94,7 @@ public:
 
     /// `ModuleName`, for the engine's `ModuleByName`.
     const std::string* ClientModuleName() const noexcept override { return &moduleName_; }
-    /// The module object, for the engine's `ModuleByName`.
+    /// The module object (borrowed), for the engine's `ModuleByName`.
     py::PPyObject ClientModuleObject() const noexcept override { return module_; }
 
 protected:

@@ -112,7 +112,7 @@ public:
     /// registers nothing.
     static void RegisterMethods(TPythonType* pythonType);
 
-    /// The Python object this host object is.
+    /// The Python object this host object is (borrowed: no count is added).
     py::PPyObject GetSelf() noexcept {
         return reinterpret_cast<py::PPyObject>(reinterpret_cast<char*>(this) + sizeof(void*));
     }
@@ -258,9 +258,11 @@ public:
     /// A new instance of `PyObjectClass` (a new reference), or null when
     /// the interpreter's error indicator is set after construction.
     py::PPyObject CreateInstance();
-    /// The same with the constructor that takes the script's arguments.
+    /// The same with the constructor that takes the script's arguments
+    /// (`args` borrowed); a new reference, or null.
     py::PPyObject CreateInstanceWith(py::PPyObject args);
-    /// The creation function scripts call: `CreateInstanceWith(args)`.
+    /// The creation function scripts call: `CreateInstanceWith(args)` (a new
+    /// reference, or null with the error set).
     py::PPyObject CreateMethod(py::PPyObject self, py::PPyObject args);
 
     /// The engine's view of a type client: its name.

@@ -5,10 +5,8 @@
 #include "bridge/PyVarArg.h"
 #include "bridge/Py_Misc.h"
 #include "engine/PythonEngine.h"
-#include "vcl/Lists.h"
 
-#include <memory>
-#include <vector>
+#include <span>
 
 namespace pyhost {
 
@@ -38,45 +36,19 @@ const char* EventArgName(EventArg arg) noexcept {
 
 namespace detail {
 
-namespace {
-
-// Argument lists for `ExecuteEvent`, one per nesting depth of event calls on
-// this thread. A list is emptied after its call but keeps its capacity.
-struct TListPool {
-    std::vector<std::unique_ptr<vcl::TList>> lists;
-    std::size_t depth = 0;
-};
-thread_local TListPool tListPool;
-
-// Takes the list of the current depth for the duration of one call.
-class TPooledList {
-public:
-    TPooledList() {
-        auto& pool = tListPool;
-        if (pool.depth == pool.lists.size())
-            pool.lists.push_back(std::make_unique<vcl::TList>());
-        list_ = pool.lists[pool.depth++].get();
+TEventCall::TEventCall(vcl::TObject* host, int count) noexcept : host_(host), count_(count) {
+    // Only the entries in use: most events have one or two.
+    for (int i = 0; i < count; ++i) {
+        entries_[i] = nullptr;
+        starts_[i] = nullptr;
     }
-    ~TPooledList() {
-        list_->SetCount(0);
-        --tListPool.depth;
-    }
-    TPooledList(const TPooledList&) = delete;
-    TPooledList& operator=(const TPooledList&) = delete;
-    vcl::TList* get() const noexcept { return list_; }
-
-private:
-    vcl::TList* list_;
-};
-
-} // namespace
-
-TEventCall::TEventCall(vcl::TObject* host, int count) noexcept : host_(host), count_(count) {}
+}
 
 bool TEventCall::Linked() noexcept {
     TPythonEngine* e = PythonEngineOrNull();
     if (!e || !e->Initialized())
         return false;
+    engine_ = e;
     assoc_ = GetBackLink(host_);
     return assoc_ != nullptr;
 }
@@ -84,18 +56,12 @@ bool TEventCall::Linked() noexcept {
 TEventCall::~TEventCall() {
     if (!assoc_)
         return; // nothing was made
-    TPythonEngine& e = GetPythonEngine();
-    // Before the call the entries are ours; a built tuple owns them; a
-    // method that raised released them with the tuple.
-    if (tuple_) {
-        e.Py_XDECREF(result_);
-        e.Py_DECREF(tuple_);
-    } else if (!consumed_) {
-        for (int i = 0; i < count_; ++i)
-            e.Py_XDECREF(entries_[i]);
-    }
-    for (int i = 0; i < count_; ++i)
+    TPythonEngine& e = *engine_;
+    e.Py_XDECREF(result_);
+    for (int i = 0; i < count_; ++i) {
+        e.Py_XDECREF(entries_[i]);
         e.Py_XDECREF(starts_[i]);
+    }
 }
 
 void TEventCall::Set(int index, PPyObject entry) noexcept { entries_[index] = entry; }
@@ -105,7 +71,7 @@ PPyObject TEventCall::ObjectArg(vcl::TObject* obj, const TEventSite& site) {
     // already names: no second look-up of the back link.
     if (obj == host_) {
         if (PPyObject inst = assoc_->PythonInst()) {
-            GetPythonEngine().Py_INCREF(inst);
+            engine_->Py_INCREF(inst);
             return inst;
         }
     }
@@ -120,25 +86,16 @@ void TEventCall::SetBoxed(int index, PPyObject value) noexcept {
         entries_[index] = box->GetSelf();
 }
 
-bool TEventCall::Execute(const std::string& name) {
+bool TEventCall::Execute(const TEventName& name) {
     // An argument that could not be made left its error pending; the
     // method must not run with it.
-    CheckError();
-    TPooledList list;
-    for (int i = 0; i < count_; ++i)
-        list.get()->Add(entries_[i]);
-    try {
-        result_ = ExecuteEvent(name, assoc_, list.get(), tuple_);
-    } catch (...) {
-        // The method raised: the tuple, and with it every entry, is gone.
-        tuple_ = nullptr;
-        result_ = nullptr;
-        consumed_ = true;
-        throw;
-    }
-    if (!tuple_)
-        CheckError(); // the tuple could not be made
-    return tuple_ != nullptr;
+    if (engine_->PyErr_Occurred())
+        CheckError();
+    // The entries stay ours whatever the handler does, so the boxes can be
+    // read back after it and are released once, here or in the destructor.
+    const std::span<const PPyObject> args(entries_, static_cast<std::size_t>(count_));
+    result_ = ExecuteEvent(name, assoc_, args);
+    return result_ != nullptr;
 }
 
 PPyObject TEventCall::ChangedValue(int index) const noexcept {

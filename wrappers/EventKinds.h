@@ -22,6 +22,7 @@
 // - a value that does not convert back: the conversion's exception leaves
 //   the event; parameters written back before it keep their new values.
 
+#include "bridge/InstanceLink.h"
 #include "engine/PythonTypes.h"
 #include "vcl/EventTypes.h"
 
@@ -37,6 +38,7 @@
 namespace pyhost {
 
 class THostAssoc;
+class TPythonEngine;
 
 /// The rows of the event-kind table: X(type name, calls a script, the
 /// Python argument of each parameter in signature order).
@@ -169,9 +171,9 @@ struct TEventSite {
 namespace detail {
 
 /// One event call in progress: the argument entries, the boxes' starting
-/// values, the argument list and the tuple, all released on every path
-/// (the list goes back to a per-thread pool, so nested events each have
-/// their own and no call allocates one once the pool is warm).
+/// values and the handler's result, all released on every path. The
+/// entries are handed to the handler in place (no argument list, no tuple
+/// of ours), so a call allocates nothing beyond the arguments themselves.
 class TEventCall {
 public:
     /// A call of an event of `host` with `count` arguments (at most 6).
@@ -193,20 +195,19 @@ public:
     /// Calls the method `name` of the host's instance when there is one;
     /// true when it was called. A pending error of the argument building,
     /// or the method's own, raises the `EPythonError` family exception.
-    bool Execute(const std::string& name);
+    bool Execute(const TEventName& name);
     /// The value a script stored in the box `index`, or null when it left
     /// the box as it was made (or when the entry is no box).
     py::PPyObject ChangedValue(int index) const noexcept;
 
 private:
     vcl::TObject* host_;
+    TPythonEngine* engine_ = nullptr;
     THostAssoc* assoc_ = nullptr;
     int count_;
-    py::PPyObject entries_[6] = {};
-    py::PPyObject starts_[6] = {};
-    py::PPyObject tuple_ = nullptr;
+    py::PPyObject entries_[6]; // the first count_ are set by the constructor
+    py::PPyObject starts_[6];
     py::PPyObject result_ = nullptr;
-    bool consumed_ = false;
 };
 
 // Arguments: each a new reference, null (with the Python error set) on failure.
@@ -337,7 +338,7 @@ template <EventKind Kind, const TEventSite& Site, class R, class... A> R Forward
             (MarshalArg<info.Args[I], std::tuple_element_t<I, Params>>(call, static_cast<int>(I),
                                                                        std::get<I>(params), Site),
              ...);
-            static const std::string name(Site.name);
+            static const TEventName name(Site.name);
             if (call.Execute(name))
                 (WriteBackArg<info.Args[I], std::tuple_element_t<I, Params>>(call, static_cast<int>(I),
                                                                            std::get<I>(params)),

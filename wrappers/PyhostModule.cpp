@@ -97,8 +97,14 @@ struct TNameSlot {
     bool properties = false;
 };
 
-/// What the base type knows of one script-side class.
+/// What the base type knows of one script-side class. A capsule in the
+/// class's dictionary stands for it: when the class goes, the names the
+/// record holds go back to the interpreter and the class is forgotten, so a
+/// later class made at the same address never finds it. The record's memory
+/// stays for the process, since an instance points at it and may still be
+/// reached (from a finalizer) once its class's dictionary has been cleared.
 struct TPyTypeInfo {
+    PPyObject cls = nullptr;           // the class (not held: the class holds this record)
     const TWrapClass* wrap = nullptr;  // the class record; null: plain Python behaviour
     std::vector<std::string> shadows;  // attributes of the class named like a row: the class answers them
     mutable std::array<TNameSlot, 64> names{}; // the names last asked, by address
@@ -131,8 +137,35 @@ using allocfunc = PPyObject (*)(py::PPyTypeObject, py::Py_ssize_t);
 PPyObject gWrapperType = nullptr;
 PPyObject gHostMethodType = nullptr;
 std::mutex gTypesMutex;
-std::unordered_map<PPyObject, const TPyTypeInfo*> gTypes;
-std::vector<std::unique_ptr<TPyTypeInfo>> gTypeInfos; // kept for the process: instances point at them
+std::unordered_map<PPyObject, const TPyTypeInfo*> gTypes; // the live classes' records
+std::vector<std::unique_ptr<TPyTypeInfo>> gTypeInfos;     // every record made, for the process
+
+/// The name of the capsule that owns a class's record, and of the entry in
+/// the class's dictionary that holds it.
+constexpr const char* kTypeInfoCapsule = "__pyhost_type__";
+
+/// Called when the class's dictionary lets the capsule go (the class dies):
+/// gives back the names the record holds and forgets the class. The record
+/// itself stays, empty of references; a name asked of it later is held anew.
+void ReleaseTypeInfo(PPyObject capsule) noexcept {
+    TPythonEngine* e = PythonEngineOrNull();
+    if (!e)
+        return; // no interpreter is left to take anything back
+    auto* info = static_cast<TPyTypeInfo*>(e->PyCapsule_GetPointer(capsule, kTypeInfoCapsule));
+    if (!info) {
+        e->PyErr_Clear();
+        return;
+    }
+    {
+        std::lock_guard lock(gTypesMutex);
+        auto it = gTypes.find(info->cls);
+        if (it != gTypes.end() && it->second == info)
+            gTypes.erase(it);
+    }
+    for (TNameSlot& slot : info->names)
+        if (slot.name)
+            e->Py_DECREF(std::exchange(slot.name, nullptr));
+}
 
 const TPyTypeInfo* InfoOfType(PPyObject type) {
     std::lock_guard lock(gTypesMutex);
@@ -355,9 +388,17 @@ PPyObject WrapperInitSubclass(PPyObject cls, PPyObject, PPyObject) noexcept {
                     info->shadows.push_back(attr);
             }
         }
+        info->cls = cls;
+        TPyTypeInfo* record = info.get();
+        {
+            std::lock_guard lock(gTypesMutex);
+            gTypeInfos.push_back(std::move(info));
+        }
+        TRef capsule(e.PyCapsule_New(record, kTypeInfoCapsule, &ReleaseTypeInfo));
+        if (!capsule.get() || e.PyObject_SetAttrString(cls, kTypeInfoCapsule, capsule.get()) != 0)
+            return nullptr;
         std::lock_guard lock(gTypesMutex);
-        gTypes[cls] = info.get();
-        gTypeInfos.push_back(std::move(info));
+        gTypes[cls] = record;
         return e.ReturnNone();
     });
 }

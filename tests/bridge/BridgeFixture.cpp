@@ -107,14 +107,13 @@ VCL_DEFINE_CLASS(TPlain, vcl::TObject, "Classes", {}, false, nullptr)
 VCL_DEFINE_CLASS(TPyPlain, TPlain, "Classes", {}, false, nullptr)
 
 void BridgeTest::SetUp() {
+    atStart = pyhost::testing::TLiveCounts::Take(nullptr);
     owner = new vcl::TComponent(nullptr);
     engine = new TPythonEngine(owner);
     // Keep the library mapped until exit, so the leak checker can tell the
     // interpreter's own start-up allocations from ours.
     engine->AutoUnload = false;
-    PyHostAssoc::Init(owner, engine);
-    PyRecords::Init(owner, engine);
-    PyVarArg::Init(owner, engine);
+    InitBridge(owner, engine);
     module = new TPythonModule(owner);
     module->SetModuleName("bridgetest");
     module->AddMethod("CreateThing", &CreateThing, "");
@@ -125,7 +124,7 @@ void BridgeTest::SetUp() {
     module->SetEngine(engine);
     gShared = new TThing(owner);
     gHostOwner = hostOwner = new vcl::TComponent(owner);
-    baseLive = TLiveCount::Value;
+    baseLive = TCounted::Live;
     engine->LoadDll();
     ASSERT_TRUE(engine->Initialized());
 
@@ -135,13 +134,16 @@ void BridgeTest::SetUp() {
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "Classes.py") << kClassesPy;
     Exec("import sys\nsys.path.insert(0, r'" + dir.string() + "')\nsys.dont_write_bytecode = True\n");
+    pyAtStart = pyhost::testing::TLiveCounts::Take(engine);
 }
 
 void BridgeTest::TearDown() {
     Exec("import gc\ngc.collect()\n");
+    pyhost::testing::ExpectNoPythonLeaks(pyAtStart, pyhost::testing::TLiveCounts::Take(engine));
     delete owner;
     gShared = nullptr;
     gHostOwner = nullptr;
+    pyhost::testing::ExpectNoHostLeaks(atStart, pyhost::testing::TLiveCounts::Take(nullptr));
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }

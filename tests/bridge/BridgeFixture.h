@@ -3,6 +3,7 @@
 // ("bridgetest") and script-side class modules written into a temp folder
 // on sys.path, plus host classes whose live instances are counted.
 
+#include "bridge/Bridge.h"
 #include "bridge/LiveObjects.h"
 #include "bridge/PyHostAssoc.h"
 #include "bridge/PyRecords.h"
@@ -12,6 +13,7 @@
 #include "bridge/WrappedSubclass.h"
 #include "engine/PythonEngine.h"
 #include "extension/PythonModule.h"
+#include "support/LiveCounts.h"
 #include "vcl/Classes.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +25,10 @@ namespace bridgetest {
 
 using pyhost::py::PPyObject;
 
-/// Counts the live instances of the host test classes.
-struct TLiveCount {
-    static inline int Value = 0;
-    TLiveCount() { ++Value; }
-    ~TLiveCount() { --Value; }
-};
+using pyhost::testing::TCounted;
 
 /// A component in unit "Classes" with published properties of each kind.
-class TThing : public vcl::TComponent, public TLiveCount {
+class TThing : public vcl::TComponent, public TCounted {
     VCL_DECLARE_CLASS(TThing)
 public:
     using vcl::TComponent::TComponent;
@@ -52,14 +49,14 @@ public:
 };
 
 /// A component of a unit for which no script-side module exists.
-class TLonely : public vcl::TComponent, public TLiveCount {
+class TLonely : public vcl::TComponent, public TCounted {
     VCL_DECLARE_CLASS(TLonely)
 public:
     using vcl::TComponent::TComponent;
 };
 
 /// An object without published-property information.
-class TPlain : public vcl::TObject, public TLiveCount {
+class TPlain : public vcl::TObject, public TCounted {
     VCL_DECLARE_CLASS(TPlain)
 public:
     TPlain() = default;
@@ -98,7 +95,7 @@ protected:
     /// The text of the pending error ("Type: message"), clearing it; "" when none.
     std::string TakeError();
     /// Live host test objects beyond those of the fixture itself.
-    int Live() const { return TLiveCount::Value - baseLive; }
+    int Live() const { return TCounted::Live - baseLive; }
     /// The reference count of an object.
     static long long Refs(PPyObject obj) { return static_cast<long long>(obj->ob_refcnt); }
 
@@ -109,6 +106,9 @@ protected:
     vcl::TComponent* hostOwner = nullptr;
     std::filesystem::path dir;
     int baseLive = 0;
+    /// What was alive before the fixture made anything, and once it had
+    /// started the interpreter: the test must leave no more behind.
+    pyhost::testing::TLiveCounts atStart, pyAtStart;
 };
 
 } // namespace bridgetest

@@ -81,5 +81,13 @@ gc.collect()
     EXPECT_EQ(TLiveObjects::AssocCount(), 0u);
 }
 
+// A host object that a script made and still holds when the engine stops
+// goes with the engine: the fixture's tear-down counts the host objects once
+// the engine is gone.
+TEST_F(BridgeTest, AnObjectAScriptStillHoldsGoesWithTheEngine) {
+    Exec("import Classes\nt = Classes.TThing()\n");
+    EXPECT_EQ(Live(), 1);
+}
+
 } // namespace
 } // namespace bridgetest

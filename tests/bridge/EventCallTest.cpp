@@ -43,6 +43,7 @@ TEST_F(BridgeTest, CallEventLeavesTheArgumentsToTheCaller) {
     Exec("import sys\nsys.last_traceback = sys.last_value = sys.last_exc = None\n");
     EXPECT_EQ(list.get()->ob_refcnt, base + 2);
     EXPECT_EQ(TakeError(), "");
+    Exec("b.Free()\n"); // a script-made object must go before the engine does (see CollectTest)
 }
 
 // fire(obj): host code raising obj's OnClick, as a host control does when a
@@ -73,6 +74,7 @@ TEST_F(BridgeTest, RecursionThroughEventsPrintsOneTraceback) {
     EXPECT_EQ(printed.find("Traceback"), printed.rfind("Traceback")) << printed.substr(0, 2000);
     EXPECT_NE(printed.find("RecursionError"), std::string::npos);
     Exec("sys.stderr = sys.__stderr__\nsys.last_traceback = sys.last_value = sys.last_exc = None\n");
+    Exec("b.Free()\n"); // a script-made object must go before the engine does (see CollectTest)
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "BridgeFixture.h"
 
+#include <functional>
 #include <vector>
 
 #include "engine/PythonErrors.h"
@@ -123,6 +124,31 @@ TEST_F(BridgeTest, GetPythonObjectFindsMakesOrFallsBack) {
         E().Py_DECREF(r);
     }
     Exec("t.Free()\ndel t, b, f\n");
+}
+
+// Every call for an unlinked object of a unit with no script module tries
+// an import that fails: nothing of those attempts may stay behind.
+TEST_F(BridgeTest, GetPythonObjectThatFindsNoModuleKeepsNothing) {
+    TLonely lonely(nullptr);
+    auto calls = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            for (const char* module : {"NoModule", "Classes"}) {
+                PPyObject r = GetPythonObject(&lonely, module, "TComponent");
+                ASSERT_NE(r, nullptr);
+                E().Py_DECREF(r); // a bare instance made for the call dies here
+            }
+        }
+    };
+    Exec("import gc, sys\n");
+    calls(500);
+    Exec("gc.collect()\nstart = sys.getallocatedblocks()\n");
+    calls(2000);
+    Exec("gc.collect()\ngrowth = sys.getallocatedblocks() - start\n");
+    // A block lost per call shows as 4000 (two calls a round); the
+    // interpreter's own caches settle at a few hundred.
+    EXPECT_LT(EvalInt("growth"), 1000) << EvalInt("growth");
+    EXPECT_EQ(TakeError(), "");
+    EXPECT_EQ(Live(), 1);
 }
 
 TEST_F(BridgeTest, StaleOrForeignBackLinkIsNeverUsed) {
@@ -303,6 +329,39 @@ TEST_F(BridgeTest, RaisingHandlerPrintsAndThrowsReleasingEverythingOnce) {
     EXPECT_EQ(Refs(arg), 1); // the tuple's reference went once, ours stays
     E().Py_DECREF(arg);
     Exec("b.Free()\n");
+}
+
+// sys.exit() in a handler ends the event, not the host: EPySystemExit with
+// the script's code leaves it, on both forms of the call, nothing printed.
+TEST_F(BridgeTest, SysExitInAHandlerRaisesSystemExitOutOfTheEvent) {
+    static const TEventName kOnClick("OnClick");
+    TPyThing* host = MakeButton("def click(self, *args):\n"
+                                "    import sys\n"
+                                "    sys.exit(self.code)");
+    ASSERT_NE(host, nullptr);
+    Exec("import io, sys\nsys.stderr = io.StringIO()\n");
+    const std::function<void()> forms[] = {
+        [&] { ExecuteEvent(kOnClick, host->Assoc(), {nullptr}); },
+        [&] {
+            vcl::TList args;
+            PPyObject tuple = nullptr;
+            ExecuteEvent("OnClick", host->Assoc(), &args, tuple);
+        },
+    };
+    for (const auto& [code, status] : {std::pair<const char*, int>{"5", 5}, {"None", 0}}) {
+        Exec(std::string("b.code = ") + code + "\n");
+        for (const auto& fire : forms) {
+            try {
+                fire();
+                ADD_FAILURE() << code << ": no exception";
+            } catch (const EPySystemExit& e) {
+                EXPECT_EQ(e.Code, status) << code;
+            }
+            EXPECT_EQ(TakeError(), "");
+        }
+    }
+    EXPECT_EQ(EvalStr("sys.stderr.getvalue()"), "");
+    Exec("sys.stderr = sys.__stderr__\nb.Free()\n");
 }
 
 TEST_F(BridgeTest, ExecuteEventByNameBorrowsItsArgumentsAndLooksTheHandlerUpEachCall) {

@@ -292,6 +292,11 @@ def probe(code):
         // Its text is not quoted a second time.
         {"{}['k']", "KeyError('k',)"},
         {"raise GeneratorExit", "GeneratorExit()"},
+        // sys.exit() in a callback ends neither the host nor the script:
+        // the caller's script gets SystemExit back with its code.
+        {"import sys; sys.exit(3)", "SystemExit(3,)"},
+        {"import sys; sys.exit('bye')", "SystemExit('bye',)"},
+        {"call_back(exec, 'raise SystemExit(None)')", "SystemExit(None,)"},
     };
     for (const auto& [code, expected] : cases) {
         PPyObject text = E().MakePyString(code);

@@ -3,6 +3,7 @@
 
 #include "engine/PythonText.h"
 
+#include "vcl/Component.h"
 #include "vcl/StringList.h"
 
 using pyhost::testing::ScriptTest;
@@ -141,6 +142,38 @@ def add3(a, b, c): return a + b + c
     EXPECT_TRUE(E().EvalFunction(add3, {a, b, "z"}) == vcl::Variant("xyz"));
     E().Py_DECREF(add3);
     EXPECT_TRUE(E().EvalPyFunction(nullptr, nullptr) == vcl::Variant(-1));
+}
+
+// The arguments reach a function or bound method in order whatever their
+// number (a few go on the stack, many through a tuple); a null pointer is
+// None; a kind that is not allowed releases those already made.
+TEST_F(ScriptTest, EvalFunctionPassesEveryArgumentInOrder) {
+    E().ExecString("class K:\n    def m(self, *a): return repr(a)\n"
+                   "def f(*a): return repr(a)\nbound = K().m");
+    PPyObject f = E().FindFunction("__main__", "f");
+    PPyObject bound = E().EvalString("bound");
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(bound, nullptr);
+    for (PPyObject callee : {f, bound}) {
+        EXPECT_EQ(vcl::VarToStr(E().EvalFunction(callee, {})), "()");
+        const vcl::TVarRec mixed[] = {1, "b", static_cast<void*>(nullptr), true};
+        EXPECT_EQ(vcl::VarToStr(E().EvalFunction(callee, std::span<const vcl::TVarRec>(mixed))),
+                  "(1, 'b', None, True)");
+        EXPECT_EQ(vcl::VarToStr(E().EvalFunction(callee, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})),
+                  "(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)");
+    }
+    PPyObject obj = E().MakePyString("payload");
+    const auto before = obj->ob_refcnt;
+    E().Py_INCREF(obj); // the call takes this one over
+    vcl::TComponent component(nullptr);
+    EXPECT_ANY_THROW(E().EvalFunction(f, {static_cast<void*>(obj), &component}));
+    EXPECT_EQ(obj->ob_refcnt, before);
+    E().Py_INCREF(obj);
+    EXPECT_TRUE(E().EvalFunction(nullptr, {static_cast<void*>(obj)}) == vcl::Variant(-1));
+    EXPECT_EQ(obj->ob_refcnt, before);
+    E().Py_DECREF(obj);
+    E().Py_DECREF(bound);
+    E().Py_DECREF(f);
 }
 
 TEST_F(ScriptTest, FailingCallRaisesAndReleasesItsArguments) {

@@ -4,6 +4,7 @@
 
 #include "engine/PythonEngine.h"
 #include "engine/PythonErrors.h"
+#include "support/LiveCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,13 @@ protected:
         KeepLoaded(*engine_);
         engine_->LoadDll();
         ASSERT_TRUE(engine_->Initialized());
+        atStart_ = TLiveCounts::Take(engine_.get());
     }
     void TearDown() override {
         if (engine_ && engine_->Initialized()) {
             EXPECT_EQ(engine_->PyErr_Occurred(), nullptr) << "a Python error was left pending";
             engine_->PyErr_Clear();
+            ExpectNoPythonLeaks(atStart_, TLiveCounts::Take(engine_.get()));
         }
         engine_.reset();
     }
@@ -52,6 +55,9 @@ protected:
     std::string CapturedStderr() { return E().EvalStringAsStr("_sys.stderr.getvalue()"); }
 
     std::unique_ptr<TPythonEngine> engine_;
+
+private:
+    TLiveCounts atStart_; // once the interpreter ran
 };
 
 } // namespace pyhost::testing

@@ -8,6 +8,7 @@
 #include "engine/PythonEngine.h"
 #include "extension/PythonModule.h"
 #include "extension/PythonType.h"
+#include "support/LiveCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,16 @@
 
 namespace pyhost::testing {
 
-/// Host objects alive right now (made by the test types below).
-inline int gLiveHostObjects = 0;
-
-/// Base of the test classes: counts itself.
-class TCountedObject : public TPyObject {
+/// Base of the test classes: counted among the live host objects.
+class TCountedObject : public TPyObject, public TCounted {
 public:
-    explicit TCountedObject(TPythonType* type) : TPyObject(type) { ++gLiveHostObjects; }
-    ~TCountedObject() override { --gLiveHostObjects; }
+    explicit TCountedObject(TPythonType* type) : TPyObject(type) {}
 };
 
 class HostTypesFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        gLiveHostObjects = 0;
+        atStart_ = TLiveCounts::Take(nullptr);
         Form = std::make_unique<vcl::TComponent>(nullptr);
         Engine = new TPythonEngine(Form.get()); // made first, so freed last
         // Keep the library mapped until exit, so the leak checker can tell
@@ -41,8 +38,10 @@ protected:
     }
 
     void TearDown() override {
+        if (Engine->Initialized() && !Engine->PyErr_Occurred())
+            ExpectNoPythonLeaks(pyAtStart_, TLiveCounts::Take(Engine), 200, 2000); // these tests import nothing
         Form.reset(); // clients, then the interpreter
-        EXPECT_EQ(gLiveHostObjects, 0) << "host objects leaked";
+        ExpectNoHostLeaks(atStart_, TLiveCounts::Take(nullptr));
     }
 
     /// A type component named `name` in module spam (not yet initialised).
@@ -56,7 +55,10 @@ protected:
     }
 
     /// Loads the library and starts the interpreter and its clients.
-    void Start() { Engine->LoadDll(); }
+    void Start() {
+        Engine->LoadDll();
+        pyAtStart_ = TLiveCounts::Take(Engine);
+    }
 
     /// Runs statements in __main__.
     void Exec(const std::string& code) { Engine->ExecString(code); }
@@ -77,6 +79,10 @@ protected:
     std::unique_ptr<vcl::TComponent> Form;
     TPythonEngine* Engine = nullptr;
     TPythonModule* Module = nullptr;
+
+private:
+    TLiveCounts atStart_;   // before the fixture made anything
+    TLiveCounts pyAtStart_; // once the interpreter ran
 };
 
 } // namespace pyhost::testing

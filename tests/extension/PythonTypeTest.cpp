@@ -183,7 +183,7 @@ public:
 TEST(PyObjectLayout, PythonObjectIsHostAddressPlusOnePointer) {
     TPythonType type(nullptr);
     TFoo foo(&type);
-    --gLiveHostObjects; // made on the stack, never handed to Python
+    --TCounted::Live; // made on the stack, never handed to Python
     auto* self = foo.GetSelf();
     EXPECT_EQ(reinterpret_cast<char*>(self), reinterpret_cast<char*>(&foo) + sizeof(void*));
     EXPECT_EQ(&self->ob_refcnt, &foo.ob_refcnt);
@@ -194,7 +194,7 @@ TEST(PyObjectLayout, PythonObjectIsHostAddressPlusOnePointer) {
     EXPECT_EQ(var, &foo);
     EXPECT_EQ(foo.PythonType, &type);
     EXPECT_EQ(foo.GetModule(), nullptr);
-    ++gLiveHostObjects;
+    ++TCounted::Live;
 }
 
 TEST(TypeServices, DefaultsAndAssign) {
@@ -449,7 +449,7 @@ TEST_F(PythonTypeTest, CreateInstanceFromHostAndItsErrors) {
     EXPECT_EQ(n->ob_type, type->GetTypePtr());
     EXPECT_EQ(PythonToHost(n)->GetModule(), Module);
     Engine->Py_DECREF(n);
-    EXPECT_EQ(gLiveHostObjects, 0);
+    EXPECT_EQ(TCounted::Live, 0);
     // A constructor that leaves an error pending: null, and nothing kept.
     Exec(R"(
 import spam
@@ -459,7 +459,7 @@ except TypeError:
     failed = True
 )");
     EXPECT_EQ(Eval("failed"), "True");
-    EXPECT_EQ(gLiveHostObjects, 0);
+    EXPECT_EQ(TCounted::Live, 0);
 }
 
 // ---- Protocols from scripts -----------------------------------------------------------
@@ -584,9 +584,9 @@ TEST_F(PythonTypeTest, InstancesAreFreedWhenTheScriptDropsThem) {
     type->SetPyObjectClass<TSeq>();
     Start();
     Exec("import spam\nobjs = [spam.CreateSeq() for _ in range(50)]\nfirst = list(objs[0])");
-    EXPECT_EQ(gLiveHostObjects, 50);
+    EXPECT_EQ(TCounted::Live, 50);
     Exec("del objs");
-    EXPECT_EQ(gLiveHostObjects, 0);
+    EXPECT_EQ(TCounted::Live, 0);
     EXPECT_EQ(Eval("spam.Seq.__name__"), "Seq"); // the type outlives its instances
 }
 
@@ -617,9 +617,9 @@ def error_of(f):
                              "error_of(lambda: kept[0])", "error_of(lambda: kept.anything)",
                              "error_of(make)"})
         EXPECT_EQ(Eval(expr), gone) << expr;
-    EXPECT_EQ(gLiveHostObjects, 2);
+    EXPECT_EQ(TCounted::Live, 2);
     Exec("del kept, other");
-    EXPECT_EQ(gLiveHostObjects, 0);
+    EXPECT_EQ(TCounted::Live, 0);
 }
 
 TEST_F(PythonTypeTest, InstancesOutliveTheFinalisedType) {
@@ -630,9 +630,9 @@ TEST_F(PythonTypeTest, InstancesOutliveTheFinalisedType) {
     type->SetEngine(nullptr); // finalised: the component lets its type go
     EXPECT_EQ(type->GetTypePtr(), nullptr);
     EXPECT_EQ(Eval("type(kept).__name__"), "Foo");
-    EXPECT_EQ(gLiveHostObjects, 1);
+    EXPECT_EQ(TCounted::Live, 1);
     Exec("del kept");
-    EXPECT_EQ(gLiveHostObjects, 0);
+    EXPECT_EQ(TCounted::Live, 0);
 }
 
 } // namespace

@@ -608,6 +608,25 @@ TEST_F(EventKindsTest, ARaisingMethodPrintsItsErrorRaisesItsHostExceptionAndWrit
     }
 }
 
+TEST_F(EventKindsTest, SysExitInAMethodRaisesSystemExitOutOfTheEvent) {
+    Install<&TEventHost::OnKeyDown, kOnKeyDown>(host);
+    Exec(R"(def key(self, sender, k, shift):
+    k.Value = 1
+    sys.exit(7)
+Host.key = key
+h.OnKeyDown = h.key
+)");
+    std::uint16_t key = 65;
+    try {
+        host->OnKeyDown(host, key, {});
+        ADD_FAILURE() << "no exception";
+    } catch (const EPySystemExit& e) {
+        EXPECT_EQ(e.Code, 7);
+    }
+    EXPECT_EQ(key, 65); // nothing written back
+    EXPECT_EQ(GetPythonEngine().PyErr_Occurred(), nullptr);
+}
+
 TEST_F(EventKindsTest, WithoutAMethodNothingIsCalledAndNothingChanges) {
     for (const TCase& c : kCases) {
         SCOPED_TRACE(c.site->name);

@@ -329,6 +329,21 @@ const unsigned char kLogo[] = {'P', 'N', 'G'};
 const vcl::TResourceRegistration kLogoResource("LOGO", kLogo);
 const bool kLogoById = (vcl::RegisterResource(7, kLogo), true);
 
+// Cycles of the create-and-free run. Under the address sanitizer each is some
+// twenty times slower; a thousand still show a reference lost per cycle far
+// above the tolerance of the object count.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCycles = 1000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kCycles = 1000;
+#else
+constexpr int kCycles = 10000;
+#endif
+#else
+constexpr int kCycles = 10000;
+#endif
+
 TEST_F(WrapperTest, ManyCreateAndFreeCyclesLeaveNothingBehind) {
     Exec("path = r'" + (dir / "cycle.bin").string() + "'");
     Exec(R"(
@@ -362,10 +377,44 @@ before = len(gc.get_objects())
 )");
     const int live = TLiveCount::Value;
     const std::size_t hosts = TLiveObjects::HostCount();
-    Exec("cycle(10000)\ngc.collect()\nafter = len(gc.get_objects())\n");
+    Exec("cycle(" + std::to_string(kCycles) + ")\ngc.collect()\nafter = len(gc.get_objects())\n");
     EXPECT_EQ(TLiveCount::Value, live);
     EXPECT_EQ(TLiveObjects::HostCount(), hosts);
     EXPECT_LE(std::stoi(Eval("after - before")), 10);
+}
+
+// A class keeps the row names its instances were asked while it lives, and
+// gives them back when it goes: no name is held past its class (nor past the
+// interpreter), and a class made later starts with nothing of it. (Names
+// found on the type are left out: the interpreter's own type cache holds
+// those.)
+TEST_F(WrapperTest, AClassGivesBackTheNamesItKeptWhenItGoes) {
+    Exec(R"(
+import gc, sys, Gadgets
+names = [sys.intern(n) for n in ('Ratio', 'Mode')]
+def counts():
+    return [sys.getrefcount(n) for n in names]
+class Passing(Gadgets.TGadget):
+    pass
+g = Passing()
+before = counts()
+g.Ratio = 0.25
+read = (g.Ratio, g.Mode)
+held = counts()
+g.Free(); del g, Passing
+gc.collect()
+released = counts()
+class Again(Gadgets.TGadget):
+    pass
+a = Again()
+a.Ratio = 0.75
+again = a.Ratio
+a.Free()
+)");
+    EXPECT_EQ(Eval("read"), "(0.25, 0)");
+    EXPECT_EQ(Eval("[h - b for h, b in zip(held, before)]"), "[1, 1]");
+    EXPECT_EQ(Eval("released == before"), "True");
+    EXPECT_EQ(Eval("again"), "0.75");
 }
 
 TEST_F(WrapperTest, MethodsConvertTheirArgumentsAndResults) {

@@ -15,8 +15,9 @@ template <class EventType, class Sig> struct TSiteForwarder;
 template <class EventType, class R, class... A>
 struct TSiteForwarder<EventType, R(A...)> : vcl::detail::TEventCode<R, A...> {
     using Base = vcl::detail::TEventCode<R, A...>;
+    explicit TSiteForwarder(const TEventSite& site) : Site(site), Name(site.name) {}
     TEventSite Site;
-    std::string Name;
+    TEventName Name; // keeps the name's interned key between events
 
     static R Run(const vcl::detail::TEventCode<R, A...>* self, void* data, A... args) {
         const auto& me = *static_cast<const TSiteForwarder*>(self);
@@ -51,10 +52,8 @@ struct TSiteForwarder<EventType, R(A...)> : vcl::detail::TEventCode<R, A...> {
 /// per site, kept for the process).
 template <class EventType> void* MakeSiteForwarder(const TEventSite& site) {
     using Code = TSiteForwarder<EventType, detail::TSignatureOf<EventType>>;
-    auto* code = new Code;
+    auto* code = new Code(site);
     code->Invoke = &Code::Run;
-    code->Site = site;
-    code->Name = site.name;
     return static_cast<typename Code::Base*>(code); // what the event casts its code half to
 }
 
