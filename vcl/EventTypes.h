@@ -50,6 +50,8 @@ enum class TShiftStateFlag : std::uint8_t {
     ssMiddle, ///< the middle mouse button is down
     ssDouble, ///< the click is a double click
 };
+/// The members by their framework names (`ssShift`, `ssCtrl` …).
+using enum TShiftStateFlag;
 /// The modifier keys and mouse buttons held during an input event.
 using TShiftState = TSet<TShiftStateFlag>;
 
