@@ -3,6 +3,7 @@
 // metafiles with their recording canvas, and the picture that holds any of
 // them.
 
+#include "vcl/EventTypes.h"
 #include "vcl/GraphicsCanvas.h"
 #include "vcl/GraphicsShared.h"
 
@@ -12,12 +13,8 @@
 
 namespace vcl {
 
-/// Stages of a long operation (loading) reported through `OnProgress`.
-enum TProgressStage { psStarting, psRunning, psEnding };
-/// Progress of a long operation: stage, percent done, whether to redraw,
-/// the area ready so far and a message.
-using TProgressEvent = TEvent<void(TObject* Sender, TProgressStage Stage, std::uint8_t PercentDone,
-                                   bool RedrawNow, const TRect& R, const std::string& Msg)>;
+// `OnProgress` is the event type of vcl/EventTypes.h (TProgressEvent with its
+// TProgressStage), so a script's handler is forwarded like any other kind.
 
 /// An image of some kind that can draw itself on a canvas and be loaded
 /// and saved. The abstract members raise EAbstractError "Abstract Error".

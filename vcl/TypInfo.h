@@ -135,6 +135,14 @@ struct TPropInfo {
         p.Published = false;
         return p;
     }
+    /// Copy that stands for a plain data member written in place: its
+    /// setter only stores the value (no change notification, no side
+    /// effect a caller could rely on).
+    constexpr TPropInfo AsField() const {
+        TPropInfo p = *this;
+        p.FieldStore = true;
+        return p;
+    }
     /// Copy with the names only (the count stays).
     constexpr TPropInfo WithNameList(std::span<const char* const> names) const {
         TPropInfo p = *this;

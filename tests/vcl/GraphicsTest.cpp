@@ -712,7 +712,7 @@ TEST(Metafile, ACanvasRefusesANullMetafileAndOutlivesItsMetafileSafely) {
 // ---- pictures -------------------------------------------------------------
 
 struct ProgressLog {
-    std::vector<int> stages;
+    std::vector<TProgressStage> stages;
     void On(TObject*, TProgressStage s, std::uint8_t, bool, const TRect&, const std::string&) {
         stages.push_back(s);
     }
@@ -765,7 +765,8 @@ TEST(Picture, LoadsByExtensionReportingProgress) {
     p.LoadFromFile(png);
     EXPECT_EQ(p.Graphic()->ClassName(), "TBitmap");
     EXPECT_EQ(p.Width(), 9);
-    EXPECT_EQ(log.stages, (std::vector<int>{psStarting, psRunning, psEnding}));
+    EXPECT_EQ(log.stages, (std::vector<TProgressStage>{TProgressStage::psStarting, TProgressStage::psRunning,
+                                                       TProgressStage::psEnding}));
     p.LoadFromFile(bmp);
     EXPECT_EQ(p.Height(), 4);
     EXPECT_EQ(ErrorText<EInvalidGraphic>([&] { p.LoadFromFile(odd); }),
