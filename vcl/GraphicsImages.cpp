@@ -1022,8 +1022,12 @@ void TPicture::SetGraphic(TGraphic* value) {
     if (value == graphic_.get()) return;
     std::unique_ptr<TGraphic> copy;
     if (value) {
-        TClass cls = value->ClassType();
-        TObject* made = cls->Create ? cls->Create(nullptr) : nullptr;
+        // A subclass that cannot be made by reference (a script's wrapped
+        // bitmap, say) is copied as the nearest class that can.
+        TObject* made = nullptr;
+        for (TClass cls = value->ClassType(); cls && !made; cls = cls->Parent)
+            if (cls->Create)
+                made = cls->Create(nullptr);
         copy.reset(dynamic_cast<TGraphic*>(made));
         if (!copy) {
             delete made;
