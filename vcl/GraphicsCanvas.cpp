@@ -15,9 +15,15 @@ namespace {
 
 // The handle and the clip rectangle are made on first use, hence the
 // non-const accessors.
-std::intptr_t CanvasHandle(const TCanvas* c) { return const_cast<TCanvas*>(c)->Handle(); }
-void SetCanvasHandle(TCanvas* c, std::intptr_t value) { c->SetHandle(value); }
-TRect CanvasClipRect(const TCanvas* c) { return const_cast<TCanvas*>(c)->ClipRect(); }
+std::intptr_t CanvasHandle(const TCanvas* c) {
+    return const_cast<TCanvas*>(c)->Handle();
+}
+void SetCanvasHandle(TCanvas* c, std::intptr_t value) {
+    c->SetHandle(value);
+}
+TRect CanvasClipRect(const TCanvas* c) {
+    return const_cast<TCanvas*>(c)->ClipRect();
+}
 
 // Point lists reach the canvas from scripts as packed little-endian 32-bit
 // (x, y) pairs; a trailing partial pair is ignored.
@@ -30,10 +36,18 @@ std::vector<TPoint> UnpackPoints(const TByteString& data) {
     }
     return points;
 }
-void PackedPolygon(TCanvas* c, TByteString data) { c->Polygon(UnpackPoints(data)); }
-void PackedPolyline(TCanvas* c, TByteString data) { c->Polyline(UnpackPoints(data)); }
-void RectangleOf(TCanvas* c, int x1, int y1, int x2, int y2) { c->Rectangle(x1, y1, x2, y2); }
-void EllipseOf(TCanvas* c, int x1, int y1, int x2, int y2) { c->Ellipse(x1, y1, x2, y2); }
+void PackedPolygon(TCanvas* c, TByteString data) {
+    c->Polygon(UnpackPoints(data));
+}
+void PackedPolyline(TCanvas* c, TByteString data) {
+    c->Polyline(UnpackPoints(data));
+}
+void RectangleOf(TCanvas* c, int x1, int y1, int x2, int y2) {
+    c->Rectangle(x1, y1, x2, y2);
+}
+void EllipseOf(TCanvas* c, int x1, int y1, int x2, int y2) {
+    c->Ellipse(x1, y1, x2, y2);
+}
 
 // Rows in the order scripts compare names with. Font, Pen and Brush are the
 // canvas's own objects: a write copies the given one into them (Assign).
@@ -361,7 +375,8 @@ void InvertImage(cairo_surface_t* image) {
 
 } // namespace
 
-VCL_DEFINE_CLASS_METHODS(TCanvas, TPersistent, "Graphics", kCanvasProps, true, NewCanvas, kCanvasMethods)
+VCL_DEFINE_CLASS_METHODS(TCanvas, TPersistent, "Graphics", kCanvasProps, true, NewCanvas,
+                         kCanvasMethods)
 
 namespace detail {
 

@@ -329,23 +329,27 @@ namespace {
 // The framework keeps the properties of graphics and pictures public, not
 // published: rows in the order scripts compare names with. Object-typed rows
 // of a picture read its own graphic (made on first read) and write a copy.
-constexpr const char* kPixelFormatNames[] = {"pfDevice", "pf1bit",  "pf4bit",  "pf8bit",
-                                             "pf15bit",  "pf16bit", "pf24bit", "pf32bit", "pfCustom"};
+constexpr const char* kPixelFormatNames[] = {"pfDevice", "pf1bit",  "pf4bit",  "pf8bit",  "pf15bit",
+                                             "pf16bit",  "pf24bit", "pf32bit", "pfCustom"};
 constexpr const char* kTransparentModeNames[] = {"tmAuto", "tmFixed"};
 constexpr const char* kHandleTypeNames[] = {"bmDIB", "bmDDB"};
 
 constexpr TPropInfo kGraphicProps[] = {
     Prop<&TGraphic::Empty>("Empty", tkEnumeration, "Boolean").AsPublic(),
     Prop<&TGraphic::Height, &TGraphic::SetHeight>("Height", tkInteger, "Integer").AsPublic(),
-    Prop<&TGraphic::Modified, &TGraphic::SetModified>("Modified", tkEnumeration, "Boolean").AsPublic(),
+    Prop<&TGraphic::Modified, &TGraphic::SetModified>("Modified", tkEnumeration, "Boolean")
+        .AsPublic(),
     NotHandled("Palette", "HPALETTE", false),
-    Prop<&TGraphic::PaletteModified, &TGraphic::SetPaletteModified>("PaletteModified", tkEnumeration, "Boolean")
+    Prop<&TGraphic::PaletteModified, &TGraphic::SetPaletteModified>("PaletteModified",
+                                                                    tkEnumeration, "Boolean")
         .AsPublic()
         .AsField(),
-    Prop<&TGraphic::Transparent, &TGraphic::SetTransparent>("Transparent", tkEnumeration, "Boolean").AsPublic(),
+    Prop<&TGraphic::Transparent, &TGraphic::SetTransparent>("Transparent", tkEnumeration, "Boolean")
+        .AsPublic(),
     Prop<&TGraphic::Width, &TGraphic::SetWidth>("Width", tkInteger, "Integer").AsPublic(),
     Prop<&TGraphic::OnChange, &TGraphic::OnChange>("OnChange", tkMethod, "TNotifyEvent").AsPublic(),
-    Prop<&TGraphic::OnProgress, &TGraphic::OnProgress>("OnProgress", tkMethod, "TProgressEvent").AsPublic(),
+    Prop<&TGraphic::OnProgress, &TGraphic::OnProgress>("OnProgress", tkMethod, "TProgressEvent")
+        .AsPublic(),
 };
 constexpr TMethodInfo kGraphicMethods[] = {
     Method<&TGraphic::LoadFromFile>("LoadFromFile"),
@@ -360,7 +364,8 @@ constexpr TPropInfo kPictureProps[] = {
     Prop<&TPicture::Metafile, &TPicture::SetMetafile>("Metafile", tkClass, "TMetafile").AsPublic(),
     Prop<&TPicture::Width>("Width", tkInteger, "Integer").AsPublic(),
     Prop<&TPicture::OnChange, &TPicture::OnChange>("OnChange", tkMethod, "TNotifyEvent").AsPublic(),
-    Prop<&TPicture::OnProgress, &TPicture::OnProgress>("OnProgress", tkMethod, "TProgressEvent").AsPublic(),
+    Prop<&TPicture::OnProgress, &TPicture::OnProgress>("OnProgress", tkMethod, "TProgressEvent")
+        .AsPublic(),
 };
 constexpr TMethodInfo kPictureMethods[] = {
     Method<&TPicture::LoadFromFile>("LoadFromFile"),
@@ -369,30 +374,40 @@ constexpr TMethodInfo kPictureMethods[] = {
 constexpr TPropInfo kMetafileProps[] = {
     Prop<&TMetafile::CreatedBy>("CreatedBy", tkLString, "string").AsPublic(),
     Prop<&TMetafile::Description>("Description", tkLString, "string").AsPublic(),
-    Prop<&TMetafile::Enhanced, &TMetafile::SetEnhanced>("Enhanced", tkEnumeration, "Boolean").AsPublic().AsField(),
-    Prop<&TMetafile::Handle, &TMetafile::SetHandle>("Handle", tkInteger, "HENHMETAFILE").AsPublic().AsNotStored(),
+    Prop<&TMetafile::Enhanced, &TMetafile::SetEnhanced>("Enhanced", tkEnumeration, "Boolean")
+        .AsPublic()
+        .AsField(),
+    Prop<&TMetafile::Handle, &TMetafile::SetHandle>("Handle", tkInteger, "HENHMETAFILE")
+        .AsPublic()
+        .AsNotStored(),
     Prop<&TMetafile::MMWidth, &TMetafile::SetMMWidth>("MMWidth", tkInteger, "Integer").AsPublic(),
-    Prop<&TMetafile::MMHeight, &TMetafile::SetMMHeight>("MMHeight", tkInteger, "Integer").AsPublic(),
+    Prop<&TMetafile::MMHeight, &TMetafile::SetMMHeight>("MMHeight", tkInteger, "Integer")
+        .AsPublic(),
     Prop<&TMetafile::Inch, &TMetafile::SetInch>("Inch", tkInteger, "Word").AsPublic(),
 };
 constexpr TPropInfo kBitmapProps[] = {
     Prop<&TBitmap::Canvas>("Canvas", tkClass, "TCanvas").AsPublic(),
     NotHandled("Handle", "HBITMAP", false),
-    Prop<&TBitmap::HandleType, &TBitmap::SetHandleType>("HandleType", tkEnumeration, "TBitmapHandleType")
+    Prop<&TBitmap::HandleType, &TBitmap::SetHandleType>("HandleType", tkEnumeration,
+                                                        "TBitmapHandleType")
         .WithNames(kHandleTypeNames)
         .AsPublic(),
-    Prop<&TBitmap::IgnorePalette, &TBitmap::SetIgnorePalette>("IgnorePalette", tkEnumeration, "Boolean")
+    Prop<&TBitmap::IgnorePalette, &TBitmap::SetIgnorePalette>("IgnorePalette", tkEnumeration,
+                                                              "Boolean")
         .AsPublic()
         .AsField(),
     NotHandled("MaskHandle", "HBITMAP", true),
-    Prop<&TBitmap::Monochrome, &TBitmap::SetMonochrome>("Monochrome", tkEnumeration, "Boolean").AsPublic(),
-    Prop<&TBitmap::PixelFormat, &TBitmap::SetPixelFormat>("PixelFormat", tkEnumeration, "TPixelFormat")
+    Prop<&TBitmap::Monochrome, &TBitmap::SetMonochrome>("Monochrome", tkEnumeration, "Boolean")
+        .AsPublic(),
+    Prop<&TBitmap::PixelFormat, &TBitmap::SetPixelFormat>("PixelFormat", tkEnumeration,
+                                                          "TPixelFormat")
         .WithNames(kPixelFormatNames)
         .AsPublic(),
-    Prop<&TBitmap::TransparentColor, &TBitmap::SetTransparentColor>("TransparentColor", tkInteger, "TColor")
+    Prop<&TBitmap::TransparentColor, &TBitmap::SetTransparentColor>("TransparentColor", tkInteger,
+                                                                    "TColor")
         .AsPublic(),
     Prop<&TBitmap::TransparentMode, &TBitmap::SetTransparentMode>("TransparentMode", tkEnumeration,
-                                                                 "TTransparentMode")
+                                                                  "TTransparentMode")
         .WithNames(kTransparentModeNames)
         .AsPublic(),
 };
@@ -402,7 +417,8 @@ constexpr TPropInfo kIconProps[] = {
 
 } // namespace
 
-VCL_DEFINE_CLASS_METHODS(TGraphic, TPersistent, "Graphics", kGraphicProps, true, Creator<TGraphic>, kGraphicMethods)
+VCL_DEFINE_CLASS_METHODS(TGraphic, TPersistent, "Graphics", kGraphicProps, true, Creator<TGraphic>,
+                         kGraphicMethods)
 VCL_DEFINE_CLASS(TBitmapCanvas, TCanvas, "Graphics", {}, true, nullptr)
 VCL_DEFINE_CLASS(TBitmap, TGraphic, "Graphics", kBitmapProps, true, Creator<TBitmap>)
 VCL_DEFINE_CLASS(TIcon, TGraphic, "Graphics", kIconProps, true, Creator<TIcon>)
@@ -1026,8 +1042,7 @@ void TPicture::SetGraphic(TGraphic* value) {
         // bitmap, say) is copied as the nearest class that can.
         TObject* made = nullptr;
         for (TClass cls = value->ClassType(); cls && !made; cls = cls->Parent)
-            if (cls->Create)
-                made = cls->Create(nullptr);
+            if (cls->Create) made = cls->Create(nullptr);
         copy.reset(dynamic_cast<TGraphic*>(made));
         if (!copy) {
             delete made;

@@ -28,7 +28,9 @@ constexpr const char* kFontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", 
 // Rows in the order scripts compare names with; the published ones are the
 // framework's published properties, the rest public members scripts reach.
 constexpr TPropInfo kGraphicsObjectProps[] = {
-    Prop<&TGraphicsObject::OnChange, &TGraphicsObject::OnChange>("OnChange", tkMethod, "TNotifyEvent").AsPublic(),
+    Prop<&TGraphicsObject::OnChange, &TGraphicsObject::OnChange>("OnChange", tkMethod,
+                                                                 "TNotifyEvent")
+        .AsPublic(),
     NotHandled("OwnerCriticalSection", "PRTLCriticalSection", false),
 };
 constexpr TPropInfo kFontProps[] = {
@@ -180,7 +182,8 @@ TColor StringToColor(const std::string& text) {
     return StrToInt(text);
 }
 
-VCL_DEFINE_CLASS(TGraphicsObject, TPersistent, "Graphics", kGraphicsObjectProps, true, Creator<TGraphicsObject>)
+VCL_DEFINE_CLASS(TGraphicsObject, TPersistent, "Graphics", kGraphicsObjectProps, true,
+                 Creator<TGraphicsObject>)
 VCL_DEFINE_CLASS(TFont, TGraphicsObject, "Graphics", kFontProps, true, Creator<TFont>)
 VCL_DEFINE_CLASS(TPen, TGraphicsObject, "Graphics", kPenProps, true, Creator<TPen>)
 VCL_DEFINE_CLASS(TBrush, TGraphicsObject, "Graphics", kBrushProps, true, Creator<TBrush>)

@@ -22,7 +22,8 @@ constexpr TPropInfo kMenuItemProps[] = {
     Prop<&TMenuItem::Command>("Command", tkInteger, "Word").AsPublic(),
     NotHandled("Handle", "HMENU", true),
     Prop<&TMenuItem::Count>("Count", tkInteger, "Integer").AsPublic(),
-    Prop<&TMenuItem::MenuIndex, &TMenuItem::SetMenuIndex>("MenuIndex", tkInteger, "Integer").AsPublic(),
+    Prop<&TMenuItem::MenuIndex, &TMenuItem::SetMenuIndex>("MenuIndex", tkInteger, "Integer")
+        .AsPublic(),
     Prop<&TMenuItem::Parent>("Parent", tkClass, "TMenuItem").AsPublic(),
     Prop<&TMenuItem::Break, &TMenuItem::SetBreak>("Break", tkEnumeration, "TMenuBreak")
         .WithNames(kMenuBreakNames)
@@ -36,7 +37,8 @@ constexpr TPropInfo kMenuItemProps[] = {
         .WithDefault(1),
     Prop<&TMenuItem::GroupIndex, &TMenuItem::SetGroupIndex>("GroupIndex", tkInteger, "Byte")
         .WithDefault(0),
-    Prop<&TMenuItem::HelpContext, &TMenuItem::SetHelpContext>("HelpContext", tkInteger, "THelpContext")
+    Prop<&TMenuItem::HelpContext, &TMenuItem::SetHelpContext>("HelpContext", tkInteger,
+                                                              "THelpContext")
         .WithDefault(0)
         .AsField(),
     Prop<&TMenuItem::Hint, &TMenuItem::SetHint>("Hint", tkLString, "string").AsField(),
@@ -49,19 +51,17 @@ constexpr TPropInfo kMenuItemProps[] = {
     Prop<&TMenuItem::OnClick, &TMenuItem::OnClick>("OnClick", tkMethod, "TNotifyEvent"),
 };
 constexpr TMethodInfo kMenuItemMethods[] = {
-    Method<&TMenuItem::Add>("Add"),
-    Method<&TMenuItem::Insert>("Insert"),
-    Method<&TMenuItem::Delete>("Delete"),
-    Method<&TMenuItem::Remove>("Remove"),
-    Method<&TMenuItem::Clear>("Clear"),
-    Method<&TMenuItem::IndexOf>("IndexOf"),
-    Method<&TMenuItem::Items>("Items"),
-    Method<&TMenuItem::Find>("Find"),
+    Method<&TMenuItem::Add>("Add"),       Method<&TMenuItem::Insert>("Insert"),
+    Method<&TMenuItem::Delete>("Delete"), Method<&TMenuItem::Remove>("Remove"),
+    Method<&TMenuItem::Clear>("Clear"),   Method<&TMenuItem::IndexOf>("IndexOf"),
+    Method<&TMenuItem::Items>("Items"),   Method<&TMenuItem::Find>("Find"),
     Method<&TMenuItem::Click>("Click"),
 };
 constexpr TPropInfo kMenuProps[] = {
     NotHandled("Handle", "HMENU", true),
-    Prop<&TMenu::WindowHandle, &TMenu::SetWindowHandle>("WindowHandle", tkInteger, "HWND").AsPublic().AsNotStored(),
+    Prop<&TMenu::WindowHandle, &TMenu::SetWindowHandle>("WindowHandle", tkInteger, "HWND")
+        .AsPublic()
+        .AsNotStored(),
     Prop<&TMenu::Items>("Items", tkClass, "TMenuItem").WithClass(TMenuItem::StaticClass()),
 };
 constexpr TPropInfo kMainMenuProps[] = {
@@ -71,10 +71,12 @@ constexpr TPropInfo kMainMenuProps[] = {
 // PopupComponent is stored as a link the component's destruction clears, so
 // it reads nil once the component is gone.
 constexpr TPropInfo kPopupMenuProps[] = {
-    Prop<&TPopupMenu::PopupComponent, &TPopupMenu::SetPopupComponent>("PopupComponent", tkClass, "TComponent")
+    Prop<&TPopupMenu::PopupComponent, &TPopupMenu::SetPopupComponent>("PopupComponent", tkClass,
+                                                                      "TComponent")
         .AsPublic()
         .AsField(),
-    Prop<&TPopupMenu::Alignment, &TPopupMenu::SetAlignment>("Alignment", tkEnumeration, "TPopupAlignment")
+    Prop<&TPopupMenu::Alignment, &TPopupMenu::SetAlignment>("Alignment", tkEnumeration,
+                                                            "TPopupAlignment")
         .WithNames(kPopupAlignmentNames)
         .WithDefault(paLeft)
         .AsField(),
@@ -146,12 +148,12 @@ constexpr TModifier kModifiers[] = {{scShift, "Shift+"}, {scCtrl, "Ctrl+"}, {scA
 
 } // namespace
 
-VCL_DEFINE_CLASS_METHODS(TMenuItem, TComponent, "Menus", kMenuItemProps, true, ComponentCreator<TMenuItem>,
-                         kMenuItemMethods)
+VCL_DEFINE_CLASS_METHODS(TMenuItem, TComponent, "Menus", kMenuItemProps, true,
+                         ComponentCreator<TMenuItem>, kMenuItemMethods)
 VCL_DEFINE_CLASS(TMenu, TComponent, "Menus", kMenuProps, true, ComponentCreator<TMenu>)
 VCL_DEFINE_CLASS(TMainMenu, TMenu, "Menus", kMainMenuProps, true, ComponentCreator<TMainMenu>)
-VCL_DEFINE_CLASS_METHODS(TPopupMenu, TMenu, "Menus", kPopupMenuProps, true, ComponentCreator<TPopupMenu>,
-                         kPopupMenuMethods)
+VCL_DEFINE_CLASS_METHODS(TPopupMenu, TMenu, "Menus", kPopupMenuProps, true,
+                         ComponentCreator<TPopupMenu>, kPopupMenuMethods)
 
 // ---- shortcuts and captions -------------------------------------------------
 
