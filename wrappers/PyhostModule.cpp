@@ -2,6 +2,7 @@
 
 #include "bridge/PyHostAssoc.h"
 #include "bridge/PyRecords.h"
+#include "bridge/internal/BridgeState.h"
 #include "extension/PythonType.h"
 #include "wrappers/internal/WrapIndex.h"
 
@@ -48,6 +49,37 @@ public:
 private:
     PPyObject p_;
     TPythonEngine* e_;
+};
+
+using bridge_detail::TBridgeState;
+
+PPyObject gAssocKey = nullptr; // "__assoc__", interned when the module is made
+
+/// The attribute dictionary of an instance of a script-side class, borrowed
+/// (the instance keeps it); null with the error set when it cannot be had.
+class TDict {
+public:
+    TDict(TPythonEngine& e, PPyObject inst) noexcept : e_(e), state_(TBridgeState::Get()) {
+        dict_ = state_ ? state_->InstanceDict(inst) : nullptr;
+        if (!dict_)
+            owned_ = dict_ = e.PyObject_GenericGetDict(inst, nullptr);
+    }
+    ~TDict() { e_.Py_XDECREF(owned_); }
+    TDict(const TDict&) = delete;
+    TDict& operator=(const TDict&) = delete;
+    PPyObject get() const noexcept { return dict_; }
+    /// The association under "__assoc__" (borrowed), null when absent.
+    PPyObject Assoc() const noexcept { return Item(state_ ? state_->AssocKey() : gAssocKey); }
+    /// The value under `key` (borrowed), null when absent; sets no error.
+    PPyObject Item(PPyObject key) const noexcept {
+        return state_ ? state_->DictItem(dict_, key) : e_.PyDict_GetItem(dict_, key);
+    }
+
+private:
+    TPythonEngine& e_;
+    TBridgeState* state_;
+    PPyObject dict_ = nullptr;
+    PPyObject owned_ = nullptr;
 };
 
 /// Thrown by a conversion that has set the Python error itself.
@@ -98,7 +130,6 @@ using allocfunc = PPyObject (*)(py::PPyTypeObject, py::Py_ssize_t);
 
 PPyObject gWrapperType = nullptr;
 PPyObject gHostMethodType = nullptr;
-PPyObject gAssocKey = nullptr;
 std::mutex gTypesMutex;
 std::unordered_map<PPyObject, const TPyTypeInfo*> gTypes;
 std::vector<std::unique_ptr<TPyTypeInfo>> gTypeInfos; // kept for the process: instances point at them
@@ -158,8 +189,8 @@ std::string_view NameOf(PPyObject name) {
 
 /// The host object of an instance whose dictionary is at hand, checked
 /// against the class of `w`; null with the module functions' errors.
-vcl::TObject* HostOf(TPythonEngine& e, const TWrapClass& w, PPyObject self, PPyObject dict) {
-    PPyObject value = e.PyDict_GetItem(dict, gAssocKey);
+vcl::TObject* HostOf(const TWrapClass& w, PPyObject self, const TDict& dict) {
+    PPyObject value = dict.Assoc();
     if (value && PyHostAssoc_Check(value))
         if (vcl::TObject* host = static_cast<THostAssoc*>(PythonToHost(value))->HostObj())
             if (!w.ClassTest || host->InheritsFrom(w.Class()))
@@ -186,18 +217,18 @@ PPyObject WrapperGetAttr(PPyObject self, PPyObject name) noexcept {
         if (!wrap)
             return e.PyObject_GenericGetAttr(self, name);
         try {
-            TRef dict(e.PyObject_GenericGetDict(self, nullptr));
+            TDict dict(e, self);
             if (!dict.get())
                 return nullptr;
             // The instance's own members first: handlers, stored members, a
             // written "Properties".
-            if (PPyObject v = e.PyDict_GetItem(dict.get(), name)) {
+            if (PPyObject v = dict.Item(name)) {
                 e.Py_INCREF(v);
                 return v;
             }
             const TNameSlot& slot = Classify(e, *type, name);
             if (slot.properties || slot.readRow) {
-                vcl::TObject* host = HostOf(e, *wrap, self, dict.get());
+                vcl::TObject* host = HostOf(*wrap, self, dict);
                 if (!host)
                     return nullptr;
                 return slot.properties ? GetPropList(host) : ReadRow(*slot.readRow, host, self, NameOf(name));
@@ -227,10 +258,10 @@ int WrapperSetAttr(PPyObject self, PPyObject name, PPyObject value) noexcept {
             const TWrapRow* row = Classify(e, *type, name).writeRow;
             if (!row) // a new member, stored in the instance's dictionary
                 return e.PyObject_GenericSetAttr(self, name, value);
-            TRef dict(e.PyObject_GenericGetDict(self, nullptr));
+            TDict dict(e, self);
             if (!dict.get())
                 return -1;
-            vcl::TObject* host = HostOf(e, *wrap, self, dict.get());
+            vcl::TObject* host = HostOf(*wrap, self, dict);
             if (!host)
                 return -1;
             PPyObject r = WriteRow(*row, host, self, NameOf(name), value);
@@ -493,8 +524,8 @@ vcl::TObject* MethodHost(const THostMethodObject& m, PPyObject inst) {
     // An instance of a script-side class: its dictionary is at hand.
     if (e.PyType_IsSubtype(reinterpret_cast<py::PPyTypeObject>(inst->ob_type),
                            reinterpret_cast<py::PPyTypeObject>(gWrapperType))) {
-        TRef dict(e.PyObject_GenericGetDict(inst, nullptr));
-        host = dict.get() ? HostOf(e, *m.wrap, inst, dict.get()) : nullptr;
+        TDict dict(e, inst);
+        host = dict.get() ? HostOf(*m.wrap, inst, dict) : nullptr;
     } else {
         host = CheckedHost(*m.wrap, inst);
     }
@@ -596,8 +627,7 @@ VCL_DEFINE_CLASS(TModule_pyhost, TPythonModule, "PythonVclStd", {}, true, nullpt
 void TModule_pyhost::Initialize() {
     TPythonModule::Initialize();
     TPythonEngine& e = E();
-    if (!gAssocKey)
-        gAssocKey = e.PyUnicode_InternFromString("__assoc__");
+    gAssocKey = e.PyUnicode_InternFromString("__assoc__"); // one per interpreter, kept
     py::PyType_Slot wrapperSlots[] = {
         {py::slot::tp_new, reinterpret_cast<void*>(&WrapperNew)},
         {py::slot::tp_getattro, reinterpret_cast<void*>(&WrapperGetAttr)},

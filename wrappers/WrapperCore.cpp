@@ -5,6 +5,7 @@
 
 #include "bridge/PyHostAssoc.h"
 #include "bridge/PyRecords.h"
+#include "bridge/internal/BridgeState.h"
 #include "vcl/Filer.h"
 #include "wrappers/internal/SiteForwarder.h"
 #include "wrappers/internal/WrapIndex.h"
@@ -34,8 +35,9 @@ void SetError(PPyObject* exc, const std::string& text) { E().PyErr_SetString(*ex
 // forwarded here; rows of other kinds are stored without being installed.
 using TNotifyCode = vcl::detail::TEventCode<void, vcl::TObject*>;
 struct TNotifyForwarder : TNotifyCode {
-    const TEventSiteInfo* Site = nullptr;
+    const TEventSite* Site = nullptr;
     mutable PPyObject Key = nullptr; // the handler's name as an interned str, made at the first event
+    mutable unsigned KeyGeneration = 0; // of the interpreter the key belongs to
     // Where the association field sits in the last class seen: fixed per
     // class (no virtual bases), so the cross-cast runs once per class.
     mutable vcl::TClass LastClass = nullptr;
@@ -66,16 +68,23 @@ void ForwardNotify(const TNotifyCode* self, void* data, vcl::TObject* sender) {
     PPyObject inst = assoc ? assoc->PythonInst() : nullptr;
     if (!inst)
         return; // no link or no instance: nothing is called
-    if (!code->Key && !(code->Key = e.PyUnicode_InternFromString(code->Site->Name)))
-        CheckError();
-    PPyObject dict = e.PyObject_GenericGetDict(inst, nullptr);
-    if (!dict) {
+    using bridge_detail::TBridgeState;
+    TBridgeState* state = TBridgeState::Get();
+    if (!code->Key || code->KeyGeneration != TBridgeState::Generation()) {
+        code->Key = e.PyUnicode_InternFromString(code->Site->name); // kept for this interpreter
+        code->KeyGeneration = TBridgeState::Generation();
+        if (!code->Key)
+            CheckError();
+    }
+    PPyObject dict = state ? state->InstanceDict(inst) : nullptr; // borrowed
+    PPyObject ownedDict = nullptr;
+    if (!dict && !(dict = ownedDict = e.PyObject_GenericGetDict(inst, nullptr))) {
         e.PyErr_Clear();
         return;
     }
-    PPyObject handler = e.PyDict_GetItem(dict, code->Key);
+    PPyObject handler = state ? state->DictItem(dict, code->Key) : e.PyDict_GetItem(dict, code->Key);
     e.Py_XINCREF(handler); // the handler may delete itself from the instance while it runs
-    e.Py_DECREF(dict);
+    e.Py_XDECREF(ownedDict);
     if (!handler)
         return;
     PPyObject arg = nullptr;
@@ -83,25 +92,31 @@ void ForwardNotify(const TNotifyCode* self, void* data, vcl::TObject* sender) {
         arg = inst; // what GetPythonObject finds for the linked host itself
         e.Py_INCREF(arg);
     } else {
-        arg = GetPythonObject(sender, code->Site->Unit, code->Site->ClassName);
+        arg = GetPythonObject(sender, code->Site->unit, code->Site->className);
     }
-    PPyObject args = e.PyTuple_New(1);
-    if (!args) {
+    PPyObject result = nullptr;
+    if (auto vectorcall = state ? state->Vectorcall() : nullptr) {
+        result = vectorcall(handler, &arg, 1, nullptr); // no argument tuple
         e.Py_DECREF(arg);
-        e.Py_DECREF(handler);
-        CheckError();
-        return;
+    } else {
+        PPyObject args = e.PyTuple_New(1);
+        if (!args) {
+            e.Py_DECREF(arg);
+            e.Py_DECREF(handler);
+            CheckError();
+            return;
+        }
+        e.PyTuple_SetItem(args, 0, arg); // the tuple takes the reference over
+        result = e.PyObject_CallObject(handler, args);
+        e.Py_DECREF(args);
     }
-    e.PyTuple_SetItem(args, 0, arg); // the tuple takes the reference over
-    PPyObject result = e.PyObject_CallObject(handler, args);
-    e.Py_DECREF(args);
     e.Py_DECREF(handler);
     if (!result)
         CheckError(); // prints the traceback and raises the matching host exception
     e.Py_XDECREF(result);
 }
 
-void* MakeNotifyForwarder(const TEventSiteInfo& site) {
+void* MakeNotifyForwarder(const TEventSite& site) {
     auto* code = new TNotifyForwarder; // one per site, for the process
     code->Invoke = &ForwardNotify;
     code->Site = &site;
@@ -139,7 +154,7 @@ TMakers& Forwarders() {
 
 /// The code half for an event of type `typeName` calling `site`; null when
 /// the type is not forwarded (the handler is then stored, not installed).
-void* MakeForwarderCode(const char* typeName, const TEventSiteInfo& site) {
+void* MakeForwarderCode(const char* typeName, const TEventSite& site) {
     std::lock_guard lock(gForwardersMutex);
     for (const auto& [name, maker] : Forwarders())
         if (name == typeName)
@@ -301,7 +316,7 @@ const TWrapIndex& TWrapClass::Index() const {
                 auto row = std::make_unique<TWrapRow>();
                 row->Prop = &p;
                 row->Owner = w;
-                row->Site = TEventSiteInfo{p.Name, w->Class()->UnitName, w->Class()->Name};
+                row->Site = TEventSite{p.Name, w->Class()->UnitName, w->Class()->Name};
                 row->ForwarderCode = p.Kind == vcl::tkMethod && !p.NotHandled
                                          ? MakeForwarderCode(p.TypeName, row->Site)
                                          : nullptr;

@@ -17,6 +17,7 @@
 #include "engine/Boundary.h"
 #include "engine/PythonEngine.h"
 #include "extension/PythonModule.h"
+#include "wrappers/EventKinds.h"
 #include "vcl/Classes.h"
 
 #include <atomic>
@@ -298,20 +299,13 @@ constexpr TWrapClass WrapClass(const char* name, vcl::TClass wrapped, const TWra
 /// (Pointer)" …) followed by its flags (", read-only", ", field", ", published").
 std::string DescribeRow(const vcl::TPropInfo& row);
 
-/// Where an event forwarded from a wrapped subclass calls: the handler's
-/// name in the instance's dictionary and the fallback unit and class of the
-/// object arguments (those of the class whose table holds the event).
-struct TEventSiteInfo {
-    const char* Name;      ///< "OnChange"
-    const char* Unit;      ///< "Classes"
-    const char* ClassName; ///< "TStringList"
-};
-
-/// Makes the code half of the forwarder for one event site: stored with the
-/// host object as the data half in an event of the maker's type, it calls
-/// the Python method named `site.Name` of the host's instance. The code
-/// half and whatever it needs must live for the process; `site` does.
-using TEventCodeMaker = void* (*)(const TEventSiteInfo& site);
+/// Makes the code half of the forwarder for one event site (the event's
+/// name, and the unit and class of the class whose table holds the event,
+/// made when the class's index is built): stored with the host object as
+/// the data half in an event of the maker's type, it calls the Python method
+/// named `site.name` of the host's instance. The code half and whatever it
+/// needs must live for the process; `site` does.
+using TEventCodeMaker = void* (*)(const TEventSite& site);
 /// Makes the event type named `typeName` ("TNotifyEvent") forwarded: rows of
 /// that type are installed with `maker`'s code halves from then on (classes
 /// whose index is built later). "TNotifyEvent" is built in.

@@ -243,15 +243,15 @@ s.Text = 'a'
 
 // The code half a registered maker makes, and what it saw.
 struct TValueCode : vcl::detail::TEventCode<void, vcl::TObject*, int> {
-    const TEventSiteInfo* Site = nullptr;
+    const TEventSite* Site = nullptr;
 };
 std::string gValueCalls;
-void* MakeValueForwarder(const TEventSiteInfo& site) {
+void* MakeValueForwarder(const TEventSite& site) {
     static TValueCode code;
     code.Site = &site;
     code.Invoke = [](const vcl::detail::TEventCode<void, vcl::TObject*, int>* self, void*, vcl::TObject*, int v) {
-        gValueCalls += std::string(static_cast<const TValueCode*>(self)->Site->Name) + " " +
-                       static_cast<const TValueCode*>(self)->Site->ClassName + " " + std::to_string(v) + ";";
+        gValueCalls += std::string(static_cast<const TValueCode*>(self)->Site->name) + " " +
+                       static_cast<const TValueCode*>(self)->Site->className + " " + std::to_string(v) + ";";
     };
     return static_cast<vcl::detail::TEventCode<void, vcl::TObject*, int>*>(&code);
 }

@@ -49,12 +49,12 @@ struct TSiteForwarder<EventType, R(A...)> : vcl::detail::TEventCode<R, A...> {
 
 /// The code half of an event of type `EventType` calling `site` (made once
 /// per site, kept for the process).
-template <class EventType> void* MakeSiteForwarder(const TEventSiteInfo& site) {
+template <class EventType> void* MakeSiteForwarder(const TEventSite& site) {
     using Code = TSiteForwarder<EventType, detail::TSignatureOf<EventType>>;
     auto* code = new Code;
     code->Invoke = &Code::Run;
-    code->Site = TEventSite{site.Name, site.Unit, site.ClassName};
-    code->Name = site.Name;
+    code->Site = site;
+    code->Name = site.name;
     return static_cast<typename Code::Base*>(code); // what the event casts its code half to
 }
 

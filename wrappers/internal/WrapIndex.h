@@ -13,7 +13,7 @@ namespace pyhost {
 struct TWrapRow {
     const vcl::TPropInfo* Prop;  ///< the row
     const TWrapClass* Owner;     ///< the class of the chain whose table holds it
-    TEventSiteInfo Site;         ///< for event rows
+    TEventSite Site;         ///< for event rows
     void* ForwarderCode;         ///< the code half the event is installed with; null when its kind is not forwarded
 };
 
