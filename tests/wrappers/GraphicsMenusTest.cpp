@@ -78,9 +78,11 @@ TEST_F(GraphicsScriptTest, OnChangeOfAScriptMadeFontIsStoredAndCallsNothing) {
     // wrapped graphics object: the handler is kept as a member only.
     Exec("f = G.TFont(); f.OnChange = log.on; f.Size = 20; f.Style = [0]");
     EXPECT_EQ(Eval("(f.OnChange == log.on, log.calls)"), "(True, [])");
-    // A wrapped graphics object installs it.
-    Exec("g = G.TGraphicsObject(); g.OnChange = log.on; c = G.TCanvas(); c.Font = G.TFont()");
-    EXPECT_EQ(Eval("g.OnChange == log.on"), "True");
+    EXPECT_FALSE(static_cast<vcl::TFont*>(HostOf("f"))->OnChange.Assigned());
+    // A wrapped graphics object, canvas or picture installs it.
+    Exec("g = G.TGraphicsObject(); g.OnChange = log.on; cv = G.TCanvas(); cv.OnChanging = log.on");
+    EXPECT_TRUE(static_cast<vcl::TGraphicsObject*>(HostOf("g"))->OnChange.Assigned());
+    EXPECT_TRUE(static_cast<vcl::TCanvas*>(HostOf("cv"))->OnChanging.Assigned());
     // None clears what the host installed.
     auto* font = static_cast<vcl::TFont*>(HostOf("f"));
     int hostCalls = 0;
