@@ -1,7 +1,8 @@
 // A script drawing: 10^5 LineTo calls from Python on a 512x512 bitmap's
 // canvas (Graphics.py over "_Graphics") against the same strokes made
 // directly on a cairo context from C++, and the same calls on the canvas
-// from C++, so the script's own cost per call shows. Prints the ratios last.
+// from C++, so the script's own cost per call shows; and TextWidth of a
+// short string from a script. Prints the ratios last.
 
 #include "BenchScript.h"
 #include "TimesReporter.h"
@@ -53,6 +54,9 @@ def lines(n):
     c.MoveTo(0, 0)
     for i in range(n):
         c.LineTo((i * 37) % 512, (i * 91) % 512)
+def widths(n):
+    for i in range(n):
+        c.TextWidth('Hello, world')
 def nothing(x, y):
     pass
 def loop(n):
@@ -62,6 +66,7 @@ def loop(n):
 }
 
 double ScriptLines() { return bench::TimeExec("lines(" + std::to_string(kLines) + ")"); }
+double ScriptWidths() { return bench::TimeExec("widths(" + std::to_string(kLines) + ")"); }
 double ScriptLoop() { return bench::TimeExec("loop(" + std::to_string(kLines) + ")"); }
 
 double CairoLines() {
@@ -109,6 +114,7 @@ PYHOST_DRAW_BENCH(Script_LineTo, ScriptLines)
 PYHOST_DRAW_BENCH(Cairo_LineTo, CairoLines)
 PYHOST_DRAW_BENCH(Canvas_LineTo, CanvasLines)
 PYHOST_DRAW_BENCH(Script_EmptyLoop, ScriptLoop)
+PYHOST_DRAW_BENCH(Script_TextWidth, ScriptWidths)
 
 } // namespace
 
@@ -124,6 +130,10 @@ int main(int argc, char** argv) {
                 "Python call in place of LineTo %.0f ns\n",
                 script * 1e9 / kLines, canvas * 1e9 / kLines, cairo * 1e9 / kLines, loop * 1e9 / kLines);
     std::printf("script cost per call over the canvas from C++: %.0f ns\n", (script - canvas) * 1e9 / kLines);
+    const auto [loop2, widths] = bench::BestInterleaved(&ScriptLoop, &ScriptWidths);
+    std::printf("TextWidth of a short string from a script (font kept): %.0f ns per call\n",
+                widths * 1e9 / kLines);
+    (void)loop2;
     benchmark::Shutdown();
     std::fflush(stdout);
     std::_Exit(0); // the interpreter and its objects go with the process
