@@ -228,7 +228,7 @@ class TPicture(TPersistent):
 class TMetafileCanvas(TCanvas):
     """A canvas recording into `metafile` (never None)."""
 
-    def __init__(self, metafile, referenceDevice=0):
+    def __init__(self, metafile, referenceDevice):
         _Graphics.CreateMetafileCanvas(self, metafile, referenceDevice)
 
     @classmethod

@@ -163,7 +163,7 @@ TEST_F(GraphicsScriptTest, PictureMakesItsBitmapOnFirstReadAndReportsChanges) {
 
 TEST_F(GraphicsScriptTest, MetafileCanvasNeedsAMetafileAndReplaysItsDrawing) {
     const std::size_t hosts = TLiveObjects::HostCount();
-    EXPECT_EQ(Eval("error_of(G.TMetafileCanvas, None)"),
+    EXPECT_EQ(Eval("error_of(G.TMetafileCanvas, None, 0)"),
               "TypeError: argument 2 must be an object of class TMetafile, not None");
     EXPECT_EQ(TLiveObjects::HostCount(), hosts);
     Exec("m = G.TMetafile(); m.Width, m.Height = 40, 30\n"
@@ -236,7 +236,7 @@ def cycle(n):
     for i in range(n):
         m = G.TMetafile(); m.Width = 4; m.Height = 4
         objs = [G.TGraphicsObject(), G.TFont(), G.TPen(), G.TBrush(), G.TCanvas(), G.TGraphic(),
-                G.TPicture(), G.TMetafileCanvas(m), G.TSharedImage(), G.TMetafileImage(), m,
+                G.TPicture(), G.TMetafileCanvas(m, 0), G.TSharedImage(), G.TMetafileImage(), m,
                 G.TBitmapImage(), G.TBitmap(), G.TIconImage(), G.TIcon(),
                 M.TMenuItem(), M.TMenu(), M.TMainMenu(), M.TPopupMenu()]
         objs[0].OnChange = log.on
