@@ -8,9 +8,12 @@
 #include "bridge/LiveObjects.h"
 #include "vcl/GraphicsImages.h"
 #include "vcl/Menus.h"
+#include "wrappers/Python_Graphics.h"
+#include "wrappers/Python_Menus.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -228,6 +231,38 @@ TEST_F(GraphicsScriptTest, ShortcutHelpersAgreeWithTheHost) {
     }
     EXPECT_EQ(Eval("(M.ShortCut(0x141, [M.ssCtrl]), M.ShortCutToKey(M.scShift | M.scAlt | 0x41))"),
               "(0, (65, [0, 1]))");
+}
+
+TEST_F(GraphicsScriptTest, ScriptConstantsAreTheHostsValues) {
+    // Every named value of an enumeration or set row of the two modules has
+    // a constant of that name in the unit's script module.
+    int checked = 0;
+    for (auto records : {pyhost::Python_Graphics::ClassRecords(), pyhost::Python_Menus::ClassRecords()})
+        for (const pyhost::TWrapClass* w : records)
+            for (const vcl::TPropInfo& row : w->Class()->Props) {
+                if (row.EnumNames.data() == vcl::BooleanNames)
+                    continue;
+                const std::string module = std::string(w->Class()->UnitName) == "Menus" ? "M." : "G.";
+                for (std::size_t i = 0; i < row.EnumNames.size(); ++i, ++checked)
+                    EXPECT_EQ(Eval(module + row.EnumNames[i]), std::to_string(i)) << row.Name;
+            }
+    EXPECT_GT(checked, 50);
+    // Every colour constant is the host's colour of that name.
+    std::istringstream colours(
+        Eval("' '.join('%s=%d' % (n, getattr(G, n)) for n in dir(G) if n.startswith('cl') and n != 'clSystemColor')"));
+    int named = 0;
+    for (std::string item; colours >> item; ++named) {
+        const std::string name = item.substr(0, item.find('='));
+        vcl::TColor colour = 0;
+        if (name == "clLtGray" || name == "clDkGray") // aliases the colour table does not name
+            colour = name == "clLtGray" ? vcl::clLtGray : vcl::clDkGray;
+        else
+            ASSERT_TRUE(vcl::IdentToColor(name, colour)) << name;
+        EXPECT_EQ(std::to_string(colour), item.substr(item.find('=') + 1)) << name;
+    }
+    EXPECT_GT(named, 50);
+    Exec("f = G.TFont(); f.Color = G.clBtnFace");
+    EXPECT_EQ(Eval("f.Color == G.clBtnFace"), "True");
 }
 
 TEST_F(GraphicsScriptTest, CreateAndFreeOfEveryClassLeavesNothingBehind) {
