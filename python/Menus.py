@@ -28,6 +28,8 @@ mbNone, mbBreak, mbBarBreak = range(3)  # TMenuItem.Break
 paLeft, paRight, paCenter = range(3)  # TPopupMenu.Alignment
 cHotkeyPrefix = "&"
 cLineCaption = "-"
+cDialogSuffix = "..."
+fkCommand, fkHandle, fkShortCut = range(3)  # TMenu.FindItem kinds
 
 _KEY_NAMES = {
     0x08: "BkSp", 0x09: "Tab", 0x0D: "Enter", 0x1B: "Esc", 0x20: "Space",
@@ -99,9 +101,36 @@ def TextToShortCut(text):
     return 0
 
 
+def _hotkey_parts(text):
+    # (character, is the accelerator) for each shown character of a caption.
+    i, n = 0, len(text)
+    while i < n:
+        if text[i] == cHotkeyPrefix:
+            if i + 1 < n and text[i + 1] == cHotkeyPrefix:
+                yield cHotkeyPrefix, False  # "&&" is a literal "&"
+                i += 2
+                continue
+            if i + 1 < n:
+                yield text[i + 1], True
+                i += 2
+                continue
+            i += 1
+            continue
+        yield text[i], False
+        i += 1
+
+
 def StripHotkey(text):
     """A caption without its accelerator marks ("&&" stands for "&")."""
-    return text.replace("&&", "\0").replace("&", "").replace("\0", "&")
+    return "".join(c for c, _ in _hotkey_parts(text))
+
+
+def GetHotkey(text):
+    """The accelerator character of a caption (upper case); "" when none."""
+    for c, hot in _hotkey_parts(text):
+        if hot:
+            return c.upper()
+    return ""
 
 
 def _index(seq, i):

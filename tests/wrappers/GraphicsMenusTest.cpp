@@ -229,6 +229,11 @@ TEST_F(GraphicsScriptTest, ShortcutHelpersAgreeWithTheHost) {
         EXPECT_EQ(Eval(std::string("M.TextToShortCut('") + text + "')"), std::to_string(sc)) << text;
         EXPECT_EQ(Eval("M.ShortCutToText(" + std::to_string(sc) + ")"), vcl::ShortCutToText(sc)) << text;
     }
+    for (const char* caption : {"&File", "Save &As", "a&&b", "a&&&b", "&", "x&", "none", "&&&&"}) {
+        EXPECT_EQ(Eval(std::string("M.StripHotkey(r'") + caption + "')"), vcl::StripHotkey(caption)) << caption;
+        const char hot = vcl::GetHotkey(caption);
+        EXPECT_EQ(Eval(std::string("M.GetHotkey(r'") + caption + "')"), hot ? std::string(1, hot) : "") << caption;
+    }
     EXPECT_EQ(Eval("(M.ShortCut(0x141, [M.ssCtrl]), M.ShortCutToKey(M.scShift | M.scAlt | 0x41))"),
               "(0, (65, [0, 1]))");
 }
