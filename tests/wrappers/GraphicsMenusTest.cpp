@@ -86,6 +86,10 @@ TEST_F(GraphicsScriptTest, OnChangeOfAScriptMadeFontIsStoredAndCallsNothing) {
     Exec("g = G.TGraphicsObject(); g.OnChange = log.on; cv = G.TCanvas(); cv.OnChanging = log.on");
     EXPECT_TRUE(static_cast<vcl::TGraphicsObject*>(HostOf("g"))->OnChange.Assigned());
     EXPECT_TRUE(static_cast<vcl::TCanvas*>(HostOf("cv"))->OnChanging.Assigned());
+    Exec("gr = G.TGraphic(); gr.OnChange = log.on; bm = G.TBitmap(); bm.OnChange = log.on; bm.Width = 5");
+    EXPECT_TRUE(static_cast<vcl::TGraphic*>(HostOf("gr"))->OnChange.Assigned());
+    EXPECT_FALSE(static_cast<vcl::TGraphic*>(HostOf("bm"))->OnChange.Assigned());
+    EXPECT_EQ(Eval("(bm.OnChange == log.on, log.calls)"), "(True, [])");
     // None clears what the host installed.
     auto* font = static_cast<vcl::TFont*>(HostOf("f"));
     int hostCalls = 0;
