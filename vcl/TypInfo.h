@@ -136,8 +136,8 @@ struct TPropInfo {
         return p;
     }
     /// Copy that stands for a plain data member written in place: its
-    /// setter only stores the value (no change notification, no side
-    /// effect a caller could rely on).
+    /// setter stores the value and nothing else (no change notification);
+    /// a link may still register to forget a target that is freed.
     constexpr TPropInfo AsField() const {
         TPropInfo p = *this;
         p.FieldStore = true;
