@@ -130,28 +130,30 @@ psStarting, psRunning, psEnding = range(3)
 
 # ---- Points and rectangles
 
-def _records():
+_source = None
+
+
+def _canvas():
     # The record types have no constructor of their own: fresh ones are read
     # from an empty bitmap's canvas, whose PenPos and ClipRect are new
-    # objects on each read.
-    b = TBitmap()
-    try:
-        c = b.Canvas
-        return c.PenPos, c.ClipRect
-    finally:
-        b.Free()
+    # objects on each read. The bitmap is made once and kept.
+    global _source
+    if _source is None:
+        b = TBitmap()
+        _source = (b, b.Canvas)
+    return _source[1]
 
 
 def Point(x, y):
     """A new TPoint record."""
-    p = _records()[0]
+    p = _canvas().PenPos
     p.x, p.y = x, y
     return p
 
 
 def Rect(left, top, right, bottom):
     """A new TRect record."""
-    r = _records()[1]
+    r = _canvas().ClipRect
     r.Left, r.Top, r.Right, r.Bottom = left, top, right, bottom
     return r
 
