@@ -6,22 +6,93 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace vcl {
 
 namespace {
 
+// The handle and the clip rectangle are made on first use, hence the
+// non-const accessors.
+std::intptr_t CanvasHandle(const TCanvas* c) {
+    return const_cast<TCanvas*>(c)->Handle();
+}
+void SetCanvasHandle(TCanvas* c, std::intptr_t value) {
+    c->SetHandle(value);
+}
+TRect CanvasClipRect(const TCanvas* c) {
+    return const_cast<TCanvas*>(c)->ClipRect();
+}
+
+// Point lists reach the canvas from scripts as packed little-endian 32-bit
+// (x, y) pairs; a trailing partial pair is ignored.
+std::vector<TPoint> UnpackPoints(const TByteString& data) {
+    std::vector<TPoint> points(data.Data.size() / 8);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        std::int32_t xy[2];
+        std::memcpy(xy, data.Data.data() + i * 8, sizeof xy);
+        points[i] = TPoint{xy[0], xy[1]};
+    }
+    return points;
+}
+void PackedPolygon(TCanvas* c, TByteString data) {
+    c->Polygon(UnpackPoints(data));
+}
+void PackedPolyline(TCanvas* c, TByteString data) {
+    c->Polyline(UnpackPoints(data));
+}
+void RectangleOf(TCanvas* c, int x1, int y1, int x2, int y2) {
+    c->Rectangle(x1, y1, x2, y2);
+}
+void EllipseOf(TCanvas* c, int x1, int y1, int x2, int y2) {
+    c->Ellipse(x1, y1, x2, y2);
+}
+
+// Rows in the order scripts compare names with. Font, Pen and Brush are the
+// canvas's own objects: a write copies the given one into them (Assign).
 constexpr TPropInfo kCanvasProps[] = {
+    Prop<&CanvasClipRect>("ClipRect", tkRecord, "TRect").AsPublic(),
+    Prop<&CanvasHandle, &SetCanvasHandle>("Handle", tkInteger, "HDC").AsPublic().AsNotStored(),
+    Prop<&TCanvas::LockCount>("LockCount", tkInteger, "Integer").AsPublic(),
+    Prop<&TCanvas::PenPos, &TCanvas::SetPenPos>("PenPos", tkRecord, "TPoint").AsPublic(),
+    Prop<&TCanvas::OnChange, &TCanvas::OnChange>("OnChange", tkMethod, "TNotifyEvent"),
+    Prop<&TCanvas::OnChanging, &TCanvas::OnChanging>("OnChanging", tkMethod, "TNotifyEvent"),
     Prop<&TCanvas::Brush, &TCanvas::SetBrush>("Brush", tkClass, "TBrush")
         .WithClass(TBrush::StaticClass()),
     Prop<&TCanvas::CopyMode, &TCanvas::SetCopyMode>("CopyMode", tkInteger, "TCopyMode")
-        .WithDefault(cmSrcCopy),
+        .WithDefault(cmSrcCopy)
+        .AsField(),
     Prop<&TCanvas::Font, &TCanvas::SetFont>("Font", tkClass, "TFont")
         .WithClass(TFont::StaticClass()),
     Prop<&TCanvas::Pen, &TCanvas::SetPen>("Pen", tkClass, "TPen").WithClass(TPen::StaticClass()),
-    Prop<&TCanvas::OnChange, &TCanvas::OnChange>("OnChange", tkMethod, "TNotifyEvent"),
-    Prop<&TCanvas::OnChanging, &TCanvas::OnChanging>("OnChanging", tkMethod, "TNotifyEvent"),
+};
+constexpr TMethodInfo kCanvasMethods[] = {
+    Method<&TCanvas::MoveTo>("MoveTo"),
+    Method<&TCanvas::LineTo>("LineTo"),
+    Method<&RectangleOf>("Rectangle"),
+    Method<&TCanvas::FillRect>("FillRect"),
+    Method<&TCanvas::FrameRect>("FrameRect"),
+    Method<&EllipseOf>("Ellipse"),
+    Method<&TCanvas::RoundRect>("RoundRect"),
+    Method<&TCanvas::Arc>("Arc"),
+    Method<&TCanvas::Pie>("Pie"),
+    Method<&TCanvas::Chord>("Chord"),
+    Method<&PackedPolygon>("PackedPolygon"),
+    Method<&PackedPolyline>("PackedPolyline"),
+    Method<&TCanvas::TextOut>("TextOut"),
+    Method<&TCanvas::TextRect>("TextRect"),
+    Method<&TCanvas::TextWidth>("TextWidth"),
+    Method<&TCanvas::TextHeight>("TextHeight"),
+    Method<&TCanvas::Draw>("Draw"),
+    Method<&TCanvas::StretchDraw>("StretchDraw"),
+    Method<&TCanvas::CopyRect>("CopyRect"),
+    Method<&TCanvas::Pixels>("Pixels"),
+    Method<&TCanvas::SetPixels>("SetPixels"),
+    Method<&TCanvas::Lock>("Lock"),
+    Method<&TCanvas::TryLock>("TryLock"),
+    Method<&TCanvas::Unlock>("Unlock"),
+    Method<&TCanvas::Refresh>("Refresh"),
 };
 
 TObject* NewCanvas(TComponent*) {
@@ -304,7 +375,8 @@ void InvertImage(cairo_surface_t* image) {
 
 } // namespace
 
-VCL_DEFINE_CLASS(TCanvas, TPersistent, "Graphics", kCanvasProps, true, NewCanvas)
+VCL_DEFINE_CLASS_METHODS(TCanvas, TPersistent, "Graphics", kCanvasProps, true, NewCanvas,
+                         kCanvasMethods)
 
 namespace detail {
 

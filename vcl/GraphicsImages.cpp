@@ -324,13 +324,108 @@ std::vector<TFileFormat>& FileFormats() {
 
 } // namespace
 
-VCL_DEFINE_CLASS(TGraphic, TPersistent, "Graphics", {}, true, Creator<TGraphic>)
+namespace {
+
+// The framework keeps the properties of graphics and pictures public, not
+// published: rows in the order scripts compare names with. Object-typed rows
+// of a picture read its own graphic (made on first read) and write a copy.
+constexpr const char* kPixelFormatNames[] = {"pfDevice", "pf1bit",  "pf4bit",  "pf8bit",  "pf15bit",
+                                             "pf16bit",  "pf24bit", "pf32bit", "pfCustom"};
+constexpr const char* kTransparentModeNames[] = {"tmAuto", "tmFixed"};
+constexpr const char* kHandleTypeNames[] = {"bmDIB", "bmDDB"};
+
+constexpr TPropInfo kGraphicProps[] = {
+    Prop<&TGraphic::Empty>("Empty", tkEnumeration, "Boolean").AsPublic(),
+    Prop<&TGraphic::Height, &TGraphic::SetHeight>("Height", tkInteger, "Integer").AsPublic(),
+    Prop<&TGraphic::Modified, &TGraphic::SetModified>("Modified", tkEnumeration, "Boolean")
+        .AsPublic(),
+    NotHandled("Palette", "HPALETTE", false),
+    Prop<&TGraphic::PaletteModified, &TGraphic::SetPaletteModified>("PaletteModified",
+                                                                    tkEnumeration, "Boolean")
+        .AsPublic()
+        .AsField(),
+    Prop<&TGraphic::Transparent, &TGraphic::SetTransparent>("Transparent", tkEnumeration, "Boolean")
+        .AsPublic(),
+    Prop<&TGraphic::Width, &TGraphic::SetWidth>("Width", tkInteger, "Integer").AsPublic(),
+    Prop<&TGraphic::OnChange, &TGraphic::OnChange>("OnChange", tkMethod, "TNotifyEvent").AsPublic(),
+    Prop<&TGraphic::OnProgress, &TGraphic::OnProgress>("OnProgress", tkMethod, "TProgressEvent")
+        .AsPublic(),
+};
+constexpr TMethodInfo kGraphicMethods[] = {
+    Method<&TGraphic::LoadFromFile>("LoadFromFile"),
+    Method<&TGraphic::SaveToFile>("SaveToFile"),
+};
+constexpr TPropInfo kPictureProps[] = {
+    Prop<&TPicture::Bitmap, &TPicture::SetBitmap>("Bitmap", tkClass, "TBitmap").AsPublic(),
+    Prop<&TPicture::Graphic, &TPicture::SetGraphic>("Graphic", tkClass, "TGraphic").AsPublic(),
+    NotHandled("PictureAdapter", "IChangeNotifier", false),
+    Prop<&TPicture::Height>("Height", tkInteger, "Integer").AsPublic(),
+    Prop<&TPicture::Icon, &TPicture::SetIcon>("Icon", tkClass, "TIcon").AsPublic(),
+    Prop<&TPicture::Metafile, &TPicture::SetMetafile>("Metafile", tkClass, "TMetafile").AsPublic(),
+    Prop<&TPicture::Width>("Width", tkInteger, "Integer").AsPublic(),
+    Prop<&TPicture::OnChange, &TPicture::OnChange>("OnChange", tkMethod, "TNotifyEvent").AsPublic(),
+    Prop<&TPicture::OnProgress, &TPicture::OnProgress>("OnProgress", tkMethod, "TProgressEvent")
+        .AsPublic(),
+};
+constexpr TMethodInfo kPictureMethods[] = {
+    Method<&TPicture::LoadFromFile>("LoadFromFile"),
+    Method<&TPicture::SaveToFile>("SaveToFile"),
+};
+constexpr TPropInfo kMetafileProps[] = {
+    Prop<&TMetafile::CreatedBy>("CreatedBy", tkLString, "string").AsPublic(),
+    Prop<&TMetafile::Description>("Description", tkLString, "string").AsPublic(),
+    Prop<&TMetafile::Enhanced, &TMetafile::SetEnhanced>("Enhanced", tkEnumeration, "Boolean")
+        .AsPublic()
+        .AsField(),
+    Prop<&TMetafile::Handle, &TMetafile::SetHandle>("Handle", tkInteger, "HENHMETAFILE")
+        .AsPublic()
+        .AsNotStored(),
+    Prop<&TMetafile::MMWidth, &TMetafile::SetMMWidth>("MMWidth", tkInteger, "Integer").AsPublic(),
+    Prop<&TMetafile::MMHeight, &TMetafile::SetMMHeight>("MMHeight", tkInteger, "Integer")
+        .AsPublic(),
+    Prop<&TMetafile::Inch, &TMetafile::SetInch>("Inch", tkInteger, "Word").AsPublic(),
+};
+constexpr TPropInfo kBitmapProps[] = {
+    Prop<&TBitmap::Canvas>("Canvas", tkClass, "TCanvas").AsPublic(),
+    NotHandled("Handle", "HBITMAP", false),
+    Prop<&TBitmap::HandleType, &TBitmap::SetHandleType>("HandleType", tkEnumeration,
+                                                        "TBitmapHandleType")
+        .WithNames(kHandleTypeNames)
+        .AsPublic(),
+    Prop<&TBitmap::IgnorePalette, &TBitmap::SetIgnorePalette>("IgnorePalette", tkEnumeration,
+                                                              "Boolean")
+        .AsPublic()
+        .AsField(),
+    NotHandled("MaskHandle", "HBITMAP", true),
+    Prop<&TBitmap::Monochrome, &TBitmap::SetMonochrome>("Monochrome", tkEnumeration, "Boolean")
+        .AsPublic(),
+    Prop<&TBitmap::PixelFormat, &TBitmap::SetPixelFormat>("PixelFormat", tkEnumeration,
+                                                          "TPixelFormat")
+        .WithNames(kPixelFormatNames)
+        .AsPublic(),
+    Prop<&TBitmap::TransparentColor, &TBitmap::SetTransparentColor>("TransparentColor", tkInteger,
+                                                                    "TColor")
+        .AsPublic(),
+    Prop<&TBitmap::TransparentMode, &TBitmap::SetTransparentMode>("TransparentMode", tkEnumeration,
+                                                                  "TTransparentMode")
+        .WithNames(kTransparentModeNames)
+        .AsPublic(),
+};
+constexpr TPropInfo kIconProps[] = {
+    NotHandled("Handle", "HICON", false),
+};
+
+} // namespace
+
+VCL_DEFINE_CLASS_METHODS(TGraphic, TPersistent, "Graphics", kGraphicProps, true, Creator<TGraphic>,
+                         kGraphicMethods)
 VCL_DEFINE_CLASS(TBitmapCanvas, TCanvas, "Graphics", {}, true, nullptr)
-VCL_DEFINE_CLASS(TBitmap, TGraphic, "Graphics", {}, true, Creator<TBitmap>)
-VCL_DEFINE_CLASS(TIcon, TGraphic, "Graphics", {}, true, Creator<TIcon>)
-VCL_DEFINE_CLASS(TMetafile, TGraphic, "Graphics", {}, true, Creator<TMetafile>)
+VCL_DEFINE_CLASS(TBitmap, TGraphic, "Graphics", kBitmapProps, true, Creator<TBitmap>)
+VCL_DEFINE_CLASS(TIcon, TGraphic, "Graphics", kIconProps, true, Creator<TIcon>)
+VCL_DEFINE_CLASS(TMetafile, TGraphic, "Graphics", kMetafileProps, true, Creator<TMetafile>)
 VCL_DEFINE_CLASS(TMetafileCanvas, TCanvas, "Graphics", {}, true, nullptr)
-VCL_DEFINE_CLASS(TPicture, TPersistent, "Graphics", {}, true, Creator<TPicture>)
+VCL_DEFINE_CLASS_METHODS(TPicture, TPersistent, "Graphics", kPictureProps, true, Creator<TPicture>,
+                         kPictureMethods)
 
 namespace detail {
 cairo_surface_t* BitmapSurface(TBitmap* bitmap, bool forWriting) {
@@ -943,8 +1038,11 @@ void TPicture::SetGraphic(TGraphic* value) {
     if (value == graphic_.get()) return;
     std::unique_ptr<TGraphic> copy;
     if (value) {
-        TClass cls = value->ClassType();
-        TObject* made = cls->Create ? cls->Create(nullptr) : nullptr;
+        // A subclass that cannot be made by reference (a script's wrapped
+        // bitmap, say) is copied as the nearest class that can.
+        TObject* made = nullptr;
+        for (TClass cls = value->ClassType(); cls && !made; cls = cls->Parent)
+            if (cls->Create) made = cls->Create(nullptr);
         copy.reset(dynamic_cast<TGraphic*>(made));
         if (!copy) {
             delete made;

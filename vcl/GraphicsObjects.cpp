@@ -23,7 +23,22 @@ constexpr const char* kBrushStyleNames[] = {"bsSolid",    "bsClear",     "bsHori
                                             "bsVertical", "bsFDiagonal", "bsBDiagonal",
                                             "bsCross",    "bsDiagCross"};
 
+constexpr const char* kFontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+
+// Rows in the order scripts compare names with; the published ones are the
+// framework's published properties, the rest public members scripts reach.
+constexpr TPropInfo kGraphicsObjectProps[] = {
+    Prop<&TGraphicsObject::OnChange, &TGraphicsObject::OnChange>("OnChange", tkMethod,
+                                                                 "TNotifyEvent")
+        .AsPublic(),
+    NotHandled("OwnerCriticalSection", "PRTLCriticalSection", false),
+};
 constexpr TPropInfo kFontProps[] = {
+    NotHandled("FontAdapter", "IChangeNotifier", false),
+    NotHandled("Handle", "HFont", false),
+    Prop<&TFont::PixelsPerInch, &TFont::SetPixelsPerInch>("PixelsPerInch", tkInteger, "Integer")
+        .AsPublic()
+        .AsField(),
     Prop<&TFont::Charset, &TFont::SetCharset>("Charset", tkInteger, "TFontCharset"),
     Prop<&TFont::Color, &TFont::SetColor>("Color", tkInteger, "TColor"),
     Prop<&TFont::Height, &TFont::SetHeight>("Height", tkInteger, "Integer"),
@@ -32,8 +47,10 @@ constexpr TPropInfo kFontProps[] = {
         .WithNames(kFontPitchNames)
         .WithDefault(fpDefault),
     Prop<&TFont::Size, &TFont::SetSize>("Size", tkInteger, "Integer"),
+    Prop<&TFont::Style, &TFont::SetStyle>("Style", tkSet, "TFontStyles").WithNames(kFontStyleNames),
 };
 constexpr TPropInfo kPenProps[] = {
+    NotHandled("Handle", "HPen", false),
     Prop<&TPen::Color, &TPen::SetColor>("Color", tkInteger, "TColor").WithDefault(clBlack),
     Prop<&TPen::Mode, &TPen::SetMode>("Mode", tkEnumeration, "TPenMode")
         .WithNames(kPenModeNames)
@@ -43,7 +60,11 @@ constexpr TPropInfo kPenProps[] = {
         .WithDefault(psSolid),
     Prop<&TPen::Width, &TPen::SetWidth>("Width", tkInteger, "Integer").WithDefault(1),
 };
+// Bitmap is a link to the caller's bitmap (read as nil once it is freed);
+// writing it links another one.
 constexpr TPropInfo kBrushProps[] = {
+    Prop<&TBrush::Bitmap, &TBrush::SetBitmap>("Bitmap", tkClass, "TBitmap").AsPublic(),
+    NotHandled("Handle", "HBrush", false),
     Prop<&TBrush::Color, &TBrush::SetColor>("Color", tkInteger, "TColor").WithDefault(clWhite),
     Prop<&TBrush::Style, &TBrush::SetStyle>("Style", tkEnumeration, "TBrushStyle")
         .WithNames(kBrushStyleNames)
@@ -161,7 +182,8 @@ TColor StringToColor(const std::string& text) {
     return StrToInt(text);
 }
 
-VCL_DEFINE_CLASS(TGraphicsObject, TPersistent, "Graphics", {}, true, Creator<TGraphicsObject>)
+VCL_DEFINE_CLASS(TGraphicsObject, TPersistent, "Graphics", kGraphicsObjectProps, true,
+                 Creator<TGraphicsObject>)
 VCL_DEFINE_CLASS(TFont, TGraphicsObject, "Graphics", kFontProps, true, Creator<TFont>)
 VCL_DEFINE_CLASS(TPen, TGraphicsObject, "Graphics", kPenProps, true, Creator<TPen>)
 VCL_DEFINE_CLASS(TBrush, TGraphicsObject, "Graphics", kBrushProps, true, Creator<TBrush>)

@@ -13,7 +13,18 @@ namespace {
 
 constexpr const char* kMenuBreakNames[] = {"mbNone", "mbBreak", "mbBarBreak"};
 
+constexpr const char* kPopupAlignmentNames[] = {"paLeft", "paRight", "paCenter"};
+
+// Rows in the order scripts compare names with; the published ones are the
+// framework's published properties, the rest public members scripts reach.
+// Menu handles are not given to scripts: a number cannot stand for them.
 constexpr TPropInfo kMenuItemProps[] = {
+    Prop<&TMenuItem::Command>("Command", tkInteger, "Word").AsPublic(),
+    NotHandled("Handle", "HMENU", true),
+    Prop<&TMenuItem::Count>("Count", tkInteger, "Integer").AsPublic(),
+    Prop<&TMenuItem::MenuIndex, &TMenuItem::SetMenuIndex>("MenuIndex", tkInteger, "Integer")
+        .AsPublic(),
+    Prop<&TMenuItem::Parent>("Parent", tkClass, "TMenuItem").AsPublic(),
     Prop<&TMenuItem::Break, &TMenuItem::SetBreak>("Break", tkEnumeration, "TMenuBreak")
         .WithNames(kMenuBreakNames)
         .WithDefault(mbNone),
@@ -26,6 +37,11 @@ constexpr TPropInfo kMenuItemProps[] = {
         .WithDefault(1),
     Prop<&TMenuItem::GroupIndex, &TMenuItem::SetGroupIndex>("GroupIndex", tkInteger, "Byte")
         .WithDefault(0),
+    Prop<&TMenuItem::HelpContext, &TMenuItem::SetHelpContext>("HelpContext", tkInteger,
+                                                              "THelpContext")
+        .WithDefault(0)
+        .AsField(),
+    Prop<&TMenuItem::Hint, &TMenuItem::SetHint>("Hint", tkLString, "string").AsField(),
     Prop<&TMenuItem::RadioItem, &TMenuItem::SetRadioItem>("RadioItem", tkEnumeration, "Boolean")
         .WithDefault(0),
     Prop<&TMenuItem::ShortCut, &TMenuItem::SetShortCut>("ShortCut", tkInteger, "TShortCut")
@@ -34,18 +50,46 @@ constexpr TPropInfo kMenuItemProps[] = {
         .WithDefault(1),
     Prop<&TMenuItem::OnClick, &TMenuItem::OnClick>("OnClick", tkMethod, "TNotifyEvent"),
 };
+constexpr TMethodInfo kMenuItemMethods[] = {
+    Method<&TMenuItem::Add>("Add"),       Method<&TMenuItem::Insert>("Insert"),
+    Method<&TMenuItem::Delete>("Delete"), Method<&TMenuItem::Remove>("Remove"),
+    Method<&TMenuItem::Clear>("Clear"),   Method<&TMenuItem::IndexOf>("IndexOf"),
+    Method<&TMenuItem::Items>("Items"),   Method<&TMenuItem::Find>("Find"),
+    Method<&TMenuItem::Click>("Click"),
+};
 constexpr TPropInfo kMenuProps[] = {
+    NotHandled("Handle", "HMENU", true),
+    Prop<&TMenu::WindowHandle, &TMenu::SetWindowHandle>("WindowHandle", tkInteger, "HWND")
+        .AsPublic()
+        .AsNotStored(),
     Prop<&TMenu::Items>("Items", tkClass, "TMenuItem").WithClass(TMenuItem::StaticClass()),
 };
 constexpr TPropInfo kMainMenuProps[] = {
     Prop<&TMainMenu::AutoMerge, &TMainMenu::SetAutoMerge>("AutoMerge", tkEnumeration, "Boolean")
         .WithDefault(0),
 };
+// PopupComponent is stored as a link the component's destruction clears, so
+// it reads nil once the component is gone.
 constexpr TPropInfo kPopupMenuProps[] = {
+    Prop<&TPopupMenu::PopupComponent, &TPopupMenu::SetPopupComponent>("PopupComponent", tkClass,
+                                                                      "TComponent")
+        .AsPublic()
+        .AsField(),
+    Prop<&TPopupMenu::Alignment, &TPopupMenu::SetAlignment>("Alignment", tkEnumeration,
+                                                            "TPopupAlignment")
+        .WithNames(kPopupAlignmentNames)
+        .WithDefault(paLeft)
+        .AsField(),
+    Prop<&TPopupMenu::AutoPopup, &TPopupMenu::SetAutoPopup>("AutoPopup", tkEnumeration, "Boolean")
+        .WithDefault(1)
+        .AsField(),
     Prop<&TPopupMenu::HelpContext, &TPopupMenu::SetHelpContext>("HelpContext", tkInteger,
                                                                 "THelpContext")
         .WithDefault(0),
     Prop<&TPopupMenu::OnPopup, &TPopupMenu::OnPopup>("OnPopup", tkMethod, "TNotifyEvent"),
+};
+constexpr TMethodInfo kPopupMenuMethods[] = {
+    Method<&TPopupMenu::Popup>("Popup"),
 };
 
 // Command numbers in use; each item takes the next free one.
@@ -104,10 +148,12 @@ constexpr TModifier kModifiers[] = {{scShift, "Shift+"}, {scCtrl, "Ctrl+"}, {scA
 
 } // namespace
 
-VCL_DEFINE_CLASS(TMenuItem, TComponent, "Menus", kMenuItemProps, true, ComponentCreator<TMenuItem>)
+VCL_DEFINE_CLASS_METHODS(TMenuItem, TComponent, "Menus", kMenuItemProps, true,
+                         ComponentCreator<TMenuItem>, kMenuItemMethods)
 VCL_DEFINE_CLASS(TMenu, TComponent, "Menus", kMenuProps, true, ComponentCreator<TMenu>)
 VCL_DEFINE_CLASS(TMainMenu, TMenu, "Menus", kMainMenuProps, true, ComponentCreator<TMainMenu>)
-VCL_DEFINE_CLASS(TPopupMenu, TMenu, "Menus", kPopupMenuProps, true, ComponentCreator<TPopupMenu>)
+VCL_DEFINE_CLASS_METHODS(TPopupMenu, TMenu, "Menus", kPopupMenuProps, true,
+                         ComponentCreator<TPopupMenu>, kPopupMenuMethods)
 
 // ---- shortcuts and captions -------------------------------------------------
 

@@ -136,6 +136,14 @@ struct TPropInfo {
         p.Published = false;
         return p;
     }
+    /// Copy that stands for a plain data member written in place: its
+    /// setter stores the value and nothing else (no change notification);
+    /// a link may still register to forget a target that is freed.
+    constexpr TPropInfo AsField() const {
+        TPropInfo p = *this;
+        p.FieldStore = true;
+        return p;
+    }
     /// Copy with the names only (the count stays).
     constexpr TPropInfo WithNameList(std::span<const char* const> names) const {
         TPropInfo p = *this;

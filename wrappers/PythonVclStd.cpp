@@ -6,6 +6,8 @@
 #include "vcl/Palette.h"
 #include "wrappers/PyhostModule.h"
 #include "wrappers/Python_Classes.h"
+#include "wrappers/Python_Graphics.h"
+#include "wrappers/Python_Menus.h"
 #include "wrappers/Python_System.h"
 
 namespace pyhost {
@@ -21,6 +23,8 @@ void TPythonVclStd::SetEngine(TPythonEngine* value) {
     vcl::TComponent* owner = Owner() ? Owner() : value;
     // The units' order; the clients initialise in the order they register.
     Python_Classes::Init(owner, value);
+    Python_Graphics::Init(owner, value);
+    Python_Menus::Init(owner, value);
     Python_System::Init(owner, value);
     PyHostAssoc::Init(owner, value);
     PyVarArg::Init(owner, value);

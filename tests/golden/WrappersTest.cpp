@@ -9,6 +9,8 @@
 //   PYHOST_UPDATE_GOLDEN=1 ctest --preset default -R Golden
 
 #include "wrappers/Python_Classes.h"
+#include "wrappers/Python_Graphics.h"
+#include "wrappers/Python_Menus.h"
 #include "wrappers/Python_System.h"
 #include "wrappers/internal/WrapIndex.h"
 
@@ -49,6 +51,8 @@ std::string Dump() {
     std::ostringstream out;
     DumpModule(out, "_System", Python_System::ClassRecords());
     DumpModule(out, "_Classes", Python_Classes::ClassRecords());
+    DumpModule(out, "_Graphics", Python_Graphics::ClassRecords());
+    DumpModule(out, "_Menus", Python_Menus::ClassRecords());
     return out.str();
 }
 
