@@ -18,8 +18,6 @@ namespace vcl {
 
 // ---- Value types ------------------------------------------------------------------------
 
-/// How a text is placed horizontally in its area.
-enum class TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
 
 /// The figure a `TShape` draws.
 enum class TShapeType : std::uint8_t { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };

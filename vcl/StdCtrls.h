@@ -19,8 +19,6 @@ namespace vcl {
 
 // ---- Value types ------------------------------------------------------------------------
 
-/// Horizontal placement of a text in its box.
-enum class TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
 /// On which side of its box a check box or radio button writes its caption.
 using TLeftRight = TAlignment;
 /// Vertical placement of a label's text.

@@ -44,4 +44,7 @@ constexpr TRect Bounds(std::int32_t left, std::int32_t top, std::int32_t width,
     return TRect{left, top, left + width, top + height};
 }
 
+/// Horizontal placement of a text in its box (labels, panels, check boxes …).
+enum class TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+
 } // namespace vcl
