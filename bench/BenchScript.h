@@ -34,7 +34,8 @@ inline double TimeExec(const std::string& code) {
 
 /// Best times (seconds) of `plain()` and `host()` over `rounds` interleaved
 /// runs, so drift hits both alike.
-template <class P, class H> std::pair<double, double> BestInterleaved(P plain, H host, int rounds = 7) {
+template <class P, class H>
+std::pair<double, double> BestInterleaved(P plain, H host, int rounds = 7) {
     double bestPlain = 1e9, bestHost = 1e9;
     for (int i = 0; i < rounds; ++i) {
         bestPlain = std::min(bestPlain, plain());

@@ -35,15 +35,14 @@ struct TSetup {
     PPyObject sharedInst = nullptr;
     THostAssoc* ownedAssoc = nullptr;
     THostAssoc* sharedAssoc = nullptr;
-    PPyObject method = nullptr;        // the bound handler, for the raw calls
-    PPyObject key = nullptr;           // interned "__assoc__", for the raw look-up
-    PPyObject arg = nullptr;           // the event's one argument
+    PPyObject method = nullptr; // the bound handler, for the raw calls
+    PPyObject key = nullptr;    // interned "__assoc__", for the raw look-up
+    PPyObject arg = nullptr;    // the event's one argument
 };
 
 TSetup& S() {
     static TSetup s;
-    if (s.engine)
-        return s;
+    if (s.engine) return s;
     s.owner = std::make_unique<vcl::TComponent>(nullptr);
     s.engine = new TPythonEngine(s.owner.get());
     s.engine->AutoUnload = false;
@@ -99,8 +98,12 @@ void EventCall(benchmark::State& state, THostAssoc* assoc) {
     }
 }
 
-void BM_ExecuteEvent_Owning(benchmark::State& state) { EventCall(state, S().ownedAssoc); }
-void BM_ExecuteEvent_NonOwning(benchmark::State& state) { EventCall(state, S().sharedAssoc); }
+void BM_ExecuteEvent_Owning(benchmark::State& state) {
+    EventCall(state, S().ownedAssoc);
+}
+void BM_ExecuteEvent_NonOwning(benchmark::State& state) {
+    EventCall(state, S().sharedAssoc);
+}
 
 void BM_ExecuteEvent_TList(benchmark::State& state) {
     TSetup& s = S();
@@ -209,11 +212,11 @@ int main(int argc, char** argv) {
         best[5] = std::min(best[5], Time(getObjectOf));
         best[6] = std::min(best[6], Time(rawLooked));
     }
-    std::printf("per call (best of 7 interleaved rounds of 10^6): tuple + PyObject_CallObject %.1f ns, "
-                "event owning %.1f ns, non-owning %.1f ns, TList form %.1f ns; "
-                "__dict__ + PyDict_GetItem %.1f ns, GetObjectOf %.1f ns\n",
-                best[0] * 1e3, best[1] * 1e3, best[2] * 1e3, best[3] * 1e3, best[4] * 1e3,
-                best[5] * 1e3);
+    std::printf(
+        "per call (best of 7 interleaved rounds of 10^6): tuple + PyObject_CallObject %.1f ns, "
+        "event owning %.1f ns, non-owning %.1f ns, TList form %.1f ns; "
+        "__dict__ + PyDict_GetItem %.1f ns, GetObjectOf %.1f ns\n",
+        best[0] * 1e3, best[1] * 1e3, best[2] * 1e3, best[3] * 1e3, best[4] * 1e3, best[5] * 1e3);
     std::printf("(by hand, the handler looked up in __dict__ and called with a tuple: %.1f ns;"
                 " event owning / that: %.3f)\n",
                 best[6] * 1e3, best[1] / best[6]);
@@ -221,8 +224,10 @@ int main(int argc, char** argv) {
                 best[1] / best[0]);
     std::printf("ratio event (non-owning) / tuple + PyObject_CallObject: %.3f (target <= 1.3)\n",
                 best[2] / best[0]);
-    std::printf("ratio event (TList form) / tuple + PyObject_CallObject: %.3f\n", best[3] / best[0]);
-    std::printf("ratio GetObjectOf / __dict__ + PyDict_GetItem:          %.3f\n", best[5] / best[4]);
+    std::printf("ratio event (TList form) / tuple + PyObject_CallObject: %.3f\n",
+                best[3] / best[0]);
+    std::printf("ratio GetObjectOf / __dict__ + PyDict_GetItem:          %.3f\n",
+                best[5] / best[4]);
     e.Py_DECREF(s.method);
     e.Py_DECREF(s.key);
     e.Py_DECREF(onClick);

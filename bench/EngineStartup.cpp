@@ -27,7 +27,8 @@ std::vector<double> gEngineTimes, gBareTimes;
 // Runs one program to its end; returns the wall time in milliseconds.
 double RunProcess(const std::vector<std::string>& argv) {
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
@@ -61,7 +62,10 @@ void BM_BarePythonStartupShutdown(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_BarePythonStartupShutdown)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePythonStartupShutdown)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineStartupShutdown)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 double Median(std::vector<double> v) {

@@ -54,8 +54,7 @@ py::PPyObject gClick = nullptr; // the bound method, for the raw call
 py::PPyObject gKey = nullptr;
 
 void Start() {
-    if (gOwner)
-        return;
+    if (gOwner) return;
     gOwner = std::make_unique<vcl::TComponent>(nullptr);
     auto* engine = new TPythonEngine(gOwner.get());
     PyHostAssoc::Init(gOwner.get(), engine);
@@ -165,8 +164,9 @@ int main(int argc, char** argv) {
     Start();
     const auto [rawClick, click] = bench::BestInterleaved(RawClick, ForwardedClick);
     const auto [rawKey, key] = bench::BestInterleaved(RawKey, ForwardedKey);
-    std::printf("10^6 events: notify raw %.1f ms, forwarded %.1f ms; key raw %.1f ms, forwarded %.1f ms\n",
-                rawClick * 1e3, click * 1e3, rawKey * 1e3, key * 1e3);
+    std::printf(
+        "10^6 events: notify raw %.1f ms, forwarded %.1f ms; key raw %.1f ms, forwarded %.1f ms\n",
+        rawClick * 1e3, click * 1e3, rawKey * 1e3, key * 1e3);
     std::printf("ratio key forwarded/raw: %.3f\n", key / rawKey);
     std::printf("ratio notify forwarded/raw: %.3f\n", click / rawClick);
     TPythonEngine& e = GetPythonEngine();

@@ -12,8 +12,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <memory>
+#include <string>
 
 using namespace pyhost;
 
@@ -52,15 +52,19 @@ void Start() {
                 "    f()\n");
 }
 
-double RunLoop(const char* name) { return bench::TimeExec(std::string("loop(bench.") + name + ")"); }
+double RunLoop(const char* name) {
+    return bench::TimeExec(std::string("loop(bench.") + name + ")");
+}
 
 void BM_PlainFunction(benchmark::State& state) {
     Start();
-    for (auto _ : state) RunLoop("plain");
+    for (auto _ : state)
+        RunLoop("plain");
 }
 void BM_HostMethod(benchmark::State& state) {
     Start();
-    for (auto _ : state) RunLoop("host");
+    for (auto _ : state)
+        RunLoop("host");
 }
 BENCHMARK(BM_PlainFunction)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_HostMethod)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -22,8 +22,12 @@ using namespace pyhost;
 namespace {
 
 // The bodies both kinds of type run.
-py::PPyObject ReprBody() { return GetPythonEngine().PyUnicode_FromString("<bench>"); }
-py::Py_ssize_t LengthBody() { return 3; }
+py::PPyObject ReprBody() {
+    return GetPythonEngine().PyUnicode_FromString("<bench>");
+}
+py::Py_ssize_t LengthBody() {
+    return 3;
+}
 
 class TBenchObject : public TPyObject {
 public:
@@ -32,14 +36,17 @@ public:
     py::Py_ssize_t SqLength() override { return LengthBody(); }
 };
 
-py::PPyObject PlainRepr(py::PPyObject) noexcept { return RunAtBoundary([] { return ReprBody(); }); }
-py::Py_ssize_t PlainLength(py::PPyObject) noexcept { return RunAtBoundary([] { return LengthBody(); }); }
+py::PPyObject PlainRepr(py::PPyObject) noexcept {
+    return RunAtBoundary([] { return ReprBody(); });
+}
+py::Py_ssize_t PlainLength(py::PPyObject) noexcept {
+    return RunAtBoundary([] { return LengthBody(); });
+}
 
 std::unique_ptr<TPythonEngine> gEngine;
 
 void Start() {
-    if (gEngine)
-        return;
+    if (gEngine) return;
     gEngine = std::make_unique<TPythonEngine>(nullptr);
     gEngine->AutoUnload = false;
     auto* type = new TPythonType(gEngine.get());
@@ -103,9 +110,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     Start();
-    const auto [plain, host] = bench::BestInterleaved(
-        [] { return RunLoop("repr", "plain") + RunLoop("len", "plain"); },
-        [] { return RunLoop("repr", "host") + RunLoop("len", "host"); });
+    const auto [plain, host] =
+        bench::BestInterleaved([] { return RunLoop("repr", "plain") + RunLoop("len", "plain"); },
+                               [] { return RunLoop("repr", "host") + RunLoop("len", "host"); });
     std::printf("10^6 repr() + 10^6 len(): plain slots %.1f ms, host type %.1f ms\n", plain * 1e3,
                 host * 1e3);
     std::printf("ratio host/plain: %.3f\n", host / plain);

@@ -31,13 +31,21 @@ struct TNames {
     std::array<std::array<char, 8>, kRows> text{};
     constexpr TNames() {
         for (int i = 0; i < kRows; ++i) {
-            text[i] = {'P', 'r', 'o', 'p', static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10), 0, 0};
+            text[i] = {'P',
+                       'r',
+                       'o',
+                       'p',
+                       static_cast<char>('0' + i / 10),
+                       static_cast<char>('0' + i % 10),
+                       0,
+                       0};
         }
     }
 };
 constexpr TNames kNames;
 
-template <std::size_t... I> constexpr std::array<TPropInfo, kRows> MakeRows(std::index_sequence<I...>) {
+template <std::size_t... I>
+constexpr std::array<TPropInfo, kRows> MakeRows(std::index_sequence<I...>) {
     return {Prop<&TWide::value, &TWide::value>(kNames.text[I].data(), tkInteger, "Integer")...};
 }
 constexpr std::array<TPropInfo, kRows> kWideProps = MakeRows(std::make_index_sequence<kRows>{});
@@ -54,24 +62,27 @@ using lookupbench::TWide;
 const TPropInfo* Scan(TClass cls, const std::string& name) {
     for (; cls; cls = cls->Parent)
         for (const TPropInfo& p : cls->Props)
-            if (p.Published && SameText(p.Name, name))
-                return &p;
+            if (p.Published && SameText(p.Name, name)) return &p;
     return nullptr;
 }
 
 const std::string kFirst = "prop00", kLast = "PROP99", kInherited = "tag";
 
 void BM_IndexFirst(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(GetPropInfo(TWide::StaticClass(), kFirst));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GetPropInfo(TWide::StaticClass(), kFirst));
 }
 void BM_IndexLast(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(GetPropInfo(TWide::StaticClass(), kLast));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GetPropInfo(TWide::StaticClass(), kLast));
 }
 void BM_IndexInherited(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(GetPropInfo(TWide::StaticClass(), kInherited));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GetPropInfo(TWide::StaticClass(), kInherited));
 }
 void BM_ScanInherited(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(Scan(TWide::StaticClass(), kInherited));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Scan(TWide::StaticClass(), kInherited));
 }
 BENCHMARK(BM_IndexFirst);
 BENCHMARK(BM_IndexLast);
@@ -89,7 +100,8 @@ int main(int argc, char** argv) {
         t.count("BM_ScanInherited")) {
         std::printf("ratio last/first: %.2f\n", t["BM_IndexLast"] / t["BM_IndexFirst"]);
         std::printf("ratio inherited/first: %.2f\n", t["BM_IndexInherited"] / t["BM_IndexFirst"]);
-        std::printf("ratio index/scan (inherited Tag): %.3f\n", t["BM_IndexInherited"] / t["BM_ScanInherited"]);
+        std::printf("ratio index/scan (inherited Tag): %.3f\n",
+                    t["BM_IndexInherited"] / t["BM_ScanInherited"]);
     }
     benchmark::Shutdown();
     return 0;

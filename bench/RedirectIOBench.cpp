@@ -37,8 +37,7 @@ void Run(benchmark::State& state, const char* setup, const char* teardown) {
         return;
     }
     for (auto _ : state)
-        if (gEngine->PyRun_SimpleString(kPrintLoop) != 0)
-            state.SkipWithError("script failed");
+        if (gEngine->PyRun_SimpleString(kPrintLoop) != 0) state.SkipWithError("script failed");
     gEngine->PyRun_SimpleString(teardown);
 }
 
@@ -59,7 +58,9 @@ constexpr const char* kNullSetup = "import sys\n"
                                    "sys.stdout = NullWriter()\n";
 constexpr const char* kNullTeardown = "sys.stdout = saved_stdout\n";
 
-void BM_PrintToNullWriter(benchmark::State& state) { Run(state, kNullSetup, kNullTeardown); }
+void BM_PrintToNullWriter(benchmark::State& state) {
+    Run(state, kNullSetup, kNullTeardown);
+}
 
 double ThreadSeconds() {
     timespec t{};
@@ -101,8 +102,10 @@ int main(int argc, char** argv) {
     }
     gEngine = engine.get();
 
-    benchmark::RegisterBenchmark("PrintThroughPyio", BM_PrintThroughPyio)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("PrintToNullWriter", BM_PrintToNullWriter)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PrintThroughPyio", BM_PrintThroughPyio)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PrintToNullWriter", BM_PrintToNullWriter)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     bench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -116,7 +119,8 @@ int main(int argc, char** argv) {
     }
     const double ratio = InterleavedRatio(7);
     engine.reset();
-    std::printf("separate runs: %.2f; ratio pyio/null writer (best of 7 interleaved): %.2f (limit 2.00)\n",
-                pyio->second / null->second, ratio);
+    std::printf(
+        "separate runs: %.2f; ratio pyio/null writer (best of 7 interleaved): %.2f (limit 2.00)\n",
+        pyio->second / null->second, ratio);
     return ratio <= 2.0 ? 0 : 1;
 }

@@ -28,23 +28,25 @@ constexpr int kSide = 512;
 
 // The end point of line i: a fan over the whole surface (the script
 // computes the same).
-int EndX(int i) { return (i * 37) % kSide; }
-int EndY(int i) { return (i * 91) % kSide; }
+int EndX(int i) {
+    return (i * 37) % kSide;
+}
+int EndY(int i) {
+    return (i * 91) % kSide;
+}
 
 std::unique_ptr<vcl::TComponent> gOwner;
 TPythonEngine* gEngine = nullptr;
 
 void Start() {
-    if (gEngine)
-        return;
+    if (gEngine) return;
     gOwner = std::make_unique<vcl::TComponent>(nullptr);
     gEngine = new TPythonEngine(gOwner.get());
     gEngine->AutoUnload = false;
     auto* std = new TPythonVclStd(gOwner.get());
     std->SetEngine(gEngine);
     gEngine->LoadDll();
-    if (!gEngine->Initialized())
-        std::abort();
+    if (!gEngine->Initialized()) std::abort();
     bench::Exec(R"(
 import Graphics
 b = Graphics.TBitmap()
@@ -65,9 +67,15 @@ def loop(n):
 )");
 }
 
-double ScriptLines() { return bench::TimeExec("lines(" + std::to_string(kLines) + ")"); }
-double ScriptWidths() { return bench::TimeExec("widths(" + std::to_string(kLines) + ")"); }
-double ScriptLoop() { return bench::TimeExec("loop(" + std::to_string(kLines) + ")"); }
+double ScriptLines() {
+    return bench::TimeExec("lines(" + std::to_string(kLines) + ")");
+}
+double ScriptWidths() {
+    return bench::TimeExec("widths(" + std::to_string(kLines) + ")");
+}
+double ScriptLoop() {
+    return bench::TimeExec("loop(" + std::to_string(kLines) + ")");
+}
 
 double CairoLines() {
     static cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSide, kSide);
@@ -103,12 +111,12 @@ double CanvasLines() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-#define PYHOST_DRAW_BENCH(Name, Fn)                                                               \
-    void BM_##Name(benchmark::State& state) {                                                     \
-        Start();                                                                                  \
-        for (auto _ : state)                                                                      \
-            state.SetIterationTime(Fn());                                                         \
-    }                                                                                             \
+#define PYHOST_DRAW_BENCH(Name, Fn)                                                                \
+    void BM_##Name(benchmark::State& state) {                                                      \
+        Start();                                                                                   \
+        for (auto _ : state)                                                                       \
+            state.SetIterationTime(Fn());                                                          \
+    }                                                                                              \
     BENCHMARK(BM_##Name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 PYHOST_DRAW_BENCH(Script_LineTo, ScriptLines)
 PYHOST_DRAW_BENCH(Cairo_LineTo, CairoLines)
@@ -124,12 +132,15 @@ int main(int argc, char** argv) {
     Start();
     const auto [cairo, script] = bench::BestInterleaved(&CairoLines, &ScriptLines);
     const auto [canvas, loop] = bench::BestInterleaved(&CanvasLines, &ScriptLoop);
-    std::printf("10^5 LineTo: script %.1f ms, cairo %.1f ms, ratio script/cairo %.3f\n", script * 1e3, cairo * 1e3,
-                script / cairo);
-    std::printf("per call: script %.0f ns, canvas from C++ %.0f ns, cairo %.0f ns; the script's loop with a "
+    std::printf("10^5 LineTo: script %.1f ms, cairo %.1f ms, ratio script/cairo %.3f\n",
+                script * 1e3, cairo * 1e3, script / cairo);
+    std::printf("per call: script %.0f ns, canvas from C++ %.0f ns, cairo %.0f ns; the script's "
+                "loop with a "
                 "Python call in place of LineTo %.0f ns\n",
-                script * 1e9 / kLines, canvas * 1e9 / kLines, cairo * 1e9 / kLines, loop * 1e9 / kLines);
-    std::printf("script cost per call over the canvas from C++: %.0f ns\n", (script - canvas) * 1e9 / kLines);
+                script * 1e9 / kLines, canvas * 1e9 / kLines, cairo * 1e9 / kLines,
+                loop * 1e9 / kLines);
+    std::printf("script cost per call over the canvas from C++: %.0f ns\n",
+                (script - canvas) * 1e9 / kLines);
     const auto [loop2, widths] = bench::BestInterleaved(&ScriptLoop, &ScriptWidths);
     std::printf("TextWidth of a short string from a script (font kept): %.0f ns per call\n",
                 widths * 1e9 / kLines);

@@ -53,19 +53,23 @@ void Check(PPyObject r) {
 
 void BM_Raw_PyRun_String_Eval(benchmark::State& state) {
     TPythonEngine& e = E();
-    for (auto _ : state) Check(e.PyRun_String("1 + 2 * 3\n", py::kEvalInput, gDict, gDict));
+    for (auto _ : state)
+        Check(e.PyRun_String("1 + 2 * 3\n", py::kEvalInput, gDict, gDict));
 }
 void BM_EvalString(benchmark::State& state) {
     TPythonEngine& e = E();
-    for (auto _ : state) Check(e.EvalString("1 + 2 * 3"));
+    for (auto _ : state)
+        Check(e.EvalString("1 + 2 * 3"));
 }
 void BM_Raw_PyRun_String_Exec(benchmark::State& state) {
     TPythonEngine& e = E();
-    for (auto _ : state) Check(e.PyRun_String("x = 6 * 7\n", py::kFileInput, gDict, gDict));
+    for (auto _ : state)
+        Check(e.PyRun_String("x = 6 * 7\n", py::kFileInput, gDict, gDict));
 }
 void BM_ExecString(benchmark::State& state) {
     TPythonEngine& e = E();
-    for (auto _ : state) e.ExecString("x = 6 * 7");
+    for (auto _ : state)
+        e.ExecString("x = 6 * 7");
 }
 // The raw path: build the argument tuple by hand and call the function.
 void RawCall(TPythonEngine& e) {
@@ -80,7 +84,8 @@ void RawCall(TPythonEngine& e) {
 }
 void BM_Raw_CallObject(benchmark::State& state) {
     TPythonEngine& e = E();
-    for (auto _ : state) RawCall(e);
+    for (auto _ : state)
+        RawCall(e);
 }
 // The same plus one flush of Python's own sys.stdout (through a bound method
 // looked up once): the least EvalFunction can cost without redirection,
@@ -97,13 +102,15 @@ void BM_Raw_CallObject_Flush(benchmark::State& state) {
 }
 void BM_EvalFunction(benchmark::State& state) {
     TPythonEngine& e = E();
-    for (auto _ : state) benchmark::DoNotOptimize(e.EvalFunction(gFunction, {7, 2.5, "text"}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.EvalFunction(gFunction, {7, 2.5, "text"}));
 }
 // With Python's own sys.stdout (as without redirection) for the run.
 void BM_EvalFunction_PlainStdout(benchmark::State& state) {
     TPythonEngine& e = E();
     e.ExecString("import sys\n_redirected, sys.stdout = sys.stdout, sys.__stdout__");
-    for (auto _ : state) benchmark::DoNotOptimize(e.EvalFunction(gFunction, {7, 2.5, "text"}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.EvalFunction(gFunction, {7, 2.5, "text"}));
     e.ExecString("sys.stdout = _redirected");
 }
 
@@ -131,11 +138,13 @@ int main(int argc, char** argv) {
     ratio("ExecString / PyRun_String (exec)", "BM_ExecString", "BM_Raw_PyRun_String_Exec", 1.2);
     const auto flush = reporter.times.find("BM_Raw_CallObject_Flush");
     if (flush != reporter.times.end()) // what the flush alone makes of the ratio
-        std::printf("(tuple + PyObject_CallObject + sys.stdout.flush() / tuple + PyObject_CallObject: %.3f;"
-                    " EvalFunction / that: %.3f)\n",
-                    flush->second / reporter.times["BM_Raw_CallObject"],
-                    reporter.times["BM_EvalFunction"] / flush->second);
-    ratio("EvalFunction / tuple + PyObject_CallObject", "BM_EvalFunction", "BM_Raw_CallObject", 1.3);
+        std::printf(
+            "(tuple + PyObject_CallObject + sys.stdout.flush() / tuple + PyObject_CallObject: %.3f;"
+            " EvalFunction / that: %.3f)\n",
+            flush->second / reporter.times["BM_Raw_CallObject"],
+            reporter.times["BM_EvalFunction"] / flush->second);
+    ratio("EvalFunction / tuple + PyObject_CallObject", "BM_EvalFunction", "BM_Raw_CallObject",
+          1.3);
     ratio("EvalFunction, plain sys.stdout / raw + flush", "BM_EvalFunction_PlainStdout",
           "BM_Raw_CallObject_Flush", 1.3);
     benchmark::Shutdown();

@@ -44,20 +44,24 @@ void Check(PPyObject r) {
 
 void BM_Direct_BuildValue(benchmark::State& state) {
     TPythonEngine& e = E();
-    for (auto _ : state) Check(e._Py_BuildValue_SizeT("(iid)", 7, 8, 2.5));
+    for (auto _ : state)
+        Check(e._Py_BuildValue_SizeT("(iid)", 7, 8, 2.5));
 }
 void BM_BuildValue(benchmark::State& state) {
     TPythonEngine& e = E();
-    for (auto _ : state) Check(e.Py_BuildValue("(iid)", {7, 8, 2.5}));
+    for (auto _ : state)
+        Check(e.Py_BuildValue("(iid)", {7, 8, 2.5}));
 }
 // More arguments than the plain-call shapes cover: the prepared libffi call.
 void BM_Direct_BuildValue6(benchmark::State& state) {
     TPythonEngine& e = E();
-    for (auto _ : state) Check(e._Py_BuildValue_SizeT("(iidiid)", 7, 8, 2.5, 9, 10, 3.5));
+    for (auto _ : state)
+        Check(e._Py_BuildValue_SizeT("(iidiid)", 7, 8, 2.5, 9, 10, 3.5));
 }
 void BM_BuildValue6(benchmark::State& state) {
     TPythonEngine& e = E();
-    for (auto _ : state) Check(e.Py_BuildValue("(iidiid)", {7, 8, 2.5, 9, 10, 3.5}));
+    for (auto _ : state)
+        Check(e.Py_BuildValue("(iidiid)", {7, 8, 2.5, 9, 10, 3.5}));
 }
 void BM_Direct_ParseTuple(benchmark::State& state) {
     TPythonEngine& e = E();
@@ -81,11 +85,13 @@ void BM_ParseTuple(benchmark::State& state) {
 }
 void BM_Direct_CallMethod(benchmark::State& state) {
     TPythonEngine& e = E();
-    for (auto _ : state) Check(e._PyObject_CallMethod_SizeT(gObject, "m", "(id)", 7, 2.5));
+    for (auto _ : state)
+        Check(e._PyObject_CallMethod_SizeT(gObject, "m", "(id)", 7, 2.5));
 }
 void BM_CallMethod(benchmark::State& state) {
     TPythonEngine& e = E();
-    for (auto _ : state) Check(e.PyObject_CallMethod(gObject, "m", "(id)", {7, 2.5}));
+    for (auto _ : state)
+        Check(e.PyObject_CallMethod(gObject, "m", "(id)", {7, 2.5}));
 }
 
 BENCHMARK(BM_Direct_BuildValue);
@@ -110,8 +116,10 @@ int main(int argc, char** argv) {
                     a->second - b->second);
     };
     ratio("Py_BuildValue / _Py_BuildValue_SizeT", "BM_BuildValue", "BM_Direct_BuildValue");
-    ratio("Py_BuildValue, 6 values (prepared libffi call)", "BM_BuildValue6", "BM_Direct_BuildValue6");
+    ratio("Py_BuildValue, 6 values (prepared libffi call)", "BM_BuildValue6",
+          "BM_Direct_BuildValue6");
     ratio("PyArg_ParseTuple / _PyArg_ParseTuple_SizeT", "BM_ParseTuple", "BM_Direct_ParseTuple");
-    ratio("PyObject_CallMethod / _PyObject_CallMethod_SizeT", "BM_CallMethod", "BM_Direct_CallMethod");
+    ratio("PyObject_CallMethod / _PyObject_CallMethod_SizeT", "BM_CallMethod",
+          "BM_Direct_CallMethod");
     return 0;
 }

@@ -30,9 +30,9 @@ namespace {
 
 std::unique_ptr<vcl::TComponent> gOwner;
 TPythonEngine* gEngine = nullptr;
-vcl::TStringList* gList = nullptr;   // the host object of `s`
-PPyObject gBound = nullptr;          // s.changed
-PPyObject gSender = nullptr;         // s
+vcl::TStringList* gList = nullptr; // the host object of `s`
+PPyObject gBound = nullptr;        // s.changed
+PPyObject gSender = nullptr;       // s
 
 // The raw baseline: a C type answering "Tag" from its tp_getattro.
 struct TRaw {
@@ -54,8 +54,7 @@ int RawSetAttr(PPyObject self, PPyObject name, PPyObject value) noexcept {
 }
 
 void Start() {
-    if (gEngine)
-        return;
+    if (gEngine) return;
     LinkPybind11Peer();
     gOwner = std::make_unique<vcl::TComponent>(nullptr);
     gEngine = new TPythonEngine(gOwner.get());
@@ -63,14 +62,14 @@ void Start() {
     auto* std = new TPythonVclStd(gOwner.get());
     std->SetEngine(gEngine);
     gEngine->LoadDll();
-    if (!gEngine->Initialized())
-        std::abort();
+    if (!gEngine->Initialized()) std::abort();
     TPythonEngine& e = *gEngine;
     gTagName = e.PyUnicode_InternFromString("Tag");
     py::PyType_Slot slots[] = {{py::slot::tp_getattro, reinterpret_cast<void*>(&RawGetAttr)},
                                {py::slot::tp_setattro, reinterpret_cast<void*>(&RawSetAttr)},
                                {0, nullptr}};
-    py::PyType_Spec spec{"rawbench.Raw", sizeof(TRaw), 0, static_cast<unsigned>(py::tpflags::Default), slots};
+    py::PyType_Spec spec{"rawbench.Raw", sizeof(TRaw), 0,
+                         static_cast<unsigned>(py::tpflags::Default), slots};
     PPyObject rawType = e.PyType_FromSpec(&spec);
     PPyObject main = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
     e.PyDict_SetItemString(main, "Raw", rawType);
@@ -104,7 +103,9 @@ def call(o):
     gList = static_cast<vcl::TStringList*>(GetObjectOf(gSender));
 }
 
-double Loop(const std::string& code) { return bench::TimeExec(code); }
+double Loop(const std::string& code) {
+    return bench::TimeExec(code);
+}
 
 constexpr int kEvents = 1000000;
 double HostEvents() {
@@ -125,12 +126,12 @@ double RawEvents() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-#define PYHOST_LOOP_BENCH(Name, Code)                               \
-    void BM_##Name(benchmark::State& state) {                      \
-        Start();                                                   \
-        for (auto _ : state)                                       \
-            state.SetIterationTime(Loop(Code));                    \
-    }                                                              \
+#define PYHOST_LOOP_BENCH(Name, Code)                                                              \
+    void BM_##Name(benchmark::State& state) {                                                      \
+        Start();                                                                                   \
+        for (auto _ : state)                                                                       \
+            state.SetIterationTime(Loop(Code));                                                    \
+    }                                                                                              \
     BENCHMARK(BM_##Name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 PYHOST_LOOP_BENCH(ReadHost, "read(c)")
 PYHOST_LOOP_BENCH(ReadPybind11, "read(p)")
@@ -161,8 +162,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     Start();
     auto ratio = [](const char* what, const std::string& host, const std::string& peer) {
-        const auto [p, h] = bench::BestInterleaved([&] { return Loop(peer); }, [&] { return Loop(host); });
-        std::printf("%-28s host %.1f ms, peer %.1f ms, ratio %.3f\n", what, h * 1e3, p * 1e3, h / p);
+        const auto [p, h] =
+            bench::BestInterleaved([&] { return Loop(peer); }, [&] { return Loop(host); });
+        std::printf("%-28s host %.1f ms, peer %.1f ms, ratio %.3f\n", what, h * 1e3, p * 1e3,
+                    h / p);
     };
     ratio("read / pybind11:", "read(c)", "read(p)");
     ratio("read / raw tp_getattro:", "read(c)", "read(r)");
@@ -170,8 +173,8 @@ int main(int argc, char** argv) {
     ratio("write / raw tp_setattro:", "write(c)", "write(r)");
     ratio("method / pybind11:", "call(l)", "call(p)");
     const auto [raw, host] = bench::BestInterleaved(&RawEvents, &HostEvents);
-    std::printf("%-28s host %.1f ms, peer %.1f ms, ratio %.3f\n", "event / PyObject_CallObject:", host * 1e3,
-                raw * 1e3, host / raw);
+    std::printf("%-28s host %.1f ms, peer %.1f ms, ratio %.3f\n",
+                "event / PyObject_CallObject:", host * 1e3, raw * 1e3, host / raw);
     GetPythonEngine().Py_XDECREF(gBound);
     GetPythonEngine().Py_XDECREF(gSender);
     benchmark::Shutdown();

@@ -21,7 +21,6 @@ struct TBridgeState::TKeys {
 
 namespace {
 
-
 /// Tells the state when the engine stops: clients are finalised while the
 /// interpreter still runs, which is when the state gives back what it holds.
 class TStateClient final : public IEngineClient {
@@ -62,12 +61,10 @@ PPyObject GcCallback(PPyObject, PPyObject args) noexcept {
         PPyObject phase = e.PyTuple_GetItem(args, 0);
         PPyObject info = e.PyTuple_GetItem(args, 1);
         const char* text = phase ? e.PyUnicode_AsUTF8AndSize(phase, nullptr) : nullptr;
-        if (!text)
-            return nullptr;
+        if (!text) return nullptr;
         if (std::strcmp(text, "start") == 0) {
             PPyObject generation = info ? e.PyDict_GetItemString(info, "generation") : nullptr;
-            if (!generation || e.PyLong_AsLong(generation) >= 2)
-                THostAssoc::LendUnkeptInstances();
+            if (!generation || e.PyLong_AsLong(generation) >= 2) THostAssoc::LendUnkeptInstances();
             e.PyErr_Clear();
         } else if (std::strcmp(text, "stop") == 0) {
             THostAssoc::ReclaimLentInstances();
@@ -98,15 +95,17 @@ template <class F> F Symbol(TPythonEngine& e, const char* name) noexcept {
 
 TBridgeState TBridgeState::instance_;
 
-void TBridgeState::ReleaseCurrent() noexcept { instance_.Release(); }
+void TBridgeState::ReleaseCurrent() noexcept {
+    instance_.Release();
+}
 
-void TBridgeState::ForgetCurrent() noexcept { instance_.Forget(); }
+void TBridgeState::ForgetCurrent() noexcept {
+    instance_.Forget();
+}
 
 TBridgeState* TBridgeState::Make() noexcept {
-    if (!PythonRunning())
-        return nullptr;
-    if (instance_.built_)
-        instance_.Forget(); // made for an engine that is gone
+    if (!PythonRunning()) return nullptr;
+    if (instance_.built_) instance_.Forget(); // made for an engine that is gone
     return instance_.Build() ? &instance_ : nullptr;
 }
 
@@ -115,7 +114,8 @@ bool TBridgeState::Build() noexcept {
     // Reaches an instance's dictionary without a reference to give back;
     // outside the stable ABI, so only taken when the library has it.
     getDictPtr_ = Symbol<PPyObject* (*)(PPyObject)>(e, "_PyObject_GetDictPtr");
-    dictGetItemWithError_ = Symbol<PPyObject (*)(PPyObject, PPyObject)>(e, "PyDict_GetItemWithError");
+    dictGetItemWithError_ =
+        Symbol<PPyObject (*)(PPyObject, PPyObject)>(e, "PyDict_GetItemWithError");
     vectorcall_ = Symbol<TVectorcall>(e, "PyObject_Vectorcall");
     reprEnter_ = Symbol<int (*)(PPyObject)>(e, "Py_ReprEnter");
     reprLeave_ = Symbol<void (*)(PPyObject)>(e, "Py_ReprLeave");
@@ -152,16 +152,13 @@ bool TBridgeState::Build() noexcept {
 
 PPyObject TBridgeState::Key(const std::string& name) {
     auto it = keys_->byName.find(name);
-    if (it != keys_->byName.end())
-        return it->second;
+    if (it != keys_->byName.end()) return it->second;
     // Names come from event code and scripts; a script that invents names
     // without end must not grow the table without end.
     constexpr std::size_t kMaxKeys = 4096;
-    if (keys_->byName.size() >= kMaxKeys)
-        return nullptr;
+    if (keys_->byName.size() >= kMaxKeys) return nullptr;
     PPyObject key = GetPythonEngine().PyUnicode_InternFromString(name.c_str());
-    if (key)
-        keys_->byName.emplace(name, key);
+    if (key) keys_->byName.emplace(name, key);
     return key;
 }
 
@@ -170,19 +167,23 @@ PPyObject TBridgeState::DictItem(PPyObject dict, PPyObject key) noexcept {
     // PyDict_GetItem saves and restores the error indicator on every call;
     // with none pending there is nothing to keep, and only an error of the
     // look-up itself (a hostile key's __eq__) needs clearing.
-    if (!dictGetItemWithError_ || e.PyErr_Occurred())
-        return e.PyDict_GetItem(dict, key);
+    if (!dictGetItemWithError_ || e.PyErr_Occurred()) return e.PyDict_GetItem(dict, key);
     PPyObject value = dictGetItemWithError_(dict, key);
-    if (!value && e.PyErr_Occurred())
-        e.PyErr_Clear();
+    if (!value && e.PyErr_Occurred()) e.PyErr_Clear();
     return value;
 }
 
-int TBridgeState::ReprEnter(PPyObject obj) noexcept { return reprEnter_(obj); }
+int TBridgeState::ReprEnter(PPyObject obj) noexcept {
+    return reprEnter_(obj);
+}
 
-void TBridgeState::ReprLeave(PPyObject obj) noexcept { reprLeave_(obj); }
+void TBridgeState::ReprLeave(PPyObject obj) noexcept {
+    reprLeave_(obj);
+}
 
-PPyObject TBridgeState::NewWeakRef(PPyObject obj) noexcept { return weakNewRef_(obj, weakCallback_); }
+PPyObject TBridgeState::NewWeakRef(PPyObject obj) noexcept {
+    return weakNewRef_(obj, weakCallback_);
+}
 
 void TBridgeState::Release() noexcept {
     TPythonEngine* e = PythonRunning() ? PythonEngineOrNull() : nullptr;
@@ -214,8 +215,7 @@ void TBridgeState::Release() noexcept {
 }
 
 void TBridgeState::Forget() noexcept {
-    if (built_)
-        ++generation_;
+    if (built_) ++generation_;
     delete keys_;
     keys_ = nullptr;
     assocKey_ = nullptr;

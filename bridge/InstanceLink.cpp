@@ -3,12 +3,12 @@
 
 #include "bridge/InstanceLink.h"
 
-#include "bridge/internal/BridgeSupport.h"
 #include "bridge/LiveObjects.h"
 #include "bridge/PyHostAssoc.h"
 #include "bridge/PyProps.h"
 #include "bridge/WrappedSubclass.h"
 #include "bridge/internal/BridgeState.h"
+#include "bridge/internal/BridgeSupport.h"
 #include "engine/PythonErrors.h"
 #include "vcl/Classes.h"
 
@@ -49,8 +49,7 @@ void InstanceExpected() {
 /// interpreter nothing and so never disturbs a pending error. The second
 /// half, having a dictionary, is asked by taking it.
 bool OfScriptClass(TPythonEngine& e, PPyObject obj) noexcept {
-    if (!obj)
-        return false;
+    if (!obj) return false;
     unsigned long flags = e.PyType_GetFlags(obj->ob_type);
     return (flags & py::tpflags::HeapType) && !(flags & py::tpflags::TypeSubclass);
 }
@@ -58,10 +57,8 @@ bool OfScriptClass(TPythonEngine& e, PPyObject obj) noexcept {
 /// The instance's dictionary (borrowed: the instance keeps it), or null
 /// with no error when `inst` is no class instance.
 PPyObject DictOf(TPythonEngine& e, TBridgeState* state, PPyObject inst) noexcept {
-    if (!OfScriptClass(e, inst))
-        return nullptr;
-    if (PPyObject dict = state ? state->InstanceDict(inst) : nullptr)
-        return dict;
+    if (!OfScriptClass(e, inst)) return nullptr;
+    if (PPyObject dict = state ? state->InstanceDict(inst) : nullptr) return dict;
     PPyObject dict = e.PyObject_GenericGetDict(inst, nullptr);
     if (!dict) {
         e.PyErr_Clear();
@@ -75,16 +72,14 @@ PPyObject DictOf(TPythonEngine& e, TBridgeState* state, PPyObject inst) noexcept
 /// is one.
 PPyObject LookUp(TPythonEngine& e, TBridgeState* state, PPyObject dict, PPyObject key,
                  const std::string& name) {
-    if (!key)
-        return e.PyDict_GetItemString(dict, name.c_str());
+    if (!key) return e.PyDict_GetItemString(dict, name.c_str());
     return state ? state->DictItem(dict, key) : e.PyDict_GetItem(dict, key);
 }
 
 /// The interned key for `name`, or null (no error) where none is kept.
 PPyObject KeyFor(TPythonEngine& e, TBridgeState* state, const std::string& name) noexcept {
     PPyObject key = state ? state->Key(name) : nullptr;
-    if (!key && state)
-        e.PyErr_Clear();
+    if (!key && state) e.PyErr_Clear();
     return key;
 }
 
@@ -92,8 +87,7 @@ PPyObject KeyFor(TPythonEngine& e, TBridgeState* state, const std::string& name)
 
 PPyObject GetInstanceDict(PPyObject inst) {
     PPyObject dict = DictOf(GetPythonEngine(), TBridgeState::Get(), inst);
-    if (!dict)
-        InstanceExpected();
+    if (!dict) InstanceExpected();
     return dict;
 }
 
@@ -110,8 +104,7 @@ PPyObject GetInstanceSymbol(PPyObject inst, const std::string& name) {
 
 int SetAttrString(PPyObject inst, const std::string& name, PPyObject value) {
     PPyObject dict = GetInstanceDict(inst);
-    if (!dict)
-        return -1;
+    if (!dict) return -1;
     return GetPythonEngine().PyDict_SetItemString(dict, name.c_str(), value);
 }
 
@@ -119,8 +112,7 @@ PPyObject AddNewMember(PPyObject inst, const std::string& name, PPyObject value)
     TPythonEngine& e = GetPythonEngine();
     e.PyErr_Clear();
     // A result beside a pending error would be refused by the interpreter.
-    if (SetAttrString(inst, name, value) != 0)
-        return nullptr;
+    if (SetAttrString(inst, name, value) != 0) return nullptr;
     return e.PyLong_FromLong(0);
 }
 
@@ -133,16 +125,19 @@ PPyObject FindEventInInstance(PPyObject inst, const std::string& name) {
 
 PPyObject TEventName::MakeKey() const {
     TBridgeState* state = TBridgeState::Get();
-    if (!state)
-        return nullptr;
+    if (!state) return nullptr;
     key_ = state->Key(name_);
     generation_ = TBridgeState::Generation();
     return key_;
 }
 
-unsigned TEventName::CurrentGeneration() noexcept { return TBridgeState::Generation(); }
+unsigned TEventName::CurrentGeneration() noexcept {
+    return TBridgeState::Generation();
+}
 
-bool CheckMethod(PPyObject obj) { return GetPythonEngine().PyMethod_Check(obj); }
+bool CheckMethod(PPyObject obj) {
+    return GetPythonEngine().PyMethod_Check(obj);
+}
 
 // ---- Link -------------------------------------------------------------------------------------
 
@@ -160,16 +155,14 @@ std::intptr_t ReadBackLink(vcl::TObject* host) noexcept {
         a = w->AssocAddress();
     else
         a = GetPropInteger(host, kAssocKey);
-    if (a == 0)
-        a = GetPropInteger(host, "Tag");
+    if (a == 0) a = GetPropInteger(host, "Tag");
     return a;
 }
 
 } // namespace
 
 THostAssoc* GetBackLink(vcl::TObject* host) noexcept {
-    if (!host)
-        return nullptr;
+    if (!host) return nullptr;
     THostAssoc* a = TLiveObjects::FindAssoc(ReadBackLink(host));
     return a && a->HostObj() == host ? a : nullptr;
 }
@@ -201,22 +194,21 @@ THostAssoc* DefInterfaceObject(vcl::TObject* host, PPyObject inst, bool owns) {
             SetPropInteger(host, kAssocKey, address);
         // A host with neither the field nor a published __assoc__ keeps the link in Tag.
         std::intptr_t back = w ? w->AssocAddress() : GetPropInteger(host, kAssocKey);
-        if (back == 0)
-            SetPropInteger(host, "Tag", address);
+        if (back == 0) SetPropInteger(host, "Tag", address);
     }
     return assoc;
 }
 
 vcl::TObject* GetObjectOf(PPyObject inst) {
     TPythonEngine& e = GetPythonEngine();
-    if (inst == e.Py_None())
-        return nullptr;
+    if (inst == e.Py_None()) return nullptr;
     // One instance test, one look-up with the interned key, and no error
     // saved or restored on the way: this runs on every attribute access of
     // the wrapper modules.
     TBridgeState* state = TBridgeState::Get();
     PPyObject dict = DictOf(e, state, inst);
-    PPyObject value = dict ? LookUp(e, state, dict, state ? state->AssocKey() : nullptr, kAssocKey) : nullptr;
+    PPyObject value =
+        dict ? LookUp(e, state, dict, state ? state->AssocKey() : nullptr, kAssocKey) : nullptr;
     if (!value) {
         SetError(e.PyExc_AttributeError, "Could not find attribute \"__assoc__\" in the instance");
         return nullptr;
@@ -249,8 +241,7 @@ PPyObject MakeBareInstance(vcl::TObject* host, const std::string& module,
                 result = inst.release();
         }
     }
-    if (!result)
-        e.PyErr_Clear();
+    if (!result) e.PyErr_Clear();
     return result;
 }
 
@@ -270,15 +261,13 @@ PPyObject GetPythonObject(vcl::TObject* host, const std::string& moduleName,
         } else if (vcl::HasPropInfo(host->ClassType())) {
             result = MakeBareInstance(host, host->UnitName(), host->ClassName());
         }
-        if (!result)
-            result = MakeBareInstance(host, moduleName, className);
+        if (!result) result = MakeBareInstance(host, moduleName, className);
     }
     return result ? result : e.ReturnNone();
 }
 
 void ClearInterface(THostAssoc* assoc) noexcept {
-    if (!assoc || !TLiveObjects::FindAssoc(AddressOf(assoc)))
-        return;
+    if (!assoc || !TLiveObjects::FindAssoc(AddressOf(assoc))) return;
     // What the association holds of the instance is dropped here, once: an
     // owning one holds a reference, except while it lent it to a garbage
     // collection.
@@ -288,8 +277,7 @@ void ClearInterface(THostAssoc* assoc) noexcept {
     assoc->ClearPythonInst();
     // After the interpreter has gone nothing of Python may be touched; what
     // the association held is gone with it.
-    if (!inst || !bridge_detail::PythonRunning())
-        return;
+    if (!inst || !bridge_detail::PythonRunning()) return;
     try {
         ClearRefs(inst, inst);
     } catch (const EPythonError& error) {
@@ -297,8 +285,7 @@ void ClearInterface(THostAssoc* assoc) noexcept {
         error.PrintTraceback();
     } catch (...) {
     }
-    if (held)
-        PythonEngineOrNull()->Py_DECREF(inst);
+    if (held) PythonEngineOrNull()->Py_DECREF(inst);
 }
 
 namespace {
@@ -328,8 +315,7 @@ private:
     void Push(PPyObject c) {
         bool walkable = e_.PyInstance_Check(c) || e_.PyDict_Check(c) || e_.PyList_Check(c) ||
                         e_.PyTuple_Check(c);
-        if (!walkable || !seen_.insert(c).second)
-            return;
+        if (!walkable || !seen_.insert(c).second) return;
         e_.Py_INCREF(c);
         keep_.emplace_back(c);
         pending_.push_back(c);
@@ -339,8 +325,7 @@ private:
         if (e_.PyInstance_Check(c)) {
             PPyObject dict = GetInstanceDict(c);
             CheckError();
-            if (dict)
-                WalkDict(dict);
+            if (dict) WalkDict(dict);
         } else if (e_.PyDict_Check(c)) {
             WalkDict(c);
         } else if (e_.PyList_Check(c)) {
@@ -356,13 +341,11 @@ private:
     void WalkDict(PPyObject dict) {
         TPyRef keys(e_.PyDict_Keys(dict));
         CheckError();
-        if (!keys)
-            return;
+        if (!keys) return;
         for (py::Py_ssize_t i = 0; i < e_.PyList_Size(keys.get()); ++i) {
             PPyObject key = e_.PyList_GetItem(keys.get(), i);
             PPyObject value = key ? e_.PyDict_GetItem(dict, key) : nullptr;
-            if (!value)
-                continue;
+            if (!value) continue;
             if (RefersToObj(value)) {
                 e_.PyDict_SetItem(dict, key, e_.Py_None());
                 CheckError();
@@ -375,8 +358,7 @@ private:
     void WalkList(PPyObject list) {
         for (py::Py_ssize_t i = 0; i < e_.PyList_Size(list); ++i) {
             PPyObject item = e_.PyList_GetItem(list, i);
-            if (!item)
-                continue;
+            if (!item) continue;
             if (RefersToObj(item)) {
                 e_.Py_INCREF(e_.Py_None());
                 e_.PyList_SetItem(list, i, e_.Py_None()); // steals the new None
@@ -397,23 +379,20 @@ private:
 } // namespace
 
 void ClearRefs(PPyObject obj, PPyObject container) {
-    if (!obj || !container)
-        return;
+    if (!obj || !container) return;
     TRefWalk(obj).Run(container);
 }
 
 void CheckError() {
     TPythonEngine& e = GetPythonEngine();
-    if (e.PyErr_Occurred())
-        e.RaiseError(); // prints it when the error ends in the host
+    if (e.PyErr_Occurred()) e.RaiseError(); // prints it when the error ends in the host
 }
 
 namespace {
 
 /// The instance an event goes to: the live association's instance, or null.
 PPyObject EventTarget(THostAssoc* assoc) noexcept {
-    if (!assoc || !TLiveObjects::FindAssoc(AddressOf(assoc)))
-        return nullptr;
+    if (!assoc || !TLiveObjects::FindAssoc(AddressOf(assoc))) return nullptr;
     return assoc->PythonInst();
 }
 
@@ -444,8 +423,7 @@ PPyObject ExecuteEvent(const std::string& name, THostAssoc* assoc, vcl::TList* a
     PPyObject inst = args ? EventTarget(assoc) : nullptr;
     TBridgeState* state = TBridgeState::Get();
     PPyObject handler = inst ? FindHandler(e, state, inst, KeyFor(e, state, name), name) : nullptr;
-    if (!handler)
-        return nullptr;
+    if (!handler) return nullptr;
     tuple = e.PyTuple_New(args->Count());
     if (!tuple) {
         e.Py_DECREF(handler);
@@ -477,8 +455,7 @@ PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc, std::span<cons
     PPyObject inst = EventTarget(assoc);
     TBridgeState* state = TBridgeState::Get();
     PPyObject handler = inst ? FindHandler(e, state, inst, name.Key(), name.Name()) : nullptr;
-    if (!handler)
-        return nullptr;
+    if (!handler) return nullptr;
     PPyObject result;
     constexpr std::size_t kOnStack = 8;
     if (state && state->Vectorcall() && args.size() <= kOnStack) {
@@ -505,8 +482,7 @@ PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc, std::span<cons
         result = CallHandler(e, handler, tuple);
         e.Py_DECREF(tuple);
     }
-    if (!result)
-        CheckError();
+    if (!result) CheckError();
     return result;
 }
 

@@ -1,7 +1,7 @@
 #include "bridge/LiveObjects.h"
 
-#include "bridge/PyHostAssoc.h"
 #include "bridge/InstanceLink.h"
+#include "bridge/PyHostAssoc.h"
 #include "bridge/WrappedSubclass.h"
 #include "vcl/Classes.h"
 
@@ -58,8 +58,7 @@ State& S() noexcept {
 
 TLinkWatcher* Watcher() {
     State& s = S();
-    if (!s.Watcher)
-        s.Watcher = new TLinkWatcher;
+    if (!s.Watcher) s.Watcher = new TLinkWatcher;
     return s.Watcher;
 }
 
@@ -72,36 +71,29 @@ std::size_t RecentSlot(const THostAssoc* p) noexcept {
 } // namespace
 
 THostAssoc* TLiveObjects::FindAssoc(std::intptr_t address) noexcept {
-    if (address == 0)
-        return nullptr;
+    if (address == 0) return nullptr;
     auto* p = reinterpret_cast<THostAssoc*>(address);
     State& s = S();
     const THostAssoc*& recent = s.Recent[RecentSlot(p)];
-    if (recent == p)
-        return p;
-    if (!s.Assocs.count(p))
-        return nullptr;
+    if (recent == p) return p;
+    if (!s.Assocs.count(p)) return nullptr;
     recent = p;
     return p;
 }
 
 vcl::TObject* TLiveObjects::FindHost(std::intptr_t address) noexcept {
-    if (address == 0)
-        return nullptr;
+    if (address == 0) return nullptr;
     auto* p = reinterpret_cast<const vcl::TObject*>(address);
     auto it = S().Hosts.find(p);
-    if (it == S().Hosts.end())
-        return nullptr;
+    if (it == S().Hosts.end()) return nullptr;
     for (THostAssoc* a : it->second.Links)
-        if (a->HostObj() == p)
-            return a->HostObj();
+        if (a->HostObj() == p) return a->HostObj();
     return nullptr;
 }
 
 bool TLiveObjects::OwnedByOther(const vcl::TObject* obj, const THostAssoc* except) noexcept {
     auto it = S().Hosts.find(obj);
-    if (it == S().Hosts.end())
-        return false;
+    if (it == S().Hosts.end()) return false;
     return std::any_of(it->second.Links.begin(), it->second.Links.end(), [&](THostAssoc* a) {
         return a != except && a->Owns() && a->HostObj() == obj;
     });
@@ -116,39 +108,40 @@ std::vector<THostAssoc*> TLiveObjects::Assocs() {
     return copy;
 }
 
-std::size_t TLiveObjects::AssocCount() noexcept { return S().Assocs.size(); }
+std::size_t TLiveObjects::AssocCount() noexcept {
+    return S().Assocs.size();
+}
 
-std::size_t TLiveObjects::HostCount() noexcept { return S().Hosts.size(); }
+std::size_t TLiveObjects::HostCount() noexcept {
+    return S().Hosts.size();
+}
 
 void TLiveObjects::HostDestroyed(const vcl::TObject* obj) noexcept {
-    if (!obj)
-        return;
+    if (!obj) return;
     State& s = S();
     auto it = s.Hosts.find(obj);
-    if (it == s.Hosts.end())
-        return;
+    if (it == s.Hosts.end()) return;
     // Cutting a link runs script code (the reference walk), which may link
     // or unlink further objects: work on a copy and re-check each entry.
     std::vector<THostAssoc*> links = std::move(it->second.Links);
     s.Hosts.erase(it);
     for (THostAssoc* a : links)
-        if (s.Assocs.count(a) && a->HostObjRaw() == obj)
-            ClearInterface(a);
+        if (s.Assocs.count(a) && a->HostObjRaw() == obj) ClearInterface(a);
 }
 
-void TLiveObjects::AssocCreated(THostAssoc* assoc) { S().Assocs.insert(assoc); }
+void TLiveObjects::AssocCreated(THostAssoc* assoc) {
+    S().Assocs.insert(assoc);
+}
 
 void TLiveObjects::AssocDestroyed(THostAssoc* assoc) noexcept {
     State& s = S();
     s.Assocs.erase(assoc);
-    if (s.Recent[RecentSlot(assoc)] == assoc)
-        s.Recent[RecentSlot(assoc)] = nullptr;
+    if (s.Recent[RecentSlot(assoc)] == assoc) s.Recent[RecentSlot(assoc)] = nullptr;
 }
 
 void TLiveObjects::Link(THostAssoc* assoc, vcl::TObject* obj) {
     HostEntry& e = S().Hosts[obj];
-    if (std::find(e.Links.begin(), e.Links.end(), assoc) == e.Links.end())
-        e.Links.push_back(assoc);
+    if (std::find(e.Links.begin(), e.Links.end(), assoc) == e.Links.end()) e.Links.push_back(assoc);
     if (!e.Watched && !AsWrappedSubclass(obj))
         if (auto* c = dynamic_cast<vcl::TComponent*>(obj)) {
             Watcher()->FreeNotification(c);
@@ -159,16 +152,13 @@ void TLiveObjects::Link(THostAssoc* assoc, vcl::TObject* obj) {
 void TLiveObjects::Unlink(THostAssoc* assoc, const vcl::TObject* obj) noexcept {
     State& s = S();
     auto it = s.Hosts.find(obj);
-    if (it == s.Hosts.end())
-        return;
+    if (it == s.Hosts.end()) return;
     auto& links = it->second.Links;
     links.erase(std::remove(links.begin(), links.end(), assoc), links.end());
-    if (!links.empty())
-        return;
+    if (!links.empty()) return;
     // A watched component is known to be alive: its destruction would have
     // removed the entry through the free notification.
-    if (vcl::TComponent* c = it->second.Watched)
-        Watcher()->RemoveFreeNotification(c);
+    if (vcl::TComponent* c = it->second.Watched) Watcher()->RemoveFreeNotification(c);
     s.Hosts.erase(it);
 }
 

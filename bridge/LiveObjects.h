@@ -10,8 +10,8 @@
 // object the moment it goes away, so that no association keeps a dangling
 // host pointer.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vcl {

@@ -15,9 +15,7 @@ namespace pyhost {
 template <class Obj, auto& Global> class TProcessType : public TPythonType {
 public:
     /// A type component whose instances are `Obj`.
-    explicit TProcessType(vcl::TComponent* owner) : TPythonType(owner) {
-        SetPyObjectClass<Obj>();
-    }
+    explicit TProcessType(vcl::TComponent* owner) : TPythonType(owner) { SetPyObjectClass<Obj>(); }
     /// Clears `Global` when it names this component.
     ~TProcessType() override {
         if (Global == this) Global = nullptr;

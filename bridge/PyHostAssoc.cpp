@@ -1,9 +1,9 @@
 #include "bridge/PyHostAssoc.h"
 
-#include "bridge/internal/BridgeSupport.h"
 #include "bridge/LiveObjects.h"
 #include "bridge/WrappedSubclass.h"
 #include "bridge/internal/BridgeState.h"
+#include "bridge/internal/BridgeSupport.h"
 #include "vcl/Classes.h"
 
 #include <unordered_map>
@@ -11,8 +11,8 @@
 namespace pyhost {
 
 using bridge_detail::SetError;
-using bridge_detail::TPyRef;
 using bridge_detail::TBridgeState;
+using bridge_detail::TPyRef;
 using py::PPyObject;
 
 THostAssocType* gHostAssocType = nullptr;
@@ -50,15 +50,13 @@ void THostAssoc::LinkHost(vcl::TObject* value) {
 }
 
 void THostAssoc::UnlinkHost() noexcept {
-    if (hostObj_)
-        TLiveObjects::Unlink(this, hostObj_);
+    if (hostObj_) TLiveObjects::Unlink(this, hostObj_);
     hostGuard_.reset();
 }
 
 void THostAssoc::SetHostObj(vcl::TObject* value) {
     vcl::TObject* old = HostObj();
-    if (hostObj_ == value && old == value)
-        return;
+    if (hostObj_ == value && old == value) return;
     UnlinkHost();
     if (owns_ && old && old != value) {
         // Every other link to the object is cut before it goes, so that no
@@ -76,8 +74,7 @@ void THostAssoc::SetHostObj(vcl::TObject* value) {
 namespace {
 /// Releases a reference while the interpreter that counted it still runs.
 void ReleaseLive(PPyObject obj) noexcept {
-    if (obj && bridge_detail::PythonRunning())
-        PythonEngineOrNull()->Py_DECREF(obj);
+    if (obj && bridge_detail::PythonRunning()) PythonEngineOrNull()->Py_DECREF(obj);
 }
 } // namespace
 
@@ -117,23 +114,19 @@ void THostAssoc::SetPythonInst(PPyObject value) noexcept {
     PPyObject previous = std::exchange(pythonInst_, nullptr);
     lent_ = false;
     DropInstRef();
-    if (held)
-        ReleaseLive(previous);
-    if (!value)
-        return;
+    if (held) ReleaseLive(previous);
+    if (!value) return;
     TBridgeState* state = TBridgeState::Get();
     PPyObject ref = state ? state->NewWeakRef(value) : nullptr;
     if (owns_) {
         // The owned reference keeps the instance; without a weak reference
         // as well it is simply never lent to the garbage collector.
-        if (!ref && state)
-            PythonEngineOrNull()->PyErr_Clear();
+        if (!ref && state) PythonEngineOrNull()->PyErr_Clear();
         TPythonEngine::Py_INCREF(value);
     } else if (!ref) {
         return; // the error says why; the instance stays unlinked
     }
-    if (ref)
-        WeakOwners()[ref] = this;
+    if (ref) WeakOwners()[ref] = this;
     instRef_ = ref;
     pythonInst_ = value;
 }
@@ -150,8 +143,7 @@ void THostAssoc::ClearPythonInst() noexcept {
 }
 
 bool HostKeepsAlive(vcl::TObject* host) noexcept {
-    if (TWrappedSubclass* w = AsWrappedSubclass(host))
-        return w->HostKeepsAlive();
+    if (TWrappedSubclass* w = AsWrappedSubclass(host)) return w->HostKeepsAlive();
     const auto* c = dynamic_cast<const vcl::TComponent*>(host);
     return c && c->Owner();
 }
@@ -165,8 +157,7 @@ void THostAssoc::LendUnkeptInstances() noexcept {
             !a->instRef_)
             continue;
         vcl::TObject* host = a->HostObj();
-        if (host && HostKeepsAlive(host))
-            continue;
+        if (host && HostKeepsAlive(host)) continue;
         a->lent_ = true;
         GetPythonEngine().Py_DECREF(a->pythonInst_); // `a` may be gone after this
     }
@@ -176,11 +167,9 @@ void THostAssoc::ReclaimLentInstances() noexcept {
     // An instance that died while lent has already been forgotten
     // (InstanceDied); the others are held again.
     for (THostAssoc* a : TLiveObjects::Assocs()) {
-        if (!TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a)) || !a->lent_)
-            continue;
+        if (!TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a)) || !a->lent_) continue;
         a->lent_ = false;
-        if (a->pythonInst_)
-            TPythonEngine::Py_INCREF(a->pythonInst_);
+        if (a->pythonInst_) TPythonEngine::Py_INCREF(a->pythonInst_);
     }
 }
 
@@ -188,13 +177,16 @@ namespace {
 const char* const kHostObject = "HOST_OBJECT";
 const char* const kPythonInst = "PYTHON_INST";
 
-std::string Quoted(const char* format, const char* key) { return vcl::Format(format, {key}); }
+std::string Quoted(const char* format, const char* key) {
+    return vcl::Format(format, {key});
+}
 } // namespace
 
 PPyObject THostAssoc::GetAttr(const char* key) {
     TPythonEngine& e = GetPythonEngine();
     if (vcl::SameText(key, kHostObject))
-        return e.PyLong_FromLongLong(static_cast<long long>(reinterpret_cast<std::intptr_t>(HostObj())));
+        return e.PyLong_FromLongLong(
+            static_cast<long long>(reinterpret_cast<std::intptr_t>(HostObj())));
     if (vcl::SameText(key, kPythonInst)) {
         // An association without instance answers None rather than failing.
         PPyObject inst = PythonInst();
@@ -218,8 +210,7 @@ int THostAssoc::SetAttr(const char* key, PPyObject value) {
     }
     int overflow = 0;
     long long address = e.PyLong_AsLongLongAndOverflow(value, &overflow);
-    if (address == -1 && e.PyErr_Occurred())
-        e.PyErr_Clear();
+    if (address == -1 && e.PyErr_Occurred()) e.PyErr_Clear();
     vcl::TObject* target = nullptr;
     if (address != 0 || overflow != 0) {
         // A number from a script becomes an object only when it is the
@@ -250,8 +241,7 @@ namespace {
 /// it has none.
 bool StrOf(TPythonEngine& e, PPyObject obj, std::string& text) {
     TPyRef str(e.PyObject_Str(obj));
-    if (!str)
-        return false;
+    if (!str) return false;
     text = e.PyObjectAsString(str.get());
     return true;
 }
@@ -268,15 +258,12 @@ PPyObject THostAssoc::Repr() {
     // An instance whose own text shows its association (a __repr__ that
     // shows vars(self)) would otherwise recurse until the stack ends.
     bridge_detail::TReprScope scope(*state, GetSelf());
-    if (scope.Failed())
-        return nullptr;
-    if (scope.Recursive())
-        return e.MakePyString("<HostAssoc: ...>");
+    if (scope.Failed()) return nullptr;
+    if (scope.Recursive()) return e.MakePyString("<HostAssoc: ...>");
     vcl::TObject* host = HostObj();
     PPyObject inst = PythonInst();
     std::string shown;
-    if (inst && !StrOf(e, inst, shown))
-        return nullptr;
+    if (inst && !StrOf(e, inst, shown)) return nullptr;
     std::string text;
     if (host && inst) {
         std::string cls = host->ClassName();
@@ -303,8 +290,7 @@ VCL_DEFINE_CLASS(THostAssocType, TPythonType, "PyHostAssoc", {}, true, nullptr)
 
 THostAssoc* CreateHostAssocWith(vcl::TObject* host, PPyObject inst, bool owns) {
     THostAssoc* assoc = bridge_detail::CreateOfType<THostAssoc>(gHostAssocType);
-    if (!assoc)
-        return nullptr;
+    if (!assoc) return nullptr;
     assoc->SetOwns(owns);
     assoc->SetHostObj(host);
     assoc->SetPythonInst(inst);
@@ -324,7 +310,9 @@ THostAssoc* CreateHostAssoc(vcl::TObject* host, PPyObject inst) {
     return CreateHostAssocWith(host, inst, true);
 }
 
-bool PyHostAssoc_Check(PPyObject obj) noexcept { return bridge_detail::IsOfType(obj, gHostAssocType); }
+bool PyHostAssoc_Check(PPyObject obj) noexcept {
+    return bridge_detail::IsOfType(obj, gHostAssocType);
+}
 
 void PyHostAssoc::Init(vcl::TComponent* owner, TPythonEngine* engine) {
     bridge_detail::InitTypeOnce(gHostAssocType, owner, engine, "HostAssoc");

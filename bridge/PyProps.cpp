@@ -1,8 +1,8 @@
 // Published properties by name, host sets as lists of ordinals, and the
 // error reports of the wrapper modules (PyProps.h).
 
-#include "bridge/internal/BridgeSupport.h"
 #include "bridge/PyProps.h"
+#include "bridge/internal/BridgeSupport.h"
 #include "engine/Boundary.h"
 #include "vcl/Classes.h"
 
@@ -42,16 +42,15 @@ bool IsStringKind(vcl::TTypeKind kind) noexcept {
 }
 
 bool IsBoolean(const vcl::TPropInfo* info) noexcept {
-    return info->Kind == vcl::tkEnumeration &&
-           (info->EnumNames.data() == vcl::BooleanNames || vcl::SameText(info->TypeName, "Boolean"));
+    return info->Kind == vcl::tkEnumeration && (info->EnumNames.data() == vcl::BooleanNames ||
+                                                vcl::SameText(info->TypeName, "Boolean"));
 }
 
 } // namespace
 
 std::intptr_t GetPropInteger(vcl::TObject* obj, const std::string& name) noexcept {
     const vcl::TPropInfo* info = FindProp(obj, name);
-    if (!info || !info->Access.GetOrd)
-        return 0;
+    if (!info || !info->Access.GetOrd) return 0;
     try {
         return static_cast<std::intptr_t>(vcl::GetOrdProp(obj, info));
     } catch (...) {
@@ -61,8 +60,7 @@ std::intptr_t GetPropInteger(vcl::TObject* obj, const std::string& name) noexcep
 
 void SetPropInteger(vcl::TObject* obj, const std::string& name, std::intptr_t value) noexcept {
     const vcl::TPropInfo* info = FindProp(obj, name);
-    if (!info || !info->Access.SetOrd)
-        return;
+    if (!info || !info->Access.SetOrd) return;
     try {
         vcl::SetOrdProp(obj, info, static_cast<std::int64_t>(value));
     } catch (...) {
@@ -71,8 +69,7 @@ void SetPropInteger(vcl::TObject* obj, const std::string& name, std::intptr_t va
 }
 
 void GetProps(vcl::TObject* obj, vcl::TStrings* strings) {
-    if (!obj || !strings || !vcl::HasPropInfo(obj->ClassType()))
-        return;
+    if (!obj || !strings || !vcl::HasPropInfo(obj->ClassType())) return;
     for (const vcl::TPropInfo* info : vcl::GetPropInfos(obj->ClassType()))
         strings->Add(info->Name);
 }
@@ -86,14 +83,13 @@ PPyObject GetPropList(vcl::TObject* obj) {
 PPyObject GetPropertyAsPyObject(vcl::TObject* obj, const std::string& name) {
     TPythonEngine& e = GetPythonEngine();
     const vcl::TPropInfo* info = FindProp(obj, name);
-    if (!info)
-        return nullptr;
+    if (!info) return nullptr;
     const vcl::TPropAccess& get = info->Access;
     // A property without a reader has no value to give: like a missing one.
     if (IsOrdinalKind(info->Kind))
-        return !get.GetOrd               ? nullptr
-               : IsBoolean(info)         ? e.PyBool_FromLong(vcl::GetOrdProp(obj, info) != 0)
-                                         : e.PyLong_FromLongLong(vcl::GetOrdProp(obj, info));
+        return !get.GetOrd       ? nullptr
+               : IsBoolean(info) ? e.PyBool_FromLong(vcl::GetOrdProp(obj, info) != 0)
+                                 : e.PyLong_FromLongLong(vcl::GetOrdProp(obj, info));
     if (info->Kind == vcl::tkFloat)
         return get.GetFloat ? e.PyFloat_FromDouble(vcl::GetFloatProp(obj, info)) : nullptr;
     if (IsStringKind(info->Kind))
@@ -111,8 +107,7 @@ bool IsOf(TPythonEngine& e, PPyObject value, py::PPyTypeObject type) {
 
 /// The name of the Python type of `value`.
 std::string PyTypeName(TPythonEngine& e, PPyObject value) {
-    if (!value)
-        return "nothing";
+    if (!value) return "nothing";
     TPyRef name(e.PyObject_GetAttrString(reinterpret_cast<PPyObject>(value->ob_type), "__name__"));
     if (!name) {
         e.PyErr_Clear();
@@ -123,8 +118,9 @@ std::string PyTypeName(TPythonEngine& e, PPyObject value) {
 
 /// TypeError for a value the property cannot take; returns false.
 bool RefuseValue(TPythonEngine& e, const vcl::TPropInfo* info, const char* needs, PPyObject value) {
-    SetError(e.PyExc_TypeError, vcl::Format("property \"%s\" of type %s needs %s, not %s",
-                                            {info->Name, info->TypeName, needs, PyTypeName(e, value)}));
+    SetError(e.PyExc_TypeError,
+             vcl::Format("property \"%s\" of type %s needs %s, not %s",
+                         {info->Name, info->TypeName, needs, PyTypeName(e, value)}));
     return false;
 }
 
@@ -133,21 +129,17 @@ bool RefuseValue(TPythonEngine& e, const vcl::TPropInfo* info, const char* needs
 bool SetPropertyFromPyObject(vcl::TObject* obj, const std::string& name, PPyObject value) {
     TPythonEngine& e = GetPythonEngine();
     const vcl::TPropInfo* info = FindProp(obj, name);
-    if (!info)
-        return false;
+    if (!info) return false;
     // Each kind takes only the Python values that stand for one of its
     // values; anything else (None, a list, a text for a number) is refused
     // before the property is touched, so it keeps its value.
     try {
         if (IsOrdinalKind(info->Kind)) {
-            if (!IsOf(e, value, e.PyLong_Type))
-                return RefuseValue(e, info, "an integer", value);
+            if (!IsOf(e, value, e.PyLong_Type)) return RefuseValue(e, info, "an integer", value);
             int overflow = 0;
             long long n = e.PyLong_AsLongLongAndOverflow(value, &overflow);
-            if (overflow)
-                return RefuseValue(e, info, "an integer of 64 bits", value);
-            if (n == -1 && e.PyErr_Occurred())
-                return false;
+            if (overflow) return RefuseValue(e, info, "an integer of 64 bits", value);
+            if (n == -1 && e.PyErr_Occurred()) return false;
             vcl::SetOrdProp(obj, info, n);
         } else if (info->Kind == vcl::tkFloat) {
             if (!IsOf(e, value, e.PyFloat_Type) && !IsOf(e, value, e.PyLong_Type))
@@ -157,8 +149,7 @@ bool SetPropertyFromPyObject(vcl::TObject* obj, const std::string& name, PPyObje
                 return false; // an int too large for a double: OverflowError
             vcl::SetFloatProp(obj, info, d);
         } else if (IsStringKind(info->Kind)) {
-            if (!IsOf(e, value, e.PyUnicode_Type))
-                return RefuseValue(e, info, "a string", value);
+            if (!IsOf(e, value, e.PyUnicode_Type)) return RefuseValue(e, info, "a string", value);
             vcl::SetStrProp(obj, info, e.PyObjectAsString(value));
         } else {
             return false;
@@ -177,42 +168,35 @@ bool SetPropertyFromPyObject(vcl::TObject* obj, const std::string& name, PPyObje
 PPyObject SetToList(const void* data, int size) {
     TPythonEngine& e = GetPythonEngine();
     TPyRef list(e.PyList_New(0));
-    if (!list)
-        return nullptr;
+    if (!list) return nullptr;
     const auto* bytes = static_cast<const unsigned char*>(data);
     for (int n = 0; bytes && n < size * 8; ++n) {
-        if (!(bytes[n / 8] & (1u << (n % 8))))
-            continue;
+        if (!(bytes[n / 8] & (1u << (n % 8)))) continue;
         TPyRef item(e.PyLong_FromLong(n));
-        if (!item || e.PyList_Append(list.get(), item.get()) != 0)
-            return nullptr;
+        if (!item || e.PyList_Append(list.get(), item.get()) != 0) return nullptr;
     }
     return list.release();
 }
 
 void ListToSet(PPyObject list, void* data, int size) {
-    if (!data || size <= 0)
-        return;
+    if (!data || size <= 0) return;
     auto* bytes = static_cast<unsigned char*>(data);
     std::memset(bytes, 0, static_cast<std::size_t>(size));
     TPythonEngine& e = GetPythonEngine();
-    if (!e.PyList_Check(list))
-        return;
+    if (!e.PyList_Check(list)) return;
     const long long bits = static_cast<long long>(size) * 8;
     for (py::Py_ssize_t i = 0; i < e.PyList_Size(list); ++i) {
         PPyObject item = e.PyList_GetItem(list, i);
         // Only integers are ordinals; None, texts and other objects are
         // ignored like ordinals out of range, never turned into a member.
-        if (!IsOf(e, item, e.PyLong_Type))
-            continue;
+        if (!IsOf(e, item, e.PyLong_Type)) continue;
         int overflow = 0;
         long long n = e.PyLong_AsLongLongAndOverflow(item, &overflow);
         if (overflow || (n == -1 && e.PyErr_Occurred())) {
             e.PyErr_Clear();
             continue;
         }
-        if (n >= 0 && n < bits)
-            bytes[n / 8] |= static_cast<unsigned char>(1u << (n % 8));
+        if (n >= 0 && n < bits) bytes[n / 8] |= static_cast<unsigned char>(1u << (n % 8));
     }
 }
 
@@ -221,17 +205,18 @@ void ListToSet(PPyObject list, void* data, int size) {
 std::string ObjectRepr(PPyObject obj) {
     TPythonEngine& e = GetPythonEngine();
     if (e.PyInstance_Check(obj)) {
-        TPyRef name(e.PyObject_GetAttrString(reinterpret_cast<PPyObject>(obj->ob_type), "__name__"));
+        TPyRef name(
+            e.PyObject_GetAttrString(reinterpret_cast<PPyObject>(obj->ob_type), "__name__"));
         std::string cls = name ? e.PyObjectAsString(name.get()) : std::string("?");
-        if (!name)
-            e.PyErr_Clear();
+        if (!name) e.PyErr_Clear();
         return vcl::Format("<%s instance at %p>", {cls, static_cast<void*>(obj)});
     }
     return e.PyObjectAsString(obj);
 }
 
 void UnknownProperty(PPyObject inst, const std::string& name) {
-    std::string text = vcl::Format("unknown attribute \"%s\" of object %s", {name, ObjectRepr(inst)});
+    std::string text =
+        vcl::Format("unknown attribute \"%s\" of object %s", {name, ObjectRepr(inst)});
     SetError(GetPythonEngine().PyExc_AttributeError, text);
 }
 
@@ -270,8 +255,8 @@ void ErrorTypeNotHandled(PPyObject inst, const std::string& propName, const std:
 }
 
 void ErrorPropReadOnly(PPyObject inst, const std::string& propName) {
-    std::string text = vcl::Format("the property %s of the object %s is ReadOnly",
-                                   {propName, ObjectRepr(inst)});
+    std::string text =
+        vcl::Format("the property %s of the object %s is ReadOnly", {propName, ObjectRepr(inst)});
     SetError(GetPythonEngine().PyExc_TypeError, text);
 }
 

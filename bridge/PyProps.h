@@ -63,8 +63,8 @@ void ErrorNoObject(py::PPyObject inst);
 /// TypeError "object %s must contain a Host object of class %s".
 void ErrorWrongExpectedType(py::PPyObject inst, const std::string& className);
 /// TypeError "in object %s, the property %s of type %s received an object of type %s".
-void ErrorWrongPropertyType(py::PPyObject inst, vcl::TObject* received,
-                            const std::string& propName, const std::string& propType);
+void ErrorWrongPropertyType(py::PPyObject inst, vcl::TObject* received, const std::string& propName,
+                            const std::string& propType);
 /// TypeError "in object %s, the property %s of type %s is a set and must receive a Python list".
 void ErrorWrongSetPropertyType(py::PPyObject inst, const std::string& propName,
                                const std::string& typeName);

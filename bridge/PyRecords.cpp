@@ -31,8 +31,7 @@ template <class T>
 PPyObject GetField(T& obj, std::span<const TRecordField<T>> fields, const char* key) {
     TPythonEngine& e = GetPythonEngine();
     for (const auto& f : fields)
-        if (vcl::SameText(key, f.Name))
-            return e.PyLong_FromLong(obj.*f.Member);
+        if (vcl::SameText(key, f.Name)) return e.PyLong_FromLong(obj.*f.Member);
     SetUnknownAttributeError(key);
     return nullptr;
 }
@@ -81,7 +80,9 @@ PPyObject TPyPoint::Repr() {
     return GetPythonEngine().PyUnicode_FromString(text.c_str());
 }
 
-PPyObject TPyRect::GetAttr(const char* key) { return GetField<TPyRect>(*this, kRectFields, key); }
+PPyObject TPyRect::GetAttr(const char* key) {
+    return GetField<TPyRect>(*this, kRectFields, key);
+}
 
 int TPyRect::SetAttr(const char* key, PPyObject value) {
     return SetField<TPyRect>(*this, kRectFields, key, value);
@@ -119,9 +120,13 @@ TPyRect* CreateRect(const vcl::TRect& rect) {
     return r;
 }
 
-bool PyPoint_Check(PPyObject obj) noexcept { return bridge_detail::IsOfType(obj, gPyPointType); }
+bool PyPoint_Check(PPyObject obj) noexcept {
+    return bridge_detail::IsOfType(obj, gPyPointType);
+}
 
-bool PyRect_Check(PPyObject obj) noexcept { return bridge_detail::IsOfType(obj, gPyRectType); }
+bool PyRect_Check(PPyObject obj) noexcept {
+    return bridge_detail::IsOfType(obj, gPyRectType);
+}
 
 void PyObjectAsPoint(PPyObject obj, vcl::TPoint& point) noexcept {
     point = {};
@@ -156,8 +161,7 @@ constexpr TRecordKind kRecordKinds[] = {
 
 const TRecordKind* FindRecordKind(const std::string& typeName) noexcept {
     for (const TRecordKind& kind : kRecordKinds)
-        if (vcl::SameText(typeName, kind.TypeName))
-            return &kind;
+        if (vcl::SameText(typeName, kind.TypeName)) return &kind;
     return nullptr;
 }
 

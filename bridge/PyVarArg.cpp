@@ -12,19 +12,19 @@ using py::PPyObject;
 TPyVarArgType* gPyVarArgType = nullptr;
 
 TPyVarArg::TPyVarArg(TPythonType* pythonType) : TPyObject(pythonType) {
-    if (TPythonEngine* e = PythonEngineOrNull())
-        SetValue(e->Py_None());
+    if (TPythonEngine* e = PythonEngineOrNull()) SetValue(e->Py_None());
 }
 
-TPyVarArg::~TPyVarArg() { SetValue(nullptr); }
+TPyVarArg::~TPyVarArg() {
+    SetValue(nullptr);
+}
 
 void TPyVarArg::SetValue(PPyObject value) noexcept {
     // Take the new reference first: value may be held only through the old.
     TPythonEngine::Py_XINCREF(value);
     PPyObject old = value_;
     value_ = value;
-    if (old && bridge_detail::PythonRunning())
-        PythonEngineOrNull()->Py_DECREF(old);
+    if (old && bridge_detail::PythonRunning()) PythonEngineOrNull()->Py_DECREF(old);
 }
 
 PPyObject TPyVarArg::GetAttr(const char* key) {
@@ -57,13 +57,10 @@ PPyObject TPyVarArg::Repr() {
     // A box that holds itself, directly or through a container, is shown
     // once, as the interpreter's own containers do.
     bridge_detail::TReprScope scope(*state, GetSelf());
-    if (scope.Failed())
-        return nullptr;
-    if (scope.Recursive())
-        return e.MakePyString("<PyVarArg: ...>");
+    if (scope.Failed()) return nullptr;
+    if (scope.Recursive()) return e.MakePyString("<PyVarArg: ...>");
     bridge_detail::TPyRef str(e.PyObject_Str(value_ ? value_ : e.Py_None()));
-    if (!str)
-        return nullptr; // the value's own error
+    if (!str) return nullptr; // the value's own error
     return e.MakePyString(vcl::Format("<PyVarArg: %s>", {e.PyObjectAsString(str.get())}));
 }
 
@@ -71,16 +68,16 @@ VCL_DEFINE_CLASS(TPyVarArgType, TPythonType, "PyVarArg", {}, true, nullptr)
 
 TPyVarArg* CreateVarArg(PPyObject value) {
     TPyVarArg* box = bridge_detail::CreateOfType<TPyVarArg>(gPyVarArgType);
-    if (box)
-        box->SetValue(value);
+    if (box) box->SetValue(value);
     return box;
 }
 
-bool PyVarArg_Check(PPyObject obj) noexcept { return bridge_detail::IsOfType(obj, gPyVarArgType); }
+bool PyVarArg_Check(PPyObject obj) noexcept {
+    return bridge_detail::IsOfType(obj, gPyVarArgType);
+}
 
 PPyObject ExtractValueOfVarArg(PPyObject obj) noexcept {
-    if (!PyVarArg_Check(obj))
-        return obj;
+    if (!PyVarArg_Check(obj)) return obj;
     PPyObject v = static_cast<TPyVarArg*>(PythonToHost(obj))->Value();
     return v ? v : GetPythonEngine().Py_None();
 }

@@ -1,8 +1,8 @@
 #include "bridge/WrappedSubclass.h"
 
+#include "bridge/InstanceLink.h"
 #include "bridge/LiveObjects.h"
 #include "bridge/PyHostAssoc.h"
-#include "bridge/InstanceLink.h"
 #include "vcl/Component.h"
 #include "vcl/System.h"
 
@@ -12,7 +12,9 @@
 
 namespace pyhost {
 
-TWrappedSubclass::~TWrappedSubclass() { CutLink(); }
+TWrappedSubclass::~TWrappedSubclass() {
+    CutLink();
+}
 
 THostAssoc* TWrappedSubclass::Assoc() const noexcept {
     THostAssoc* a = TLiveObjects::FindAssoc(assoc_);
@@ -32,8 +34,7 @@ void TWrappedSubclass::CutLink() noexcept {
     // Called from the subclass's destructor, the object still knows what it
     // is; from ours alone only SetAssoc can have told us.
     const vcl::TObject* self = self_ ? self_ : dynamic_cast<const vcl::TObject*>(this);
-    if (self)
-        TLiveObjects::HostDestroyed(self); // every association that links us
+    if (self) TLiveObjects::HostDestroyed(self); // every association that links us
     // An association whose host half was emptied still holds our instance:
     // let it go as well. One whose host half now names another object is
     // that object's link and stays.
@@ -72,8 +73,7 @@ thread_local TCastCache tCastCache;
 } // namespace
 
 TWrappedSubclass* AsWrappedSubclass(vcl::TObject* obj) noexcept {
-    if (!obj)
-        return nullptr;
+    if (!obj) return nullptr;
     const void* vtable;
     std::memcpy(&vtable, static_cast<const void*>(obj), sizeof vtable);
     const std::uintptr_t slot = (reinterpret_cast<std::uintptr_t>(vtable) >> 4) % TCastCache::kSize;
@@ -84,8 +84,7 @@ TWrappedSubclass* AsWrappedSubclass(vcl::TObject* obj) noexcept {
         entry.delta =
             w ? reinterpret_cast<char*>(w) - reinterpret_cast<char*>(obj) : TCastCache::kNone;
     }
-    if (entry.delta == TCastCache::kNone)
-        return nullptr;
+    if (entry.delta == TCastCache::kNone) return nullptr;
     return reinterpret_cast<TWrappedSubclass*>(reinterpret_cast<char*>(obj) + entry.delta);
 }
 

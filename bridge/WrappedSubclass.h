@@ -69,7 +69,9 @@ private:
 };
 
 namespace detail {
-template <class T> std::intptr_t GetAssocField(const T* o) { return o->AssocAddress(); }
+template <class T> std::intptr_t GetAssocField(const T* o) {
+    return o->AssocAddress();
+}
 // Written through the property, the field still learns which object it
 // belongs to, so that a foreign address is recognised as one.
 template <class T> void SetAssocField(T* o, std::intptr_t v) {

@@ -16,19 +16,20 @@ constexpr vcl::TPropInfo kGUIInputOutputProps[] = {
 std::size_t LinesStoodFor(const std::string& line) {
     std::size_t count = 0;
     std::size_t i = 1;
-    if (line.size() < 3 || line.front() != '[')
-        return 1;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9' && count < (std::size_t(-1) / 10 - 9))
+    if (line.size() < 3 || line.front() != '[') return 1;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9' &&
+           count < (std::size_t(-1) / 10 - 9))
         count = count * 10 + static_cast<std::size_t>(line[i++] - '0');
     return count > 0 && line == TPythonGUIInputOutput::DroppedNotice(count, false) ? count : 1;
 }
 
 } // namespace
 
-VCL_DEFINE_CLASS(TPythonGUIInputOutput, TPythonInputOutput, "PythonGUIInputOutput", kGUIInputOutputProps, true,
-                 vcl::ComponentCreator<TPythonGUIInputOutput>)
+VCL_DEFINE_CLASS(TPythonGUIInputOutput, TPythonInputOutput, "PythonGUIInputOutput",
+                 kGUIInputOutputProps, true, vcl::ComponentCreator<TPythonGUIInputOutput>)
 
-TPythonGUIInputOutput::TPythonGUIInputOutput(vcl::TComponent* owner) : TPythonInputOutput(owner), window_(*this) {}
+TPythonGUIInputOutput::TPythonGUIInputOutput(vcl::TComponent* owner)
+    : TPythonInputOutput(owner), window_(*this) {}
 
 TPythonGUIInputOutput::~TPythonGUIInputOutput() {
     // No message may reach the component once its destruction has begun.
@@ -36,20 +37,16 @@ TPythonGUIInputOutput::~TPythonGUIInputOutput() {
 }
 
 void TPythonGUIInputOutput::SetOutput(vcl::TRichEdit* value) {
-    if (value == output_)
-        return;
+    if (value == output_) return;
     // Told when a control of another owner goes away, so Output never dangles.
-    if (output_)
-        output_->RemoveFreeNotification(this);
+    if (output_) output_->RemoveFreeNotification(this);
     output_ = value;
-    if (output_)
-        output_->FreeNotification(this);
+    if (output_) output_->FreeNotification(this);
 }
 
 void TPythonGUIInputOutput::Notification(vcl::TComponent* c, vcl::TOperation op) {
     TPythonInputOutput::Notification(c, op);
-    if (op == vcl::opRemove && c == output_)
-        output_ = nullptr;
+    if (op == vcl::opRemove && c == output_) output_ = nullptr;
 }
 
 void TPythonGUIInputOutput::SendData(const std::string& Data) {
@@ -65,11 +62,12 @@ void TPythonGUIInputOutput::ReceiveData(std::string& Data) {
         return;
     }
     std::string value = Data;
-    if (vcl::InputQuery("Query for Python", "Enter text", value))
-        Data = std::move(value);
+    if (vcl::InputQuery("Query for Python", "Enter text", value)) Data = std::move(value);
 }
 
-void TPythonGUIInputOutput::AddPendingWrite() { vcl::Application().PostMessage(&window_, WM_WRITEOUTPUT, 0, 0); }
+void TPythonGUIInputOutput::AddPendingWrite() {
+    vcl::Application().PostMessage(&window_, WM_WRITEOUTPUT, 0, 0);
+}
 
 void TPythonGUIInputOutput::WriteOutput() {
     // The line leaves the queue under the lock; the control is touched
@@ -81,20 +79,17 @@ void TPythonGUIInputOutput::WriteOutput() {
     const std::size_t dropped = TakeDroppedCount();
     const bool taken = TakePendingWrite(line);
     Unlock();
-    if (dropped > 0)
-        SendData(DroppedNotice(dropped, false));
-    if (taken)
-        SendData(line);
+    if (dropped > 0) SendData(DroppedNotice(dropped, false));
+    if (taken) SendData(line);
 }
 
 std::string TPythonGUIInputOutput::DroppedNotice(std::size_t count, bool earlier) {
-    return "[" + std::to_string(count) + (earlier ? " earlier" : "") + (count == 1 ? " line" : " lines") +
-           " dropped]";
+    return "[" + std::to_string(count) + (earlier ? " earlier" : "") +
+           (count == 1 ? " line" : " lines") + " dropped]";
 }
 
 void TPythonGUIInputOutput::DisplayString(const std::string& line) {
-    if (!output_)
-        return;
+    if (!output_) return;
     vcl::TStrings* lines = output_->Lines();
     // The notice is known by its text: a host that cleared or rewrote the
     // control starts the count again.
@@ -114,7 +109,9 @@ void TPythonGUIInputOutput::DisplayString(const std::string& line) {
     output_->Perform(vcl::EM_SCROLLCARET, 0, 0);
 }
 
-void TPythonGUIInputOutput::Register() { vcl::RegisterComponents("Python", {StaticClass()}); }
+void TPythonGUIInputOutput::Register() {
+    vcl::RegisterComponents("Python", {StaticClass()});
+}
 
 void TPythonGUIInputOutput::TMessageWindow::WndProc(vcl::TMessage& msg) {
     if (msg.Msg == WM_WRITEOUTPUT)

@@ -42,7 +42,9 @@ struct TDepthScope {
 /// `RunAtBoundary`): a Python error raised now as a host exception most
 /// likely goes back into the script, which may still handle it, so the
 /// engine does not print it yet.
-inline bool InsideInterpreterCall() noexcept { return boundary_detail::tDepth > 0; }
+inline bool InsideInterpreterCall() noexcept {
+    return boundary_detail::tDepth > 0;
+}
 
 /// The failure value a boundary function of result type R returns.
 template <class R> constexpr R BoundaryErrorResult() noexcept {

@@ -3,14 +3,25 @@
 namespace pyhost {
 
 constexpr vcl::TPropInfo kDynamicDllProps[] = {
-    vcl::Prop<&TDynamicDll::AutoLoad, &TDynamicDll::AutoLoad>("AutoLoad", vcl::tkEnumeration, "Boolean").WithDefault(1),
-    vcl::Prop<&TDynamicDll::AutoUnload, &TDynamicDll::AutoUnload>("AutoUnload", vcl::tkEnumeration, "Boolean").WithDefault(1),
+    vcl::Prop<&TDynamicDll::AutoLoad, &TDynamicDll::AutoLoad>("AutoLoad", vcl::tkEnumeration,
+                                                              "Boolean")
+        .WithDefault(1),
+    vcl::Prop<&TDynamicDll::AutoUnload, &TDynamicDll::AutoUnload>("AutoUnload", vcl::tkEnumeration,
+                                                                  "Boolean")
+        .WithDefault(1),
     vcl::Prop<&TDynamicDll::DllName, &TDynamicDll::DllName>("DllName", vcl::tkLString, "string"),
-    vcl::Prop<&TDynamicDll::APIVersion, &TDynamicDll::APIVersion>("APIVersion", vcl::tkInteger, "Integer"),
-    vcl::Prop<&TDynamicDll::FatalAbort, &TDynamicDll::FatalAbort>("FatalAbort", vcl::tkEnumeration, "Boolean").WithDefault(1),
-    vcl::Prop<&TDynamicDll::FatalMsgDlg, &TDynamicDll::FatalMsgDlg>("FatalMsgDlg", vcl::tkEnumeration, "Boolean").WithDefault(1),
-    vcl::Prop<&TDynamicDll::OnAfterLoad, &TDynamicDll::OnAfterLoad>("OnAfterLoad", vcl::tkMethod, "TNotifyEvent"),
-    vcl::Prop<&TDynamicDll::OnBeforeUnload, &TDynamicDll::OnBeforeUnload>("OnBeforeUnload", vcl::tkMethod, "TNotifyEvent"),
+    vcl::Prop<&TDynamicDll::APIVersion, &TDynamicDll::APIVersion>("APIVersion", vcl::tkInteger,
+                                                                  "Integer"),
+    vcl::Prop<&TDynamicDll::FatalAbort, &TDynamicDll::FatalAbort>("FatalAbort", vcl::tkEnumeration,
+                                                                  "Boolean")
+        .WithDefault(1),
+    vcl::Prop<&TDynamicDll::FatalMsgDlg, &TDynamicDll::FatalMsgDlg>("FatalMsgDlg",
+                                                                    vcl::tkEnumeration, "Boolean")
+        .WithDefault(1),
+    vcl::Prop<&TDynamicDll::OnAfterLoad, &TDynamicDll::OnAfterLoad>("OnAfterLoad", vcl::tkMethod,
+                                                                    "TNotifyEvent"),
+    vcl::Prop<&TDynamicDll::OnBeforeUnload, &TDynamicDll::OnBeforeUnload>(
+        "OnBeforeUnload", vcl::tkMethod, "TNotifyEvent"),
 };
 
 VCL_DEFINE_CLASS(TDynamicDll, vcl::TComponent, "PythonEngine", kDynamicDllProps, true,
@@ -36,7 +47,9 @@ void TDynamicDll::Loaded() {
     if (AutoLoad && !IsDesigning()) LoadDll();
 }
 
-void TDynamicDll::LoadDll() { OpenDll(DllName); }
+void TDynamicDll::LoadDll() {
+    OpenDll(DllName);
+}
 
 void TDynamicDll::OpenDll(const std::string& name) {
     dllHandle_ = vcl::LoadLibrary(name, resident_);

@@ -62,13 +62,13 @@ public:
     vcl::HMODULE Handle() const noexcept { return dllHandle_; }
 
     // Published properties (read and written directly).
-    bool AutoLoad = true;            ///< load when read from a form resource (not in design mode)
-    bool AutoUnload = false;         ///< release the library in the destructor
-    std::string DllName;             ///< file name or path handed to the loader unchanged
-    int APIVersion = 0;              ///< interpreter API version (stored only)
-    bool FatalAbort = true;          ///< end the process when loading or binding fails
-    bool FatalMsgDlg = true;         ///< show a message box when loading or binding fails
-    vcl::TNotifyEvent OnAfterLoad;   ///< fired once the library is loaded
+    bool AutoLoad = true;          ///< load when read from a form resource (not in design mode)
+    bool AutoUnload = false;       ///< release the library in the destructor
+    std::string DllName;           ///< file name or path handed to the loader unchanged
+    int APIVersion = 0;            ///< interpreter API version (stored only)
+    bool FatalAbort = true;        ///< end the process when loading or binding fails
+    bool FatalMsgDlg = true;       ///< show a message box when loading or binding fails
+    vcl::TNotifyEvent OnAfterLoad; ///< fired once the library is loaded
     /// Fired just before the library is released; the sender is this component
     /// with its full type (an engine releases the library in its own destructor).
     vcl::TNotifyEvent OnBeforeUnload;

@@ -9,7 +9,9 @@ namespace pyhost {
 
 TGilGuard::TGilGuard() : engine_(GetPythonEngine()), state_(engine_.PyGILState_Ensure()) {}
 
-TGilGuard::~TGilGuard() { engine_.PyGILState_Release(state_); }
+TGilGuard::~TGilGuard() {
+    engine_.PyGILState_Release(state_);
+}
 
 TMainThreadGilRelease::TMainThreadGilRelease() : engine_(GetPythonEngine()) {
     if (std::this_thread::get_id() != engine_.mainThread_)

@@ -13,8 +13,10 @@ TPythonEngine* RunningEngine() noexcept {
 
 TPyRef TPyRef::Borrow(py::PPyObject p) noexcept {
     if (p) {
-        if (TPythonEngine* e = RunningEngine()) e->Py_INCREF(p);
-        else p = nullptr; // nothing can be held of a stopped interpreter
+        if (TPythonEngine* e = RunningEngine())
+            e->Py_INCREF(p);
+        else
+            p = nullptr; // nothing can be held of a stopped interpreter
     }
     return TPyRef(p);
 }

@@ -2,11 +2,11 @@
 // engine's input/output component, and the script that puts one object
 // forwarding to it in place of sys.stdout, sys.stderr and sys.stdin.
 
+#include "engine/internal/PyioModule.h"
 #include "engine/Boundary.h"
 #include "engine/IEngineClient.h"
 #include "engine/PythonEngine.h"
 #include "engine/PythonInputOutput.h"
-#include "engine/internal/PyioModule.h"
 
 #include <cstring>
 #include <string>
@@ -32,13 +32,11 @@ bool TextOf(TPythonEngine& e, PPyObject ob, std::string_view& text, std::string&
         // Lone surrogates (bytes that were not UTF-8 when they came in).
         e.PyErr_Clear();
         PPyObject bytes = e.PyUnicode_AsEncodedString(ob, "utf-8", "surrogateescape");
-        if (!bytes)
-            return false;
+        if (!bytes) return false;
         char* data = nullptr;
         py::Py_ssize_t length = 0;
         const bool ok = e.PyBytes_AsStringAndSize(bytes, &data, &length) == 0;
-        if (ok)
-            store.assign(data, static_cast<std::size_t>(length));
+        if (ok) store.assign(data, static_cast<std::size_t>(length));
         e.Py_DECREF(bytes);
         text = store;
         return ok;
@@ -46,8 +44,7 @@ bool TextOf(TPythonEngine& e, PPyObject ob, std::string_view& text, std::string&
     if (type == e.PyBytes_Type || e.PyType_IsSubtype(type, e.PyBytes_Type)) {
         char* data = nullptr;
         py::Py_ssize_t length = 0;
-        if (e.PyBytes_AsStringAndSize(ob, &data, &length) != 0)
-            return false;
+        if (e.PyBytes_AsStringAndSize(ob, &data, &length) != 0) return false;
         text = std::string_view(data, static_cast<std::size_t>(length));
         return true;
     }
@@ -80,11 +77,9 @@ PPyObject pyio_write(PPyObject, PPyObject args) noexcept {
 PPyObject pyio_read(PPyObject, PPyObject) noexcept {
     return RunAtBoundary([&]() -> PPyObject {
         TPythonEngine& e = GetPythonEngine();
-        if (!e.RedirectIO)
-            return e.ReturnNone();
+        if (!e.RedirectIO) return e.ReturnNone();
         std::string text;
-        if (e.IO())
-            e.IO()->ReceiveData(text);
+        if (e.IO()) e.IO()->ReceiveData(text);
         const auto length = static_cast<py::Py_ssize_t>(std::strlen(text.c_str()));
         return e.PyUnicode_DecodeUTF8(text.c_str(), length, "surrogateescape");
     });
@@ -98,24 +93,22 @@ PPyObject SetFromInteger(PPyObject args, const char* format, Apply apply) noexce
     return RunAtBoundary([&]() -> PPyObject {
         TPythonEngine& e = GetPythonEngine();
         int value = 0;
-        if (!e.PyArg_ParseTuple(args, format, {&value}))
-            return nullptr;
-        if (e.IO())
-            apply(*e.IO(), value);
+        if (!e.PyArg_ParseTuple(args, format, {&value})) return nullptr;
+        if (e.IO()) apply(*e.IO(), value);
         return e.ReturnNone();
     });
 }
 
 // pyio.SetDelayWrites(flag)
 PPyObject pyio_SetDelayWrites(PPyObject, PPyObject args) noexcept {
-    return SetFromInteger(args, "i:SetDelayWrites", [](TPythonInputOutput& io, int value) {
-        io.SetDelayWrites(value != 0);
-    });
+    return SetFromInteger(args, "i:SetDelayWrites",
+                          [](TPythonInputOutput& io, int value) { io.SetDelayWrites(value != 0); });
 }
 
 // pyio.SetMaxLines(count)
 PPyObject pyio_SetMaxLines(PPyObject, PPyObject args) noexcept {
-    return SetFromInteger(args, "i:SetMaxLines", [](TPythonInputOutput& io, int value) { io.SetMaxLines(value); });
+    return SetFromInteger(args, "i:SetMaxLines",
+                          [](TPythonInputOutput& io, int value) { io.SetMaxLines(value); });
 }
 
 // The interpreter keeps pointers into this table for the module's life.
@@ -151,12 +144,12 @@ const char* const kRedirectScript = "import sys\n"
 class TPyioModule : public vcl::TComponent, public IEngineClient {
     VCL_DECLARE_CLASS(TPyioModule)
 public:
-    TPyioModule(vcl::TComponent* owner, TPythonEngine& engine) : vcl::TComponent(owner), engine_(&engine) {
+    TPyioModule(vcl::TComponent* owner, TPythonEngine& engine)
+        : vcl::TComponent(owner), engine_(&engine) {
         engine.AddClient(this);
     }
     ~TPyioModule() override {
-        if (engine_)
-            engine_->RemoveClient(this);
+        if (engine_) engine_->RemoveClient(this);
     }
 
     void Initialize() override {

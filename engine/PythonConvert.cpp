@@ -26,7 +26,9 @@ std::string_view UpToZero(std::string_view s) noexcept {
     return nul == std::string_view::npos ? s : s.substr(0, nul);
 }
 
-[[noreturn]] void ArgumentTypeNotAllowed() { throw vcl::Exception("Argument type not allowed"); }
+[[noreturn]] void ArgumentTypeNotAllowed() {
+    throw vcl::Exception("Argument type not allowed");
+}
 
 } // namespace
 
@@ -166,8 +168,8 @@ namespace {
 // built container is released before the failure goes on.
 template <class Fill>
 PPyObject BuildSequence(const TPythonEngine& e, bool tuple, std::size_t n, Fill fill) {
-    PPyObject seq =
-        tuple ? e.PyTuple_New(static_cast<py::Py_ssize_t>(n)) : e.PyList_New(static_cast<py::Py_ssize_t>(n));
+    PPyObject seq = tuple ? e.PyTuple_New(static_cast<py::Py_ssize_t>(n))
+                          : e.PyList_New(static_cast<py::Py_ssize_t>(n));
     if (!seq)
         throw EPythonError(tuple ? "Could not create a new tuple object"
                                  : "Could not create a new list object");
@@ -256,16 +258,18 @@ PPyObject TPythonEngine::ArrayToPyDict(vcl::TVarRecs items) const {
 
 PPyObject TPythonEngine::StringsToPyList(const vcl::TStrings& strings) const {
     CheckPython();
-    return BuildSequence(*this, false, static_cast<std::size_t>(strings.Count()), [&](std::size_t i) {
-        return MakePyString(UpToZero(strings.Strings(static_cast<int>(i))));
-    });
+    return BuildSequence(*this, false, static_cast<std::size_t>(strings.Count()),
+                         [&](std::size_t i) {
+                             return MakePyString(UpToZero(strings.Strings(static_cast<int>(i))));
+                         });
 }
 
 PPyObject TPythonEngine::StringsToPyTuple(const vcl::TStrings& strings) const {
     CheckPython();
-    return BuildSequence(*this, true, static_cast<std::size_t>(strings.Count()), [&](std::size_t i) {
-        return MakePyString(UpToZero(strings.Strings(static_cast<int>(i))));
-    });
+    return BuildSequence(*this, true, static_cast<std::size_t>(strings.Count()),
+                         [&](std::size_t i) {
+                             return MakePyString(UpToZero(strings.Strings(static_cast<int>(i))));
+                         });
 }
 
 void TPythonEngine::PyListToStrings(PPyObject list, vcl::TStrings& strings) const {
@@ -273,7 +277,8 @@ void TPythonEngine::PyListToStrings(PPyObject list, vcl::TStrings& strings) cons
     if (!PyList_Check(list)) throw EPythonError("the python object is not a list");
     strings.Clear();
     const Py_ssize_t n = PyList_Size(list);
-    for (Py_ssize_t i = 0; i < n; ++i) strings.Add(PyObjectAsString(PyList_GetItem(list, i)));
+    for (Py_ssize_t i = 0; i < n; ++i)
+        strings.Add(PyObjectAsString(PyList_GetItem(list, i)));
 }
 
 void TPythonEngine::PyTupleToStrings(PPyObject tuple, vcl::TStrings& strings) const {
@@ -281,7 +286,8 @@ void TPythonEngine::PyTupleToStrings(PPyObject tuple, vcl::TStrings& strings) co
     if (!PyTuple_Check(tuple)) throw EPythonError("the python object is not a tuple");
     strings.Clear();
     const Py_ssize_t n = PyTuple_Size(tuple);
-    for (Py_ssize_t i = 0; i < n; ++i) strings.Add(PyObjectAsString(PyTuple_GetItem(tuple, i)));
+    for (Py_ssize_t i = 0; i < n; ++i)
+        strings.Add(PyObjectAsString(PyTuple_GetItem(tuple, i)));
 }
 
 std::string TPythonEngine::PyObjectAsString(PPyObject obj) const {

@@ -38,11 +38,15 @@ std::wstring Widen(std::string_view text) {
         const auto c = static_cast<unsigned char>(text[i]);
         char32_t cp = c;
         std::size_t n = 1;
-        if (c >= 0xF0) n = 4, cp = c & 0x07;
-        else if (c >= 0xE0) n = 3, cp = c & 0x0F;
-        else if (c >= 0xC0) n = 2, cp = c & 0x1F;
+        if (c >= 0xF0)
+            n = 4, cp = c & 0x07;
+        else if (c >= 0xE0)
+            n = 3, cp = c & 0x0F;
+        else if (c >= 0xC0)
+            n = 2, cp = c & 0x1F;
         if (i + n > text.size()) n = 1, cp = c;
-        for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        for (std::size_t k = 1; k < n; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         out.push_back(static_cast<wchar_t>(cp));
         i += n;
     }
@@ -52,11 +56,19 @@ std::wstring Widen(std::string_view text) {
 } // namespace
 
 constexpr vcl::TPropInfo kEngineProps[] = {
-    vcl::Prop<&TPythonEngine::AutoFinalize, &TPythonEngine::AutoFinalize>("AutoFinalize", vcl::tkEnumeration, "Boolean").WithDefault(1),
-    vcl::Prop<&TPythonEngine::InitScript, &TPythonEngine::SetInitScript>("InitScript", vcl::tkClass, "TStrings").WithClass(vcl::TStrings::StaticClass()),
-    vcl::Prop<&TPythonEngine::OnAfterInit, &TPythonEngine::OnAfterInit>("OnAfterInit", vcl::tkMethod, "TNotifyEvent"),
-    vcl::Prop<&TPythonEngine::IO, &TPythonEngine::SetIO>("IO", vcl::tkClass, "TPythonInputOutput").WithClass(TPythonInputOutput::StaticClass()),
-    vcl::Prop<&TPythonEngine::RedirectIO, &TPythonEngine::RedirectIO>("RedirectIO", vcl::tkEnumeration, "Boolean").WithDefault(1),
+    vcl::Prop<&TPythonEngine::AutoFinalize, &TPythonEngine::AutoFinalize>(
+        "AutoFinalize", vcl::tkEnumeration, "Boolean")
+        .WithDefault(1),
+    vcl::Prop<&TPythonEngine::InitScript, &TPythonEngine::SetInitScript>("InitScript", vcl::tkClass,
+                                                                         "TStrings")
+        .WithClass(vcl::TStrings::StaticClass()),
+    vcl::Prop<&TPythonEngine::OnAfterInit, &TPythonEngine::OnAfterInit>(
+        "OnAfterInit", vcl::tkMethod, "TNotifyEvent"),
+    vcl::Prop<&TPythonEngine::IO, &TPythonEngine::SetIO>("IO", vcl::tkClass, "TPythonInputOutput")
+        .WithClass(TPythonInputOutput::StaticClass()),
+    vcl::Prop<&TPythonEngine::RedirectIO, &TPythonEngine::RedirectIO>("RedirectIO",
+                                                                      vcl::tkEnumeration, "Boolean")
+        .WithDefault(1),
 };
 
 VCL_DEFINE_CLASS(TPythonEngine, TPythonInterface, "PythonEngine", kEngineProps, true,
@@ -133,7 +145,9 @@ void TPythonEngine::NoteRestartHazards() noexcept {
     }
 }
 
-vcl::TStrings* TPythonEngine::InitScript() const noexcept { return initScript_.get(); }
+vcl::TStrings* TPythonEngine::InitScript() const noexcept {
+    return initScript_.get();
+}
 
 void TPythonEngine::SetInitScript(vcl::TStrings* value) {
     initScript_->Assign(value);
@@ -262,7 +276,8 @@ void TPythonEngine::InstallIdleHook() {
     previousIdleHook_ = vcl::Application().SetIdleHook([this](bool beforeWait) {
         if (beforeWait && previousIdleHook_) previousIdleHook_(true);
         if (initialized_ && std::this_thread::get_id() == mainThread_) {
-            if (beforeWait && !savedThread_) savedThread_ = PyEval_SaveThread();
+            if (beforeWait && !savedThread_)
+                savedThread_ = PyEval_SaveThread();
             else if (!beforeWait && savedThread_) {
                 PyEval_RestoreThread(savedThread_);
                 savedThread_ = nullptr;
@@ -291,7 +306,9 @@ void TPythonEngine::RemoveIdleHook() noexcept {
     idleHookInstalled_ = false;
 }
 
-void TPythonEngine::AddClient(IEngineClient* client) { clients_.push_back(client); }
+void TPythonEngine::AddClient(IEngineClient* client) {
+    clients_.push_back(client);
+}
 
 void TPythonEngine::RemoveClient(IEngineClient* client) {
     // The client leaves the list even when its Finalize raises: it is on its
@@ -326,24 +343,29 @@ PPyTypeObject TPythonEngine::TypeByName(const std::string& name) const {
 
 PPyObject TPythonEngine::ModuleByName(const std::string& name) const {
     for (IEngineClient* client : clients_)
-        if (const std::string* moduleName = client->ClientModuleName(); moduleName && *moduleName == name)
+        if (const std::string* moduleName = client->ClientModuleName();
+            moduleName && *moduleName == name)
             return client->ClientModuleObject();
     throw vcl::Exception(vcl::Format("Could not find module: %s", {name}));
 }
 
 py::PyMethodDef* TPythonEngine::MethodsByName(const std::string& name) const {
     for (IEngineClient* client : clients_)
-        if (py::PyMethodDef* methods = client->ClientMethods(); methods && client->ClientName() == name)
+        if (py::PyMethodDef* methods = client->ClientMethods();
+            methods && client->ClientName() == name)
             return methods;
     throw vcl::Exception(vcl::Format("Could not find component: %s", {name}));
 }
 
 TPythonEngine& GetPythonEngine() {
     if (!gEngine) throw vcl::Exception("No Python engine was created");
-    if (!gEngine->Initialized()) throw vcl::Exception("The Python engine is not properly initialized");
+    if (!gEngine->Initialized())
+        throw vcl::Exception("The Python engine is not properly initialized");
     return *gEngine;
 }
 
-TPythonEngine* PythonEngineOrNull() noexcept { return gEngine; }
+TPythonEngine* PythonEngineOrNull() noexcept {
+    return gEngine;
+}
 
 } // namespace pyhost

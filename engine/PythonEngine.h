@@ -64,14 +64,14 @@ public:
     void Initialize();
 
     // ---- Published properties -------------------------------------------------
-    bool AutoFinalize = true;        ///< shut the interpreter down in the destructor
-    vcl::TNotifyEvent OnAfterInit;   ///< fired at the end of start-up
+    bool AutoFinalize = true;      ///< shut the interpreter down in the destructor
+    vcl::TNotifyEvent OnAfterInit; ///< fired at the end of start-up
     /// Where output goes (not owned), null for none; cleared when it is removed.
     TPythonInputOutput* IO() const noexcept { return io_; }
     /// Sets `IO` and asks to be told when it goes away. Redirection is set up
     /// at start-up, so set it before `LoadDll`.
     void SetIO(TPythonInputOutput* value);
-    bool RedirectIO = true;          ///< redirect the standard streams to `IO`
+    bool RedirectIO = true; ///< redirect the standard streams to `IO`
     /// Python source run right after the clients are initialised.
     vcl::TStrings* InitScript() const noexcept;
     /// Copies `value`'s lines into `InitScript`.
@@ -271,7 +271,7 @@ private:
     std::vector<IEngineClient*> clients_;
     vcl::TCriticalSection lock_;
     std::string mainModuleName_ = "__main__";
-    std::wstring pythonHome_;  // must outlive the interpreter's use of it
+    std::wstring pythonHome_; // must outlive the interpreter's use of it
     std::wstring programName_;
     std::thread::id mainThread_;
     bool idleHookInstalled_ = false;

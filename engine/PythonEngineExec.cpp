@@ -22,8 +22,7 @@ constexpr const char* kNullBytes = "source code string cannot contain null bytes
 // Runs body; whatever host exception leaves it, a Python error still pending
 // then is raised in its place (it is the real cause), otherwise the exception
 // goes on unchanged. A pending `print` line is ended either way.
-template <class F>
-void Guarded(const TPythonEngine& e, F&& body) {
+template <class F> void Guarded(const TPythonEngine& e, F&& body) {
     try {
         body();
         e.Py_FlushLine();
@@ -104,7 +103,9 @@ std::string TPythonEngine::EvalStringsAsStr(const vcl::TStrings& strings) {
     return Run_CommandAsString(strings.Text(), py::kEvalInput);
 }
 
-std::string TPythonEngine::CleanString(const std::string& s) { return pyhost::CleanString(s); }
+std::string TPythonEngine::CleanString(const std::string& s) {
+    return pyhost::CleanString(s);
+}
 
 bool TPythonEngine::CheckSyntax(const std::string& s, int start) const {
     CheckPython();
@@ -149,7 +150,8 @@ vcl::Variant TPythonEngine::EvalFunction(PPyObject function, vcl::TVarRecs args)
     PPyObject stack[kOnStack + 1];
     std::size_t made = 0;
     auto release = [&] {
-        while (made > 0) Py_DECREF(stack[made--]);
+        while (made > 0)
+            Py_DECREF(stack[made--]);
     };
     try {
         for (; made < args.size(); ++made) {
@@ -208,7 +210,8 @@ PPyObject TPythonEngine::FindFunction(const std::string& moduleName,
     return nullptr;
 }
 
-std::optional<std::string> TPythonEngine::GetAttrString(PPyObject obj, const std::string& name) const {
+std::optional<std::string> TPythonEngine::GetAttrString(PPyObject obj,
+                                                        const std::string& name) const {
     CheckPython();
     std::optional<std::string> result;
     if (PPyObject a = PyObject_GetAttrString(obj, name.c_str())) {

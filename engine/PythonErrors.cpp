@@ -21,7 +21,9 @@ namespace {
 // their addresses).
 std::atomic<unsigned> gInterpreterRun{1};
 std::atomic<unsigned> gHookedRun{0};
-void InterpreterStopped() noexcept { gInterpreterRun.fetch_add(1); }
+void InterpreterStopped() noexcept {
+    gInterpreterRun.fetch_add(1);
+}
 
 // True when the engine runs the interpreter that `run` names.
 TPythonEngine* EngineOfRun(unsigned run) noexcept {
@@ -158,12 +160,18 @@ private:
     std::atomic<bool> passedOn_{false};
 };
 
-PPyObject EPythonError::PythonValue() const noexcept { return python_ ? python_->Value() : nullptr; }
-PPyObject EPythonError::PythonType() const noexcept { return python_ ? python_->Type() : nullptr; }
+PPyObject EPythonError::PythonValue() const noexcept {
+    return python_ ? python_->Value() : nullptr;
+}
+PPyObject EPythonError::PythonType() const noexcept {
+    return python_ ? python_->Type() : nullptr;
+}
 PPyObject EPythonError::PythonTraceback() const noexcept {
     return python_ ? python_->Traceback() : nullptr;
 }
-bool EPythonError::RestorePythonError() const noexcept { return python_ && python_->PassOn(); }
+bool EPythonError::RestorePythonError() const noexcept {
+    return python_ && python_->PassOn();
+}
 void EPythonError::PrintTraceback() const noexcept {
     if (python_) python_->Print();
 }
@@ -181,10 +189,10 @@ template <class E> [[noreturn]] void RaiseAs(const EPythonError& made) {
 
 // One row of the class table as the engine uses it.
 struct TErrorRow {
-    const char* ClassName;                      // host class
-    int Order;                                  // place in RaiseError's walk, 0: not walked
-    PPyObject* TPythonInterface::*Exception;    // the interpreter's exception object
-    TRaise Raise;                               // throws the host class
+    const char* ClassName;                   // host class
+    int Order;                               // place in RaiseError's walk, 0: not walked
+    PPyObject* TPythonInterface::*Exception; // the interpreter's exception object
+    TRaise Raise;                            // throws the host class
 };
 
 // Python 3 has no StandardError; the engine's table binds Exception in its place.
@@ -291,7 +299,8 @@ void TPythonEngine::RaiseError() const {
         value = PySys_GetObject("last_value");
         tb = PySys_GetObject("last_traceback");
         // A record a script has cleared (set to None) is no record.
-        if (!type || type == Py_None()) throw EPythonError("RaiseError: could'nt fetch last exception");
+        if (!type || type == Py_None())
+            throw EPythonError("RaiseError: could'nt fetch last exception");
         Py_INCREF(type);
         Py_XINCREF(value);
         Py_XINCREF(tb);
@@ -347,14 +356,19 @@ void TPythonEngine::RaiseError() const {
                 Py_DECREF(a);
             };
             auto asInt = [&](PPyObject a, int& out) {
-                if (PyBool_Check(a) || !(PyType_GetFlags(a->ob_type) & py::tpflags::LongSubclass)) return;
+                if (PyBool_Check(a) || !(PyType_GetFlags(a->ob_type) & py::tpflags::LongSubclass))
+                    return;
                 const long v = PyLong_AsLong(a);
-                if (v == -1 && PyErr_Occurred()) PyErr_Clear();
-                else out = static_cast<int>(v);
+                if (v == -1 && PyErr_Occurred())
+                    PyErr_Clear();
+                else
+                    out = static_cast<int>(v);
             };
             attr("filename", [&](PPyObject a) {
-                if (a == Py_None()) fileName = "???";
-                else PyStringAsHost(a, fileName);
+                if (a == Py_None())
+                    fileName = "???";
+                else
+                    PyStringAsHost(a, fileName);
             });
             attr("text", [&](PPyObject a) { PyStringAsHost(a, lineText); });
             attr("offset", [&](PPyObject a) { asInt(a, offset); });
@@ -366,8 +380,8 @@ void TPythonEngine::RaiseError() const {
             made.ExceptionName.clear();
             RaiseAs<EPySyntaxError>(made);
         }
-        EPySyntaxError e(vcl::Format("%s: %s (line %d, offset %d)",
-                                     {name, text, lineNumber, offset}));
+        EPySyntaxError e(
+            vcl::Format("%s: %s (line %d, offset %d)", {name, text, lineNumber, offset}));
         made.Message = e.Message;
         made.ExceptionValue = text;
         static_cast<EPythonError&>(e) = made;

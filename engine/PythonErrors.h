@@ -24,10 +24,10 @@ class TPythonErrorState;
 /// its own class catches it. Its traceback is printed once, where the error
 /// ends: by `RaiseError` when no script called the host code that raised it;
 /// otherwise when the last copy goes without the error having been passed
-/// back into a script (host code caught it and let it end there). Copies share the original; the last copy to go
-/// releases it, taking the GIL for that (on a thread without the GIL it
-/// waits for it, so drop such exceptions where Python may run). Once the
-/// interpreter that raised it has stopped, the original is only forgotten.
+/// back into a script (host code caught it and let it end there). Copies share the original; the
+/// last copy to go releases it, taking the GIL for that (on a thread without the GIL it waits for
+/// it, so drop such exceptions where Python may run). Once the interpreter that raised it has
+/// stopped, the original is only forgotten.
 class EPythonError : public vcl::Exception {
 public:
     using vcl::Exception::Exception;
@@ -65,19 +65,19 @@ private:
 
 // Members of `EPySyntaxError`, the one class that adds fields.
 #define PYHOST_SYNTAX_ERROR_FIELDS                                                                 \
-    /** The file the parser was reading; "???" when the interpreter gave none. */                \
+    /** The file the parser was reading; "???" when the interpreter gave none. */                  \
     std::string FileName;                                                                          \
     /** The text of the offending line. */                                                         \
     std::string LineText;                                                                          \
     /** 1-based line number, 0 when the interpreter gave none. */                                  \
     std::int32_t LineNumber = 0;                                                                   \
-    /** Column the parser stopped at, 0 when the interpreter gave none. */                        \
+    /** Column the parser stopped at, 0 when the interpreter gave none. */                         \
     std::int32_t Offset = 0;
 
 // Members of `EPySystemExit`: the exit status as Python computes it.
 #define PYHOST_SYSTEM_EXIT_FIELDS                                                                  \
-    /** The integer code; 0 for None; 1 for any other object (its text is printed where the */   \
-    /** exit ends in the host, never when it goes back into a calling script). */                 \
+    /** The integer code; 0 for None; 1 for any other object (its text is printed where the */     \
+    /** exit ends in the host, never when it goes back into a calling script). */                  \
     int Code = 0;
 
 // The class tree, one row per class: host class, its base, the Python
@@ -118,7 +118,7 @@ private:
 
 // Each row is declared as every exception class of the library is.
 #define PYHOST_DECLARE_PYTHON_ERROR(Name, Base, PyName, Order, ...)                                \
-    /** Host exception for the Python exception PyName. */                                        \
+    /** Host exception for the Python exception PyName. */                                         \
     VCL_DECLARE_EXCEPTION(Name, Base, __VA_ARGS__)
 
 PYHOST_PYTHON_ERRORS(PYHOST_DECLARE_PYTHON_ERROR)

@@ -10,12 +10,15 @@ namespace {
 using IO = TPythonInputOutput;
 
 constexpr vcl::TPropInfo kInputOutputProps[] = {
-    vcl::Prop<&IO::MaxLines, &IO::SetMaxLines>("MaxLines", vcl::tkInteger, "Integer").WithDefault(1000),
+    vcl::Prop<&IO::MaxLines, &IO::SetMaxLines>("MaxLines", vcl::tkInteger, "Integer")
+        .WithDefault(1000),
     vcl::Prop<&IO::MaxLineLength, &IO::SetMaxLineLength>("MaxLineLength", vcl::tkInteger, "Integer")
         .WithDefault(256),
-    vcl::Prop<&IO::DelayWrites, &IO::SetDelayWrites>("DelayWrites", vcl::tkEnumeration, "Boolean").WithDefault(0),
+    vcl::Prop<&IO::DelayWrites, &IO::SetDelayWrites>("DelayWrites", vcl::tkEnumeration, "Boolean")
+        .WithDefault(0),
     vcl::Prop<&IO::OnSendData, &IO::SetOnSendData>("OnSendData", vcl::tkMethod, "TSendDataEvent"),
-    vcl::Prop<&IO::OnReceiveData, &IO::SetOnReceiveData>("OnReceiveData", vcl::tkMethod, "TReceiveDataEvent"),
+    vcl::Prop<&IO::OnReceiveData, &IO::SetOnReceiveData>("OnReceiveData", vcl::tkMethod,
+                                                         "TReceiveDataEvent"),
 };
 
 /// Length of an incomplete UTF-8 sequence at the end of `s` (0 when the
@@ -26,15 +29,19 @@ std::size_t IncompleteUtf8Tail(const std::string& s) noexcept {
     while (continuation < 3 && continuation < n &&
            (static_cast<unsigned char>(s[n - 1 - continuation]) & 0xC0) == 0x80)
         ++continuation;
-    if (continuation == n)
-        return 0;
+    if (continuation == n) return 0;
     auto lead = static_cast<unsigned char>(s[n - 1 - continuation]);
-    std::size_t need = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    std::size_t need = (lead & 0xE0) == 0xC0   ? 2
+                       : (lead & 0xF0) == 0xE0 ? 3
+                       : (lead & 0xF8) == 0xF0 ? 4
+                                               : 0;
     return need > continuation + 1 ? continuation + 1 : 0;
 }
 
 /// TAB and every byte from 32 up belong to a line; LF ends it; the rest is dropped.
-constexpr bool IsKept(unsigned char c) noexcept { return c >= 32 || c == '\t'; }
+constexpr bool IsKept(unsigned char c) noexcept {
+    return c >= 32 || c == '\t';
+}
 
 } // namespace
 
@@ -56,20 +63,17 @@ void TPythonInputOutput::Write(std::string_view str) {
         const std::int64_t limit = MaxLineLength();
         const std::int64_t room = limit + 1 - static_cast<std::int64_t>(line_.size());
         const char* stop = room > 0 && room < end - p ? p + room : end;
-        if (room <= 0)
-            stop = p + 1;
+        if (room <= 0) stop = p + 1;
         const char* q = p;
         while (q < stop && IsKept(static_cast<unsigned char>(*q)))
             ++q;
         if (q > p) {
             line_.append(p, q);
             p = q;
-            if (static_cast<std::int64_t>(line_.size()) > limit)
-                FlushLine(PieceLength(), true);
+            if (static_cast<std::int64_t>(line_.size()) > limit) FlushLine(PieceLength(), true);
             continue;
         }
-        if (*p == '\n')
-            FlushLine(line_.size(), false);
+        if (*p == '\n') FlushLine(line_.size(), false);
         // Every other control character (CR included) is dropped.
         ++p;
     }
@@ -129,23 +133,22 @@ void TPythonInputOutput::AddWrite(const std::string& str) {
 }
 
 void TPythonInputOutput::SendData(const std::string& Data) {
-    if (onSendData_)
-        onSendData_(this, Data);
+    if (onSendData_) onSendData_(this, Data);
 }
 
 void TPythonInputOutput::ReceiveData(std::string& Data) {
-    if (onReceiveData_)
-        onReceiveData_(this, Data);
+    if (onReceiveData_) onReceiveData_(this, Data);
 }
 
 void TPythonInputOutput::AddPendingWrite() {}
 
-void TPythonInputOutput::SendPiece(const std::string& Data) { SendData(Data); }
+void TPythonInputOutput::SendPiece(const std::string& Data) {
+    SendData(Data);
+}
 
 bool TPythonInputOutput::TakePendingWrite(std::string& line) {
     std::lock_guard guard(lock_);
-    if (pending_.empty())
-        return false;
+    if (pending_.empty()) return false;
     line = std::move(pending_.front());
     pending_.pop_front();
     return true;

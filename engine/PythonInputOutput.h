@@ -39,15 +39,23 @@ public:
     /// Most lines the pending queue keeps (the oldest go first).
     std::int32_t MaxLines() const noexcept { return maxLines_.load(std::memory_order_relaxed); }
     /// Sets `MaxLines` (no lock: scripts change it while others write).
-    void SetMaxLines(std::int32_t value) noexcept { maxLines_.store(value, std::memory_order_relaxed); }
+    void SetMaxLines(std::int32_t value) noexcept {
+        maxLines_.store(value, std::memory_order_relaxed);
+    }
     /// Length beyond which an unfinished line is delivered as a piece.
-    std::int32_t MaxLineLength() const noexcept { return maxLineLength_.load(std::memory_order_relaxed); }
+    std::int32_t MaxLineLength() const noexcept {
+        return maxLineLength_.load(std::memory_order_relaxed);
+    }
     /// Sets `MaxLineLength`.
-    void SetMaxLineLength(std::int32_t value) noexcept { maxLineLength_.store(value, std::memory_order_relaxed); }
+    void SetMaxLineLength(std::int32_t value) noexcept {
+        maxLineLength_.store(value, std::memory_order_relaxed);
+    }
     /// Queue completed lines instead of delivering them at once.
     bool DelayWrites() const noexcept { return delayWrites_.load(std::memory_order_relaxed); }
     /// Sets `DelayWrites`; lines already queued stay queued.
-    void SetDelayWrites(bool value) noexcept { delayWrites_.store(value, std::memory_order_relaxed); }
+    void SetDelayWrites(bool value) noexcept {
+        delayWrites_.store(value, std::memory_order_relaxed);
+    }
     /// Receives each delivered line.
     const TSendDataEvent& OnSendData() const noexcept { return onSendData_; }
     /// Assigns `OnSendData`.

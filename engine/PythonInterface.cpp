@@ -36,7 +36,8 @@ const TBindingRow kBindingOrder[] = {
 
 // The kinds of argument a variadic call into the interpreter passes.
 enum TArgKind : unsigned char { kArgPointer, kArgInt, kArgInt64, kArgDouble };
-ffi_type* const kArgTypes[] = {&ffi_type_pointer, &ffi_type_sint, &ffi_type_sint64, &ffi_type_double};
+ffi_type* const kArgTypes[] = {&ffi_type_pointer, &ffi_type_sint, &ffi_type_sint64,
+                               &ffi_type_double};
 
 // What a prepared call depends on: the function (which fixes the result
 // type), how many leading arguments are fixed, and the kind of each argument
@@ -92,10 +93,14 @@ struct TArg {
 };
 
 template <class T> T ArgAs(const TArg& a) noexcept {
-    if constexpr (std::is_same_v<T, int>) return a.slot.i;
-    else if constexpr (std::is_same_v<T, long long>) return a.slot.ll;
-    else if constexpr (std::is_same_v<T, double>) return a.slot.d;
-    else return a.slot.p;
+    if constexpr (std::is_same_v<T, int>)
+        return a.slot.i;
+    else if constexpr (std::is_same_v<T, long long>)
+        return a.slot.ll;
+    else if constexpr (std::is_same_v<T, double>)
+        return a.slot.d;
+    else
+        return a.slot.p;
 }
 
 // Plain C calls of a variadic function for every combination of argument
@@ -166,21 +171,49 @@ public:
     // One element of an open array, as a C variadic argument.
     void AddVarRec(const vcl::TVarRec& v) {
         switch (v.VType) {
-        case vcl::vtInteger: AddInt(v.VInteger); break;
-        case vcl::vtBoolean: AddInt(v.VBoolean ? 1 : 0); break;
-        case vcl::vtChar: AddInt(static_cast<unsigned char>(v.VChar)); break;
-        case vcl::vtWideChar: AddInt(static_cast<int>(v.VWideChar)); break;
-        case vcl::vtExtended: AddDouble(static_cast<double>(v.VExtended)); break;
-        case vcl::vtCurrency: AddDouble(static_cast<double>(v.VCurrency) / 10000.0); break;
-        case vcl::vtInt64: AddInt64(v.VInt64); break;
+        case vcl::vtInteger:
+            AddInt(v.VInteger);
+            break;
+        case vcl::vtBoolean:
+            AddInt(v.VBoolean ? 1 : 0);
+            break;
+        case vcl::vtChar:
+            AddInt(static_cast<unsigned char>(v.VChar));
+            break;
+        case vcl::vtWideChar:
+            AddInt(static_cast<int>(v.VWideChar));
+            break;
+        case vcl::vtExtended:
+            AddDouble(static_cast<double>(v.VExtended));
+            break;
+        case vcl::vtCurrency:
+            AddDouble(static_cast<double>(v.VCurrency) / 10000.0);
+            break;
+        case vcl::vtInt64:
+            AddInt64(v.VInt64);
+            break;
         case vcl::vtString:
-        case vcl::vtAnsiString: AddPointer(v.VAnsiString ? v.VAnsiString->c_str() : nullptr); break;
-        case vcl::vtPChar: AddPointer(v.VPChar); break;
-        case vcl::vtPWideChar: AddPointer(v.VPWideChar); break;
-        case vcl::vtPointer: AddPointer(v.VPointer); break;
-        case vcl::vtObject: AddPointer(v.VObject); break;
-        case vcl::vtClass: AddPointer(v.VClass); break;
-        case vcl::vtVariant: AddPointer(v.VVariant); break;
+        case vcl::vtAnsiString:
+            AddPointer(v.VAnsiString ? v.VAnsiString->c_str() : nullptr);
+            break;
+        case vcl::vtPChar:
+            AddPointer(v.VPChar);
+            break;
+        case vcl::vtPWideChar:
+            AddPointer(v.VPWideChar);
+            break;
+        case vcl::vtPointer:
+            AddPointer(v.VPointer);
+            break;
+        case vcl::vtObject:
+            AddPointer(v.VObject);
+            break;
+        case vcl::vtClass:
+            AddPointer(v.VClass);
+            break;
+        case vcl::vtVariant:
+            AddPointer(v.VVariant);
+            break;
         default:
             throw vcl::EConvertError(
                 vcl::Format("Argument kind %d cannot be passed to the interpreter", {v.VType}));
@@ -202,7 +235,8 @@ public:
         const std::size_t extra = count_ - D::kFixed;
         if (count_ >= D::kFixed && extra <= kDirectArgs) {
             std::size_t code = 0;
-            for (std::size_t i = D::kFixed; i < count_; ++i) code = code * 4 + args_[i].kind;
+            for (std::size_t i = D::kFixed; i < count_; ++i)
+                code = code * 4 + args_[i].kind;
             return D::kTable[kDirectOffset[extra] + code](fn, args_);
         }
         using R = typename D::Result;
@@ -217,7 +251,8 @@ private:
     };
 
     TSlot& Next(TArgKind kind) {
-        if (count_ == capacity_) throw vcl::Exception("Too many arguments for a call into the interpreter");
+        if (count_ == capacity_)
+            throw vcl::Exception("Too many arguments for a call into the interpreter");
         TArg& a = args_[count_++];
         a.kind = kind;
         return a.slot;
@@ -225,7 +260,8 @@ private:
 
     // Prepares a call of this shape into cif, its argument types in types.
     void Prepare(ffi_cif& cif, ffi_type** types, unsigned fixed, ffi_type* rtype) const {
-        for (std::size_t i = 0; i < count_; ++i) types[i] = kArgTypes[args_[i].kind];
+        for (std::size_t i = 0; i < count_; ++i)
+            types[i] = kArgTypes[args_[i].kind];
         if (ffi_prep_cif_var(&cif, FFI_DEFAULT_ABI, fixed, static_cast<unsigned>(count_), rtype,
                              types) != FFI_OK)
             throw vcl::Exception("Could not prepare a call into the interpreter");
@@ -243,7 +279,8 @@ private:
         auto it = cache.shapes.find(shape);
         if (it == cache.shapes.end()) {
             if (cache.shapes.size() >= kMaxShapes) return nullptr;
-            it = cache.shapes.try_emplace(shape).first; // nodes never move: libffi may point into one
+            it = cache.shapes.try_emplace(shape)
+                     .first; // nodes never move: libffi may point into one
             try {
                 Prepare(it->second.cif, it->second.types.data(), fixed, rtype);
             } catch (...) {
@@ -264,7 +301,8 @@ private:
             heapValues = std::make_unique<void*[]>(count_);
             values = heapValues.get();
         }
-        for (std::size_t i = 0; i < count_; ++i) values[i] = &args_[i].slot;
+        for (std::size_t i = 0; i < count_; ++i)
+            values[i] = &args_[i].slot;
         ffi_cif* cif = Cached(fn, fixed, rtype);
         ffi_cif own;
         std::unique_ptr<ffi_type*[]> ownTypes;
@@ -285,7 +323,9 @@ private:
     std::size_t count_ = 0;
 };
 
-template <class F> void* FnAddress(F* fn) { return reinterpret_cast<void*>(fn); }
+template <class F> void* FnAddress(F* fn) {
+    return reinterpret_cast<void*>(fn);
+}
 
 // Calls one of the argument parsers: (object, format, addresses...) -> int.
 using TParser = int (*)(PPyObject, const char*, ...);
@@ -313,7 +353,8 @@ int CallParser(void* parser, PPyObject args, const char* format, std::span<void*
     TFfiCall call(pointers.size() + 2);
     call.AddPointer(args);
     call.AddPointer(format);
-    for (void* p : pointers) call.AddPointer(p);
+    for (void* p : pointers)
+        call.AddPointer(p);
     return call.CallInt(parser, 2);
 }
 
@@ -348,16 +389,25 @@ void TPythonInterface::RefuseUse() const {
     throw EPythonError("Python is not properly initialized");
 }
 
-std::span<const TBindingRow> TPythonInterface::BindingOrder() noexcept { return kBindingOrder; }
+std::span<const TBindingRow> TPythonInterface::BindingOrder() noexcept {
+    return kBindingOrder;
+}
 
 const void* TPythonInterface::EntryByName(const std::string& name) const noexcept {
-#define PY_DATA(type, name_) if (name == #name_) return name_;
-#define PY_DATA_OPT(type, name_) if (name == #name_) return name_;
-#define PY_EXC(name_) if (name == #name_) return name_;
-#define PY_TYPE(name_) if (name == #name_) return name_;
-#define PY_API(ret, name_, args) if (name == #name_) return reinterpret_cast<const void*>(name_);
-#define PY_API_OPT(ret, name_, args) if (name == #name_) return reinterpret_cast<const void*>(name_);
-#define PY_API_RAW(ret, name_, args) if (name == #name_) return reinterpret_cast<const void*>(name_##_Raw);
+#define PY_DATA(type, name_)                                                                       \
+    if (name == #name_) return name_;
+#define PY_DATA_OPT(type, name_)                                                                   \
+    if (name == #name_) return name_;
+#define PY_EXC(name_)                                                                              \
+    if (name == #name_) return name_;
+#define PY_TYPE(name_)                                                                             \
+    if (name == #name_) return name_;
+#define PY_API(ret, name_, args)                                                                   \
+    if (name == #name_) return reinterpret_cast<const void*>(name_);
+#define PY_API_OPT(ret, name_, args)                                                               \
+    if (name == #name_) return reinterpret_cast<const void*>(name_);
+#define PY_API_RAW(ret, name_, args)                                                               \
+    if (name == #name_) return reinterpret_cast<const void*>(name_##_Raw);
 #include "engine/PythonApiTable.h"
     return nullptr;
 }
@@ -380,9 +430,9 @@ void TPythonInterface::MapDll() {
 #define PY_EXC(name) name = static_cast<PPyObject*>(Import(#name));
 #define PY_TYPE(name) name = static_cast<PPyTypeObject>(Import(#name));
 #define PY_API(ret, name, args) name = reinterpret_cast<decltype(name)>(Import(#name));
-#define PY_API_OPT(ret, name, args)                                                               \
+#define PY_API_OPT(ret, name, args)                                                                \
     name = reinterpret_cast<decltype(name)>(vcl::GetProcAddress(dllHandle_, #name));
-#define PY_API_RAW(ret, name, args)                                                               \
+#define PY_API_RAW(ret, name, args)                                                                \
     name##_Raw = reinterpret_cast<decltype(name##_Raw)>(vcl::GetProcAddress(dllHandle_, #name));
 #include "engine/PythonApiTable.h"
 }
@@ -437,7 +487,8 @@ PPyObject TPythonInterface::Py_BuildValue(const char* format, vcl::TVarRecs valu
     CheckPython();
     TFfiCall call(values.size() + 1);
     call.AddPointer(format);
-    for (const vcl::TVarRec& v : values) call.AddVarRec(v);
+    for (const vcl::TVarRec& v : values)
+        call.AddVarRec(v);
     return call.CallVariadic(_Py_BuildValue_SizeT);
 }
 
@@ -460,7 +511,8 @@ PPyObject TPythonInterface::PyObject_CallMethod(PPyObject obj, const char* name,
     call.AddPointer(obj);
     call.AddPointer(name);
     call.AddPointer(format);
-    for (const vcl::TVarRec& v : values) call.AddVarRec(v);
+    for (const vcl::TVarRec& v : values)
+        call.AddVarRec(v);
     return call.CallVariadic(_PyObject_CallMethod_SizeT);
 }
 
@@ -518,7 +570,8 @@ PPyObject TPythonInterface::PyImport_ExecCodeModule(const std::string& name, PPy
     if (!v) return nullptr;
     Py_XDECREF(v);
     if (!PyDict_GetItemString(PyImport_GetModuleDict(), name.c_str())) {
-        const std::string text = vcl::Format("Loaded module %.200s not found in sys.modules", {name});
+        const std::string text =
+            vcl::Format("Loaded module %.200s not found in sys.modules", {name});
         PyErr_SetString(*PyExc_ImportError, text.c_str());
         return nullptr;
     }

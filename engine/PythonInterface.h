@@ -114,11 +114,17 @@ public:
     }
 
     /// The None object (borrowed).
-    PPyObject Py_None() const noexcept { return _Py_NoneStruct; }
+    PPyObject Py_None() const noexcept {
+        return _Py_NoneStruct;
+    }
     /// The True object (borrowed).
-    PPyObject Py_True() const noexcept { return _Py_TrueStruct; }
+    PPyObject Py_True() const noexcept {
+        return _Py_TrueStruct;
+    }
     /// The False object (borrowed).
-    PPyObject Py_False() const noexcept { return _Py_FalseStruct; }
+    PPyObject Py_False() const noexcept {
+        return _Py_FalseStruct;
+    }
     /// A new reference to None, for functions that return "nothing".
     PPyObject ReturnNone() const noexcept {
         Py_INCREF(_Py_NoneStruct);
@@ -127,25 +133,45 @@ public:
 
     // ---- Exact type tests: false for null, identity of the type otherwise -----------
     /// Exactly `str`.
-    bool PyString_Check(PPyObject ob) const noexcept { return IsExactly(ob, PyUnicode_Type); }
+    bool PyString_Check(PPyObject ob) const noexcept {
+        return IsExactly(ob, PyUnicode_Type);
+    }
     /// Exactly `bytes`.
-    bool PyBytes_Check(PPyObject ob) const noexcept { return IsExactly(ob, PyBytes_Type); }
+    bool PyBytes_Check(PPyObject ob) const noexcept {
+        return IsExactly(ob, PyBytes_Type);
+    }
     /// Exactly `float`.
-    bool PyFloat_Check(PPyObject ob) const noexcept { return IsExactly(ob, PyFloat_Type); }
+    bool PyFloat_Check(PPyObject ob) const noexcept {
+        return IsExactly(ob, PyFloat_Type);
+    }
     /// Exactly `int` (a bool is not).
-    bool PyInt_Check(PPyObject ob) const noexcept { return IsExactly(ob, PyLong_Type); }
+    bool PyInt_Check(PPyObject ob) const noexcept {
+        return IsExactly(ob, PyLong_Type);
+    }
     /// Exactly `bool`.
-    bool PyBool_Check(PPyObject ob) const noexcept { return IsExactly(ob, PyBool_Type); }
+    bool PyBool_Check(PPyObject ob) const noexcept {
+        return IsExactly(ob, PyBool_Type);
+    }
     /// Exactly `tuple`.
-    bool PyTuple_Check(PPyObject ob) const noexcept { return IsExactly(ob, PyTuple_Type); }
+    bool PyTuple_Check(PPyObject ob) const noexcept {
+        return IsExactly(ob, PyTuple_Type);
+    }
     /// Exactly a bound method.
-    bool PyMethod_Check(PPyObject ob) const noexcept { return IsExactly(ob, PyMethod_Type); }
+    bool PyMethod_Check(PPyObject ob) const noexcept {
+        return IsExactly(ob, PyMethod_Type);
+    }
     /// Exactly `list`.
-    bool PyList_Check(PPyObject ob) const noexcept { return IsExactly(ob, PyList_Type); }
+    bool PyList_Check(PPyObject ob) const noexcept {
+        return IsExactly(ob, PyList_Type);
+    }
     /// Exactly `dict`.
-    bool PyDict_Check(PPyObject ob) const noexcept { return IsExactly(ob, PyDict_Type); }
+    bool PyDict_Check(PPyObject ob) const noexcept {
+        return IsExactly(ob, PyDict_Type);
+    }
     /// Exactly a module.
-    bool PyModule_Check(PPyObject ob) const noexcept { return IsExactly(ob, PyModule_Type); }
+    bool PyModule_Check(PPyObject ob) const noexcept {
+        return IsExactly(ob, PyModule_Type);
+    }
     /// A Python function or a built-in (C) function; a bound method is not.
     bool PyFunction_Check(PPyObject ob) const noexcept {
         return IsExactly(ob, PyCFunction_Type) || IsExactly(ob, PyFunction_Type);
@@ -164,7 +190,8 @@ public:
     /// Parses one object (borrowed) with a format into the given addresses; 0 on failure.
     int PyArg_Parse(PPyObject args, const char* format, std::span<void* const> pointers) const;
     /// `PyArg_Parse` for a braced list of addresses.
-    int PyArg_Parse(PPyObject args, const char* format, std::initializer_list<void*> pointers) const {
+    int PyArg_Parse(PPyObject args, const char* format,
+                    std::initializer_list<void*> pointers) const {
         return PyArg_Parse(args, format, std::span<void* const>(pointers.begin(), pointers.size()));
     }
     /// Parses an argument tuple (borrowed) with a format into the given
@@ -186,7 +213,8 @@ public:
     int PyCode_Addr2Line(PPyObject code, int address) const;
     /// The line-table walk over (address increment, line increment) byte
     /// pairs; line increments are signed bytes, as in every Python 3.
-    static int Addr2LineWalk(std::span<const unsigned char> lnotab, int firstLine, int address) noexcept;
+    static int Addr2LineWalk(std::span<const unsigned char> lnotab, int firstLine,
+                             int address) noexcept;
     /// Runs a code object (borrowed) as the body of module `name`; the module
     /// (new reference) or null.
     PPyObject PyImport_ExecCodeModule(const std::string& name, PPyObject code) const;
@@ -203,7 +231,8 @@ public:
     /// method adds its own reference); new reference, or null with AttributeError.
     PPyObject Py_FindMethod(PyMethodDef* methods, PPyObject self, const char* name) const;
     /// `Py_FindMethod` over a null-terminated chain of method tables.
-    PPyObject Py_FindMethodInChain(PyMethodDef* const* chain, PPyObject self, const char* name) const;
+    PPyObject Py_FindMethodInChain(PyMethodDef* const* chain, PPyObject self,
+                                   const char* name) const;
     /// Flushes `sys.stdout` when it has a flush method; errors are cleared.
     /// Nothing is called while `sys.stdout` is the engine's own redirection,
     /// which hands every write to the host at once and so never holds text.
@@ -211,7 +240,9 @@ public:
     /// Kept for compatibility with hosts written for Python 2, where scripts
     /// could run in restricted mode; Python 3 has none, so this is always 0
     /// and no path of pyhost asks it.
-    int PyEval_GetRestricted() const noexcept { return 0; }
+    int PyEval_GetRestricted() const noexcept {
+        return 0;
+    }
     /// A class made by calling `type(name, bases, dict)` (all borrowed); new reference or null.
     PPyObject PyClass_New(PPyObject bases, PPyObject dict, PPyObject name) const;
     /// An instance made by calling the class (arg may be null: no arguments;
@@ -235,23 +266,24 @@ protected:
     void ReleaseFlushCache() const noexcept;
     /// The `sys.stdout` object `Py_FlushLine` skips (borrowed; the caller keeps
     /// it alive until `ReleaseFlushCache`), null for none.
-    void SetWriteThroughStdout(PPyObject out) const noexcept { flushCache_.writeThrough = out; }
+    void SetWriteThroughStdout(PPyObject out) const noexcept {
+        flushCache_.writeThrough = out;
+    }
 
     bool initialized_ = false; ///< the interpreter runs (owned by the engine)
     bool bound_ = false;       ///< version check and binding succeeded
     int minorVersion_ = 0;     ///< 3.X of the bound interpreter
 
 private:
-
     // What `Py_FlushLine` looked up once, valid while the interpreter runs.
     // The cache holds `out` itself too, so its address cannot be reused by a
     // new sys.stdout while the old flush is kept (a `flush` that is no bound
     // method would not keep it alive).
     struct TFlushCache {
-        PPyObject sysDict = nullptr;     // the sys module's dictionary (owned)
-        PPyObject stdoutName = nullptr;  // interned "stdout" (owned)
-        PPyObject out = nullptr;         // the sys.stdout `flush` belongs to (owned)
-        PPyObject flush = nullptr;       // its flush method (owned), or null when it has none
+        PPyObject sysDict = nullptr;      // the sys module's dictionary (owned)
+        PPyObject stdoutName = nullptr;   // interned "stdout" (owned)
+        PPyObject out = nullptr;          // the sys.stdout `flush` belongs to (owned)
+        PPyObject flush = nullptr;        // its flush method (owned), or null when it has none
         PPyObject writeThrough = nullptr; // a sys.stdout with nothing to flush (borrowed)
     };
     mutable TFlushCache flushCache_;

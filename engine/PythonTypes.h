@@ -22,7 +22,7 @@ struct PyTypeObject;
 
 /// Header every interpreter object starts with.
 struct PyObject {
-    Py_ssize_t ob_refcnt; ///< reference count (immortal objects: negative as int32, 3.12+)
+    Py_ssize_t ob_refcnt;  ///< reference count (immortal objects: negative as int32, 3.12+)
     PyTypeObject* ob_type; ///< the object's type
 };
 
@@ -137,23 +137,23 @@ struct PyModuleDef_Slot;
 
 /// Head of a module definition (`PyModuleDef_HEAD_INIT` fills it).
 struct PyModuleDef_Base {
-    PyObject ob_base;         ///< object header (refcount 1, no type)
-    PPyObject (*m_init)();    ///< unused, null
-    Py_ssize_t m_index;       ///< set by the interpreter
-    PPyObject m_copy;         ///< unused, null
+    PyObject ob_base;      ///< object header (refcount 1, no type)
+    PPyObject (*m_init)(); ///< unused, null
+    Py_ssize_t m_index;    ///< set by the interpreter
+    PPyObject m_copy;      ///< unused, null
 };
 
 /// A module definition; must outlive the module made from it.
 struct PyModuleDef {
     PyModuleDef_Base m_base{{1, nullptr}, nullptr, 0, nullptr}; ///< the head
-    const char* m_name = nullptr;                                ///< module name
-    const char* m_doc = nullptr;                                 ///< documentation, may be null
-    Py_ssize_t m_size = -1;                                      ///< -1: global state only
-    PyMethodDef* m_methods = nullptr;                            ///< method table, may be null
-    PyModuleDef_Slot* m_slots = nullptr;                         ///< multi-phase slots, null
-    traverseproc m_traverse = nullptr;                           ///< unused
-    inquiry m_clear = nullptr;                                   ///< unused
-    freefunc m_free = nullptr;                                   ///< unused
+    const char* m_name = nullptr;                               ///< module name
+    const char* m_doc = nullptr;                                ///< documentation, may be null
+    Py_ssize_t m_size = -1;                                     ///< -1: global state only
+    PyMethodDef* m_methods = nullptr;                           ///< method table, may be null
+    PyModuleDef_Slot* m_slots = nullptr;                        ///< multi-phase slots, null
+    traverseproc m_traverse = nullptr;                          ///< unused
+    inquiry m_clear = nullptr;                                  ///< unused
+    freefunc m_free = nullptr;                                  ///< unused
 };
 
 // ---- Attributes of host types ---------------------------------------------------
@@ -194,86 +194,86 @@ struct PyType_Spec {
 };
 
 // Slot numbers of `PyType_Slot`, as the stable ABI fixes them: one row each.
-#define PYHOST_PY_TYPE_SLOTS(X)                                                                   \
-    X(bf_getbuffer, 1)                                                                            \
-    X(bf_releasebuffer, 2)                                                                        \
-    X(mp_ass_subscript, 3)                                                                        \
-    X(mp_length, 4)                                                                               \
-    X(mp_subscript, 5)                                                                            \
-    X(nb_absolute, 6)                                                                             \
-    X(nb_add, 7)                                                                                  \
-    X(nb_and, 8)                                                                                  \
-    X(nb_bool, 9)                                                                                 \
-    X(nb_divmod, 10)                                                                              \
-    X(nb_float, 11)                                                                               \
-    X(nb_floor_divide, 12)                                                                        \
-    X(nb_index, 13)                                                                               \
-    X(nb_inplace_add, 14)                                                                         \
-    X(nb_inplace_and, 15)                                                                         \
-    X(nb_inplace_floor_divide, 16)                                                                \
-    X(nb_inplace_lshift, 17)                                                                      \
-    X(nb_inplace_multiply, 18)                                                                    \
-    X(nb_inplace_or, 19)                                                                          \
-    X(nb_inplace_power, 20)                                                                       \
-    X(nb_inplace_remainder, 21)                                                                   \
-    X(nb_inplace_rshift, 22)                                                                      \
-    X(nb_inplace_subtract, 23)                                                                    \
-    X(nb_inplace_true_divide, 24)                                                                 \
-    X(nb_inplace_xor, 25)                                                                         \
-    X(nb_int, 26)                                                                                 \
-    X(nb_invert, 27)                                                                              \
-    X(nb_lshift, 28)                                                                              \
-    X(nb_multiply, 29)                                                                            \
-    X(nb_negative, 30)                                                                            \
-    X(nb_or, 31)                                                                                  \
-    X(nb_positive, 32)                                                                            \
-    X(nb_power, 33)                                                                               \
-    X(nb_remainder, 34)                                                                           \
-    X(nb_rshift, 35)                                                                              \
-    X(nb_subtract, 36)                                                                            \
-    X(nb_true_divide, 37)                                                                         \
-    X(nb_xor, 38)                                                                                 \
-    X(sq_ass_item, 39)                                                                            \
-    X(sq_concat, 40)                                                                              \
-    X(sq_contains, 41)                                                                            \
-    X(sq_inplace_concat, 42)                                                                      \
-    X(sq_inplace_repeat, 43)                                                                      \
-    X(sq_item, 44)                                                                                \
-    X(sq_length, 45)                                                                              \
-    X(sq_repeat, 46)                                                                              \
-    X(tp_alloc, 47)                                                                               \
-    X(tp_base, 48)                                                                                \
-    X(tp_bases, 49)                                                                               \
-    X(tp_call, 50)                                                                                \
-    X(tp_clear, 51)                                                                               \
-    X(tp_dealloc, 52)                                                                             \
-    X(tp_del, 53)                                                                                 \
-    X(tp_descr_get, 54)                                                                           \
-    X(tp_descr_set, 55)                                                                           \
-    X(tp_doc, 56)                                                                                 \
-    X(tp_getattr, 57)                                                                             \
-    X(tp_getattro, 58)                                                                            \
-    X(tp_hash, 59)                                                                                \
-    X(tp_init, 60)                                                                                \
-    X(tp_is_gc, 61)                                                                               \
-    X(tp_iter, 62)                                                                                \
-    X(tp_iternext, 63)                                                                            \
-    X(tp_methods, 64)                                                                             \
-    X(tp_new, 65)                                                                                 \
-    X(tp_repr, 66)                                                                                \
-    X(tp_richcompare, 67)                                                                         \
-    X(tp_setattr, 68)                                                                             \
-    X(tp_setattro, 69)                                                                            \
-    X(tp_str, 70)                                                                                 \
-    X(tp_traverse, 71)                                                                            \
-    X(tp_members, 72)                                                                             \
-    X(tp_getset, 73)                                                                              \
-    X(tp_free, 74)                                                                                \
-    X(nb_matrix_multiply, 75)                                                                     \
-    X(nb_inplace_matrix_multiply, 76)                                                             \
-    X(am_await, 77)                                                                               \
-    X(am_aiter, 78)                                                                               \
-    X(am_anext, 79)                                                                               \
+#define PYHOST_PY_TYPE_SLOTS(X)                                                                    \
+    X(bf_getbuffer, 1)                                                                             \
+    X(bf_releasebuffer, 2)                                                                         \
+    X(mp_ass_subscript, 3)                                                                         \
+    X(mp_length, 4)                                                                                \
+    X(mp_subscript, 5)                                                                             \
+    X(nb_absolute, 6)                                                                              \
+    X(nb_add, 7)                                                                                   \
+    X(nb_and, 8)                                                                                   \
+    X(nb_bool, 9)                                                                                  \
+    X(nb_divmod, 10)                                                                               \
+    X(nb_float, 11)                                                                                \
+    X(nb_floor_divide, 12)                                                                         \
+    X(nb_index, 13)                                                                                \
+    X(nb_inplace_add, 14)                                                                          \
+    X(nb_inplace_and, 15)                                                                          \
+    X(nb_inplace_floor_divide, 16)                                                                 \
+    X(nb_inplace_lshift, 17)                                                                       \
+    X(nb_inplace_multiply, 18)                                                                     \
+    X(nb_inplace_or, 19)                                                                           \
+    X(nb_inplace_power, 20)                                                                        \
+    X(nb_inplace_remainder, 21)                                                                    \
+    X(nb_inplace_rshift, 22)                                                                       \
+    X(nb_inplace_subtract, 23)                                                                     \
+    X(nb_inplace_true_divide, 24)                                                                  \
+    X(nb_inplace_xor, 25)                                                                          \
+    X(nb_int, 26)                                                                                  \
+    X(nb_invert, 27)                                                                               \
+    X(nb_lshift, 28)                                                                               \
+    X(nb_multiply, 29)                                                                             \
+    X(nb_negative, 30)                                                                             \
+    X(nb_or, 31)                                                                                   \
+    X(nb_positive, 32)                                                                             \
+    X(nb_power, 33)                                                                                \
+    X(nb_remainder, 34)                                                                            \
+    X(nb_rshift, 35)                                                                               \
+    X(nb_subtract, 36)                                                                             \
+    X(nb_true_divide, 37)                                                                          \
+    X(nb_xor, 38)                                                                                  \
+    X(sq_ass_item, 39)                                                                             \
+    X(sq_concat, 40)                                                                               \
+    X(sq_contains, 41)                                                                             \
+    X(sq_inplace_concat, 42)                                                                       \
+    X(sq_inplace_repeat, 43)                                                                       \
+    X(sq_item, 44)                                                                                 \
+    X(sq_length, 45)                                                                               \
+    X(sq_repeat, 46)                                                                               \
+    X(tp_alloc, 47)                                                                                \
+    X(tp_base, 48)                                                                                 \
+    X(tp_bases, 49)                                                                                \
+    X(tp_call, 50)                                                                                 \
+    X(tp_clear, 51)                                                                                \
+    X(tp_dealloc, 52)                                                                              \
+    X(tp_del, 53)                                                                                  \
+    X(tp_descr_get, 54)                                                                            \
+    X(tp_descr_set, 55)                                                                            \
+    X(tp_doc, 56)                                                                                  \
+    X(tp_getattr, 57)                                                                              \
+    X(tp_getattro, 58)                                                                             \
+    X(tp_hash, 59)                                                                                 \
+    X(tp_init, 60)                                                                                 \
+    X(tp_is_gc, 61)                                                                                \
+    X(tp_iter, 62)                                                                                 \
+    X(tp_iternext, 63)                                                                             \
+    X(tp_methods, 64)                                                                              \
+    X(tp_new, 65)                                                                                  \
+    X(tp_repr, 66)                                                                                 \
+    X(tp_richcompare, 67)                                                                          \
+    X(tp_setattr, 68)                                                                              \
+    X(tp_setattro, 69)                                                                             \
+    X(tp_str, 70)                                                                                  \
+    X(tp_traverse, 71)                                                                             \
+    X(tp_members, 72)                                                                              \
+    X(tp_getset, 73)                                                                               \
+    X(tp_free, 74)                                                                                 \
+    X(nb_matrix_multiply, 75)                                                                      \
+    X(nb_inplace_matrix_multiply, 76)                                                              \
+    X(am_await, 77)                                                                                \
+    X(am_aiter, 78)                                                                                \
+    X(am_anext, 79)                                                                                \
     X(tp_finalize, 80)
 
 /// Slot numbers of `PyType_Slot` (`slot::tp_repr`, …).
@@ -285,12 +285,14 @@ PYHOST_PY_TYPE_SLOTS(PYHOST_PY_SLOT_CONSTANT)
 
 /// Type flags (`PyType_Spec::flags`).
 namespace tpflags {
-inline constexpr unsigned long HeapType = 1UL << 9;     ///< allocated on the heap
-inline constexpr unsigned long BaseType = 1UL << 10;    ///< may be subclassed
-inline constexpr unsigned long Ready = 1UL << 12;       ///< fully initialised
-inline constexpr unsigned long HaveGC = 1UL << 14;      ///< takes part in garbage collection
-inline constexpr unsigned long HaveVersionTag = 1UL << 18; ///< method cache tag (3.8 and 3.9 need it set)
-inline constexpr unsigned long LongSubclass = 1UL << 24;    ///< the type is `int` or a subclass (bool too)
+inline constexpr unsigned long HeapType = 1UL << 9;  ///< allocated on the heap
+inline constexpr unsigned long BaseType = 1UL << 10; ///< may be subclassed
+inline constexpr unsigned long Ready = 1UL << 12;    ///< fully initialised
+inline constexpr unsigned long HaveGC = 1UL << 14;   ///< takes part in garbage collection
+inline constexpr unsigned long HaveVersionTag =
+    1UL << 18; ///< method cache tag (3.8 and 3.9 need it set)
+inline constexpr unsigned long LongSubclass = 1UL
+                                              << 24; ///< the type is `int` or a subclass (bool too)
 inline constexpr unsigned long BytesSubclass = 1UL << 27;   ///< the type is `bytes` or a subclass
 inline constexpr unsigned long UnicodeSubclass = 1UL << 28; ///< the type is `str` or a subclass
 inline constexpr unsigned long TypeSubclass = 1UL << 31; ///< the type is `type` or a subclass of it

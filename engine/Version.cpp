@@ -2,7 +2,11 @@
 
 namespace pyhost {
 
-const char* Version() noexcept { return PYHOST_VERSION; }
-const char* DefaultPythonDll() noexcept { return PYHOST_DEFAULT_PYTHON_DLL; }
+const char* Version() noexcept {
+    return PYHOST_VERSION;
+}
+const char* DefaultPythonDll() noexcept {
+    return PYHOST_DEFAULT_PYTHON_DLL;
+}
 
 } // namespace pyhost

@@ -17,24 +17,24 @@ using namespace pyhost;
 // A new list [7, 7] for the caller. Every new reference is held by a TPyRef
 // until it is handed on, so an early return or an exception leaks nothing.
 py::PPyObject MakeList(TPythonEngine& engine) {
-    TPyRef list(engine.PyList_New(0));            // new: owned by `list`
+    TPyRef list(engine.PyList_New(0)); // new: owned by `list`
     TPyRef item(engine.PyLong_FromLong(7));
-    if (!list || !item)
-        return nullptr;
+    if (!list || !item) return nullptr;
     engine.PyList_Append(list.get(), item.get()); // borrows both; the list takes its own
     TPyRef first = TPyRef::Borrow(engine.PyList_GetItem(list.get(), 0)); // borrowed, now owned too
     engine.PyList_Append(list.get(), first.get());
-    return list.release();                        // the caller owns it now
+    return list.release(); // the caller owns it now
 }
 
 int main() {
     vcl::TComponent form(nullptr); // owns the components, frees them at the end
     auto* io = new TPythonInputOutput(&form);
     // An event takes a lambda (or any callable), or an object and its member function.
-    io->SetOnSendData([](vcl::TObject*, const std::string& line) { std::printf("[python] %s\n", line.c_str()); });
+    io->SetOnSendData(
+        [](vcl::TObject*, const std::string& line) { std::printf("[python] %s\n", line.c_str()); });
     auto* engine = new TPythonEngine(&form);
-    engine->SetIO(io);  // sys.stdout, sys.stderr and sys.stdin go through io
-    engine->LoadDll();  // load libpython, bind it, start the interpreter
+    engine->SetIO(io); // sys.stdout, sys.stderr and sys.stdin go through io
+    engine->LoadDll(); // load libpython, bind it, start the interpreter
 
     engine->ExecString("def area(w, h):\n    return w * h\nprint('hello from Python')");
     std::printf("6*7 = %s\n", engine->EvalStringAsStr("6*7").c_str());
@@ -47,7 +47,7 @@ int main() {
     std::printf("MakeList() = %s\n", engine->PyObjectAsString(list.get()).c_str());
 
     try {
-        engine->ExecString("1/0");  // the traceback goes to io first
+        engine->ExecString("1/0"); // the traceback goes to io first
     } catch (const EPyZeroDivisionError& e) {
         std::printf("caught %s: %s\n", e.ExceptionName.c_str(), e.ExceptionValue.c_str());
     }

@@ -30,14 +30,12 @@ public:
     /// The target temperature; setting a new one fires OnChange.
     double Target() const { return target_; }
     void SetTarget(double value) {
-        if (value == target_)
-            return;
+        if (value == target_) return;
         target_ = value;
-        if (OnChange)
-            OnChange(this);
+        if (OnChange) OnChange(this);
     }
-    std::string Room;            ///< a plain published field
-    vcl::TNotifyEvent OnChange;  ///< fired after Target changed
+    std::string Room;           ///< a plain published field
+    vcl::TNotifyEvent OnChange; ///< fired after Target changed
 
 private:
     double target_ = 20;
@@ -48,7 +46,8 @@ private:
 constexpr vcl::TPropInfo kThermostatProps[] = {
     vcl::Prop<&TThermostat::Target, &TThermostat::SetTarget>("Target", vcl::tkFloat, "Double"),
     vcl::Prop<&TThermostat::Room, &TThermostat::Room>("Room", vcl::tkLString, "String"),
-    vcl::Prop<&TThermostat::OnChange, &TThermostat::OnChange>("OnChange", vcl::tkMethod, "TNotifyEvent"),
+    vcl::Prop<&TThermostat::OnChange, &TThermostat::OnChange>("OnChange", vcl::tkMethod,
+                                                              "TNotifyEvent"),
 };
 // Class "TThermostat" of unit "Home": scripts see it as Home.TThermostat.
 VCL_DEFINE_CLASS(TThermostat, vcl::TComponent, "Home", kThermostatProps, true, nullptr)
@@ -61,14 +60,13 @@ py::PPyObject GetProp(py::PPyObject, py::PPyObject args) noexcept {
         TPythonEngine& py = GetPythonEngine();
         py::PPyObject inst = nullptr;
         const char* name = nullptr;
-        if (!py.PyArg_ParseTuple(args, "Os:getprop", {&inst, &name}))
-            return nullptr;
+        if (!py.PyArg_ParseTuple(args, "Os:getprop", {&inst, &name})) return nullptr;
         vcl::TObject* host = GetObjectOf(inst);
-        if (!host)
-            return nullptr; // GetObjectOf set the error
+        if (!host) return nullptr;                               // GetObjectOf set the error
         py::PPyObject value = GetPropertyAsPyObject(host, name); // a new reference
         if (!value && !py.PyErr_Occurred())
-            py.PyErr_SetString(*py.PyExc_AttributeError, ("no property " + std::string(name)).c_str());
+            py.PyErr_SetString(*py.PyExc_AttributeError,
+                               ("no property " + std::string(name)).c_str());
         return value;
     });
 }
@@ -81,14 +79,11 @@ py::PPyObject SetProp(py::PPyObject, py::PPyObject args) noexcept {
         py::PPyObject inst = nullptr;
         py::PPyObject value = nullptr;
         const char* name = nullptr;
-        if (!py.PyArg_ParseTuple(args, "OsO:setprop", {&inst, &name, &value}))
-            return nullptr;
+        if (!py.PyArg_ParseTuple(args, "OsO:setprop", {&inst, &name, &value})) return nullptr;
         vcl::TObject* host = GetObjectOf(inst);
-        if (!host)
-            return nullptr;
+        if (!host) return nullptr;
         const bool set = SetPropertyFromPyObject(host, name, value);
-        if (!set && py.PyErr_Occurred())
-            return nullptr; // the value was refused
+        if (!set && py.PyErr_Occurred()) return nullptr; // the value was refused
         return py.PyBool_FromLong(set);
     });
 }
@@ -128,7 +123,8 @@ int main() {
     auto* engine = new TPythonEngine(&form);
     // Python's output arrives here line by line, in step with the host's own.
     auto* io = new TPythonInputOutput(&form);
-    io->SetOnSendData([](vcl::TObject*, const std::string& line) { std::printf("%s\n", line.c_str()); });
+    io->SetOnSendData(
+        [](vcl::TObject*, const std::string& line) { std::printf("%s\n", line.c_str()); });
     engine->SetIO(io);
     InitBridge(&form, engine); // the bridge's types, before the interpreter starts
     auto* module = new TPythonModule(&form);
@@ -151,7 +147,8 @@ int main() {
     // The script's instance for the thermostat (a new reference); the host
     // keeps owning the thermostat.
     TPyRef inst(GetPythonObject(thermostat, "Home", "TThermostat"));
-    py::PPyObject main = engine->PyModule_GetDict(engine->PyImport_AddModule("__main__")); // borrowed
+    py::PPyObject main =
+        engine->PyModule_GetDict(engine->PyImport_AddModule("__main__")); // borrowed
     engine->PyDict_SetItemString(main, "t", inst.get());
     engine->ExecString(kScript);
     std::printf("host: %s is at %g\n", thermostat->Room.c_str(), thermostat->Target());

@@ -71,7 +71,8 @@ public:
     py::Py_ssize_t SqLength() override { return static_cast<py::Py_ssize_t>(Items.size()); }
     py::PPyObject SqItem(py::Py_ssize_t i) override {
         if (i < 0 || i >= SqLength()) {
-            GetPythonEngine().PyErr_SetString(*GetPythonEngine().PyExc_IndexError, "vector index out of range");
+            GetPythonEngine().PyErr_SetString(*GetPythonEngine().PyExc_IndexError,
+                                              "vector index out of range");
             return nullptr;
         }
         return GetPythonEngine().PyFloat_FromDouble(Items[static_cast<std::size_t>(i)]);
@@ -82,7 +83,8 @@ public:
         i1 = std::clamp<py::Py_ssize_t>(i1, 0, n);
         i2 = std::clamp<py::Py_ssize_t>(i2, i1, n);
         py::PPyObject result = PythonType->CreateInstance();
-        static_cast<TVector*>(PythonToHost(result))->Items.assign(Items.begin() + i1, Items.begin() + i2);
+        static_cast<TVector*>(PythonToHost(result))
+            ->Items.assign(Items.begin() + i1, Items.begin() + i2);
         return result;
     }
     py::PPyObject Repr() override {

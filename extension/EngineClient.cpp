@@ -11,7 +11,7 @@ namespace {
 
 const vcl::TPropInfo kEngineClientProps[] = {
     vcl::Prop<&TEngineClient::Engine, &TEngineClient::SetEngine>("Engine", vcl::tkClass,
-                                                                  "TPythonEngine")
+                                                                 "TPythonEngine")
         .WithClass(TPythonEngine::StaticClass()),
     vcl::Prop<&TEngineClient::OnCreate, &TEngineClient::OnCreate>("OnCreate", vcl::tkMethod,
                                                                   "TNotifyEvent"),
@@ -75,7 +75,8 @@ void TEngineClient::ClearEngine() noexcept {
 }
 
 void TEngineClient::CheckEngine() const {
-    if (!engine_) throw vcl::Exception(vcl::Format("No Engine defined for component \"%s\"", {Name()}));
+    if (!engine_)
+        throw vcl::Exception(vcl::Format("No Engine defined for component \"%s\"", {Name()}));
 }
 
 void TEngineClient::Loaded() {

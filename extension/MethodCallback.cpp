@@ -95,7 +95,8 @@ namespace pyhost {
 namespace {
 
 void PutLE(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 void Put(std::vector<std::uint8_t>& out, std::initializer_list<std::uint8_t> bytes) {
@@ -119,16 +120,16 @@ std::uint32_t RipToData(std::size_t pageSize, std::size_t field, std::size_t end
 // One page pair of x86-64 stubs, or (32-bit) the pages of one thunk.
 struct TThunkPages {
     std::uint8_t* Base = nullptr;
-    std::size_t Size = 0;                // bytes mapped
-    std::size_t SlotSize = 0;            // 0: one thunk owns the whole mapping
+    std::size_t Size = 0;     // bytes mapped
+    std::size_t SlotSize = 0; // 0: one thunk owns the whole mapping
     TThunkForm64 Form = TThunkForm64::Registers;
-    std::vector<bool> Used;              // per slot
+    std::vector<bool> Used; // per slot
     std::size_t UsedCount = 0;
 };
 
 struct TThunkRegistry {
     std::mutex Lock;
-    std::vector<void*> Thunks;           // every live thunk, in creation order
+    std::vector<void*> Thunks; // every live thunk, in creation order
     std::vector<TThunkPages> Pages;
 
     ~TThunkRegistry();
@@ -151,7 +152,8 @@ TThunkRegistry& Registry() {
 // pointer handed out earlier is invalid from then on.
 TThunkRegistry::~TThunkRegistry() {
     gUnitFinished = true;
-    for (TThunkPages& pages : Pages) vcl::FreePages(pages.Base, pages.Size);
+    for (TThunkPages& pages : Pages)
+        vcl::FreePages(pages.Base, pages.Size);
     Pages.clear();
     Thunks.clear();
 }
@@ -301,11 +303,11 @@ std::vector<std::uint8_t> BuildStub64(TThunkForm64 form, std::size_t pageSize) {
         Put(out, {0x55, 0x48, 0x89, 0xE5}); // push rbp; mov rbp, rsp
         Put(out, {0x4C, 0x8B, 0x15});       // mov r10, [rip + d]
         PutLE(out, RipToData(pageSize, 16, 11), 4);
-        Put(out, {0x41, 0xF6, 0xC2, 0x01, // test r10b, 1
-                  0x75, 0x04,             // jnz +4
-                  0x48, 0x83, 0xEC, 0x08, // sub rsp, 8
-                  0x4D, 0x85, 0xD2,       // test r10, r10
-                  0x74, 0x0A,             // jz +10
+        Put(out, {0x41, 0xF6, 0xC2, 0x01,       // test r10b, 1
+                  0x75, 0x04,                   // jnz +4
+                  0x48, 0x83, 0xEC, 0x08,       // sub rsp, 8
+                  0x4D, 0x85, 0xD2,             // test r10, r10
+                  0x74, 0x0A,                   // jz +10
                   0x42, 0xFF, 0x74, 0xD5, 0x08, // push qword [rbp + r10*8 + 8]
                   0x49, 0xFF, 0xCA,             // dec r10
                   0xEB, 0xF1,                   // jmp -15
@@ -357,7 +359,8 @@ bool RedirectCallBack(void* proc, void* object, void* methodCode) noexcept {
     if (std::find(reg.Thunks.begin(), reg.Thunks.end(), proc) == reg.Thunks.end()) return false;
 #if defined(__x86_64__)
     // Only the data page changes; the stub code stays as it is.
-    auto* data = reinterpret_cast<std::uint64_t*>(static_cast<std::uint8_t*>(proc) + vcl::PageSize());
+    auto* data =
+        reinterpret_cast<std::uint64_t*>(static_cast<std::uint8_t*>(proc) + vcl::PageSize());
     data[0] = reinterpret_cast<std::uint64_t>(object);
     data[1] = reinterpret_cast<std::uint64_t>(methodCode);
     return true;
@@ -375,7 +378,8 @@ bool RedirectCallBack(void* proc, void* object, void* methodCode) noexcept {
         codeAt = 9;
     } else {
         std::size_t n = 0;
-        while (bytes[3 + 4 * n] == 0x8B) ++n;
+        while (bytes[3 + 4 * n] == 0x8B)
+            ++n;
         objectAt = 4 + 4 * n;
         codeAt = 10 + 4 * n;
     }

@@ -15,8 +15,8 @@
 // unwind information, and the interpreter's C frames below it have none
 // either (every function the interpreter calls is noexcept anyway).
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -85,14 +85,14 @@ std::size_t CallBackCount() noexcept;
 
 /// Converts a thunk address to the function pointer type it is called as.
 template <class F>
-    requires std::is_function_v<std::remove_pointer_t<F>>
-F CallBackAs(void* proc) noexcept {
+requires std::is_function_v<std::remove_pointer_t<F>> F CallBackAs(void* proc)
+noexcept {
     return reinterpret_cast<F>(proc);
 }
 
 /// Converts a plain function pointer to the untyped code address a thunk stores.
 template <class F>
-    requires std::is_function_v<std::remove_pointer_t<F>>
+requires std::is_function_v<std::remove_pointer_t<F>>
 void* CodeAddress(F function) noexcept {
     return reinterpret_cast<void*>(function);
 }

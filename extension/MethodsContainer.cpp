@@ -70,7 +70,8 @@ void TMethodsContainer::RetireMethods() noexcept {
                 e->ml_meth = &RefuseGoneMethod;
                 e->ml_flags = py::meth::VarArgs;
             }
-        for (auto& block : blocks_) KeepForInterpreter(std::shared_ptr<py::PyMethodDef[]>(std::move(block)));
+        for (auto& block : blocks_)
+            KeepForInterpreter(std::shared_ptr<py::PyMethodDef[]>(std::move(block)));
         KeepForInterpreter(std::make_shared<std::deque<std::string>>(std::move(texts_)));
     } catch (...) {
         // Out of memory while keeping them: the blocks not yet moved are
@@ -145,8 +146,8 @@ py::PyMethodDef* TMethodsContainer::AddMethod(const std::string& name, py::PyCFu
 
 py::PyMethodDef* TMethodsContainer::AddHostMethod(const char* name, THostMethod method,
                                                   const char* doc) {
-    void* thunk = GetOfObjectCallBack(TCallBack{CodeAddress(method.Code), method.Data}, 2,
-                                      TCallType::cdecl);
+    void* thunk =
+        GetOfObjectCallBack(TCallBack{CodeAddress(method.Code), method.Data}, 2, TCallType::cdecl);
     try {
         return AddMethod(name, CallBackAs<THostFunction>(thunk), doc); // the code never throws
     } catch (...) {

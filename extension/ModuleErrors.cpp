@@ -20,10 +20,11 @@ const vcl::TPropInfo kParentClassErrorProps[] = {
 const vcl::TPropInfo kErrorProps[] = {
     vcl::Prop<&TError::Name, &TError::SetName>("Name", vcl::tkLString, "string"),
     vcl::Prop<&TError::Text, &TError::SetText>("Text", vcl::tkLString, "string"),
-    vcl::Prop<&TError::ErrorType, &TError::SetErrorType>("ErrorType", vcl::tkEnumeration, "TErrorType")
+    vcl::Prop<&TError::ErrorType, &TError::SetErrorType>("ErrorType", vcl::tkEnumeration,
+                                                         "TErrorType")
         .WithNames(kErrorTypeNames),
     vcl::Prop<&TError::ParentClass, &TError::SetParentClass>("ParentClass", vcl::tkClass,
-                                                        "TParentClassError")
+                                                             "TParentClassError")
         .WithClass(TParentClassError::StaticClass()),
 };
 
@@ -50,7 +51,9 @@ void TParentClassError::AssignTo(vcl::TPersistent* dest) {
 TError::TError(vcl::TCollection* collection)
     : vcl::TCollectionItem(collection), parentClass_(std::make_unique<TParentClassError>()) {}
 
-TError::~TError() { ReleaseError(); }
+TError::~TError() {
+    ReleaseError();
+}
 
 TPythonModule* TError::OwnerModule() const noexcept {
     auto* errors = dynamic_cast<TErrors*>(Collection());
@@ -132,9 +135,9 @@ void TError::BuildError(const std::string& moduleName) {
     module->CheckEngine();
     TPythonEngine& engine = *module->Engine();
     // Built before from the same settings: keep the class scripts already hold.
-    std::string builtAs = vcl::Format("%d\n%s\n%s\n%s\n%s\n%s",
-                                      {static_cast<int>(errorType_), moduleName, name_, text_,
-                                       parentClass_->Name, parentClass_->Module});
+    std::string builtAs =
+        vcl::Format("%d\n%s\n%s\n%s\n%s\n%s", {static_cast<int>(errorType_), moduleName, name_,
+                                               text_, parentClass_->Name, parentClass_->Module});
     if (error_ && builtAs == builtAs_) return;
 
     // Python 3 can raise only exception classes, so a string error is a class
@@ -163,8 +166,9 @@ void TError::BuildError(const std::string& moduleName) {
         if (parent) engine.Py_INCREF(parent);
         if (ownHolder) engine.Py_DECREF(holder);
         if (!parent)
-            throw vcl::Exception(vcl::Format("Could not find the parent class \"%s\" of error \"%s\"",
-                                             {parentClass_->Name, name_}));
+            throw vcl::Exception(
+                vcl::Format("Could not find the parent class \"%s\" of error \"%s\"",
+                            {parentClass_->Name, name_}));
         if (!engine.PyClass_Check(parent)) {
             engine.Py_DECREF(parent);
             throw vcl::Exception(vcl::Format("The object \"%s\" in module \"%s\" is not a class",
@@ -198,8 +202,7 @@ void TError::BuildError(const std::string& moduleName) {
 }
 
 void TError::RaiseError(const std::string& message) {
-    if (!error_)
-        throw vcl::Exception(vcl::Format("Error \"%s\" has not been built", {name_}));
+    if (!error_) throw vcl::Exception(vcl::Format("Error \"%s\" has not been built", {name_}));
     GetPythonEngine().PyErr_SetString(error_, message.c_str());
 }
 
@@ -262,14 +265,23 @@ void TError::RaiseErrorObj(const std::string& message, py::PPyObject obj) {
 // ---- TErrors ------------------------------------------------------------------------
 
 TErrors::TErrors(TPythonModule* module)
-    : vcl::TCollection(TError::StaticClass(), &vcl::CollectionItemCreator<TError>), module_(module) {}
+    : vcl::TCollection(TError::StaticClass(), &vcl::CollectionItemCreator<TError>),
+      module_(module) {}
 
-TError* TErrors::GetError(int index) const { return static_cast<TError*>(Items(index)); }
+TError* TErrors::GetError(int index) const {
+    return static_cast<TError*>(Items(index));
+}
 
-void TErrors::SetError(int index, TError* value) { GetError(index)->Assign(value); }
+void TErrors::SetError(int index, TError* value) {
+    GetError(index)->Assign(value);
+}
 
-TError* TErrors::Add() { return static_cast<TError*>(vcl::TCollection::Add()); }
+TError* TErrors::Add() {
+    return static_cast<TError*>(vcl::TCollection::Add());
+}
 
-vcl::TPersistent* TErrors::GetOwner() const { return module_; }
+vcl::TPersistent* TErrors::GetOwner() const {
+    return module_;
+}
 
 } // namespace pyhost

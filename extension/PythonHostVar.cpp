@@ -18,15 +18,18 @@ static_assert(offsetof(THostVarObject, ob_base) == 0, "the object header must co
 
 namespace {
 
-THostVarObject* AsVar(py::PPyObject obj) noexcept { return reinterpret_cast<THostVarObject*>(obj); }
+THostVarObject* AsVar(py::PPyObject obj) noexcept {
+    return reinterpret_cast<THostVarObject*>(obj);
+}
 
-bool IsValueKey(const char* key) { return vcl::UpperCase(key) == "VALUE"; }
+bool IsValueKey(const char* key) {
+    return vcl::UpperCase(key) == "VALUE";
+}
 
 /// The stored value as a script reads it: `OnGetData` may change it first.
 vcl::Variant ReadValue(THostVarObject* var) {
     TPythonHostVar* owner = var->Component;
-    if (owner && owner->OnGetData)
-        owner->OnGetData(owner, var->Value);
+    if (owner && owner->OnGetData) owner->OnGetData(owner, var->Value);
     return var->Value;
 }
 
@@ -62,8 +65,7 @@ int PyVar_setattrfunc(py::PPyObject obj, char* key, py::PPyObject value) noexcep
         THostVarObject* var = AsVar(obj);
         var->Value = api.PyObjectAsVariant(value);
         TPythonHostVar* owner = var->Component;
-        if (!owner)
-            return 0;
+        if (!owner) return 0;
         // A handler may free the component (or drop the last other
         // reference to the variable): keep both checked across the calls.
         api.Py_INCREF(obj);
@@ -73,10 +75,8 @@ int PyVar_setattrfunc(py::PPyObject obj, char* key, py::PPyObject value) noexcep
             ~Hold() { Engine.Py_DECREF(Obj); }
         } hold{api, obj};
         vcl::TObjectGuard alive(owner);
-        if (owner->OnSetData)
-            owner->OnSetData(owner, var->Value);
-        if (alive.Alive() && var->Component && owner->OnChange)
-            owner->OnChange(owner);
+        if (owner->OnSetData) owner->OnSetData(owner, var->Value);
+        if (alive.Alive() && var->Component && owner->OnChange) owner->OnChange(owner);
         return 0;
     });
 }
@@ -85,8 +85,7 @@ py::PPyObject PyVar_repr(py::PPyObject obj) noexcept {
     return RunAtBoundary([&]() -> py::PPyObject {
         auto& api = GetPythonEngine();
         vcl::Variant value = ReadValue(AsVar(obj));
-        if (value.IsEmpty() || value.IsNull())
-            return api.PyObject_Repr(api.Py_None());
+        if (value.IsEmpty() || value.IsNull()) return api.PyObject_Repr(api.Py_None());
         return api.MakePyString(vcl::Format("%s", {value}));
     });
 }
@@ -105,8 +104,10 @@ py::PPyObject PyVar_new(py::PPyTypeObject, py::PPyObject, py::PPyObject) noexcep
 namespace {
 
 const vcl::TPropInfo kHostVarProps[] = {
-    vcl::Prop<&TPythonHostVar::Module, &TPythonHostVar::SetModule>("Module", vcl::tkLString, "string"),
-    vcl::Prop<&TPythonHostVar::VarName, &TPythonHostVar::SetVarName>("VarName", vcl::tkLString, "string"),
+    vcl::Prop<&TPythonHostVar::Module, &TPythonHostVar::SetModule>("Module", vcl::tkLString,
+                                                                   "string"),
+    vcl::Prop<&TPythonHostVar::VarName, &TPythonHostVar::SetVarName>("VarName", vcl::tkLString,
+                                                                     "string"),
     vcl::Prop<&TPythonHostVar::OnGetData, &TPythonHostVar::OnGetData>("OnGetData", vcl::tkMethod,
                                                                       "TGetDataEvent"),
     vcl::Prop<&TPythonHostVar::OnSetData, &TPythonHostVar::OnSetData>("OnSetData", vcl::tkMethod,
@@ -120,8 +121,7 @@ VCL_DEFINE_CLASS(TPythonHostVar, TEngineClient, "PythonEngine", kHostVarProps, t
                  &vcl::ComponentCreator<TPythonHostVar>)
 
 TPythonHostVar::TPythonHostVar(vcl::TComponent* owner) : TEngineClient(owner) {
-    if (!Owner())
-        return;
+    if (!Owner()) return;
     // The first "varnameN" no sibling in the same module uses.
     int n = 1;
     while (NameTaken("varname" + std::to_string(n)))
@@ -131,8 +131,7 @@ TPythonHostVar::TPythonHostVar(vcl::TComponent* owner) : TEngineClient(owner) {
 
 bool TPythonHostVar::NameTaken(const std::string& name) const {
     vcl::TComponent* owner = Owner();
-    if (!owner)
-        return false;
+    if (!owner) return false;
     for (int i = 0; i < owner->ComponentCount(); ++i) {
         auto* other = dynamic_cast<const TPythonHostVar*>(owner->Components(i));
         if (other && other != this && other->varName_ == name && other->module_ == module_)
@@ -151,8 +150,7 @@ TPythonHostVar::~TPythonHostVar() {
 }
 
 void TPythonHostVar::SetVarName(const std::string& value) {
-    if (value == varName_)
-        return;
+    if (value == varName_) return;
     if (!value.empty() && NameTaken(value))
         throw vcl::Exception(
             vcl::Format("A variable \"%s\" already exists in the module \"%s\"", {value, module_}));
@@ -161,8 +159,7 @@ void TPythonHostVar::SetVarName(const std::string& value) {
 
 void TPythonHostVar::Initialize() {
     TEngineClient::Initialize();
-    if (IsDesigning())
-        return;
+    if (IsDesigning()) return;
     CreateVarType();
     CreateVar();
 }
@@ -173,29 +170,25 @@ void TPythonHostVar::Finalize() {
         TPythonHostVar& Var;
         ~TRelease() {
             Var.ReleaseVar();
-            if (Var.varType_)
-                Var.varType_->ReleaseType();
+            if (Var.varType_) Var.varType_->ReleaseType();
         }
     } release{*this};
     TEngineClient::Finalize();
 }
 
 void TPythonHostVar::ReleaseVar() noexcept {
-    if (!varObject_)
-        return;
+    if (!varObject_) return;
     THostVarObject* var = varObject_;
     varObject_ = nullptr;
     var->Component = nullptr;
     // Asked of the process's engine: a client leaving its engine is already
     // detached from it when it finalises.
     TPythonEngine* engine = PythonEngineOrNull();
-    if (engine && engine->Initialized())
-        engine->Py_DECREF(&var->ob_base);
+    if (engine && engine->Initialized()) engine->Py_DECREF(&var->ob_base);
 }
 
 void TPythonHostVar::CreateVarType() {
-    if (!Engine())
-        return;
+    if (!Engine()) return;
     if (!varType_) {
         varType_ = new TPythonType(this);
         varType_->SetTypeName("PythonHostVar");
@@ -213,10 +206,8 @@ void TPythonHostVar::CreateVarType() {
 }
 
 void TPythonHostVar::CreateVar() {
-    if (!Engine())
-        return;
-    if (!varType_ || !varType_->GetTypePtr())
-        CreateVarType();
+    if (!Engine()) return;
+    if (!varType_ || !varType_->GetTypePtr()) CreateVarType();
     auto& api = *Engine();
     ReleaseVar(); // a second Initialize replaces the variable
     auto* var = new THostVarObject{{1, varType_->GetTypePtr()}, vcl::Variant(), this};
@@ -230,8 +221,7 @@ void TPythonHostVar::CreateVar() {
 }
 
 void TPythonHostVar::CheckVar() const {
-    if (!varObject_)
-        throw vcl::Exception("No variable was created");
+    if (!varObject_) throw vcl::Exception("No variable was created");
 }
 
 vcl::Variant TPythonHostVar::GetValue() const {
@@ -244,6 +234,8 @@ void TPythonHostVar::SetValue(const vcl::Variant& value) {
     varObject_->Value = value;
 }
 
-std::string TPythonHostVar::GetValueAsString() const { return vcl::VarToStr(GetValue()); }
+std::string TPythonHostVar::GetValueAsString() const {
+    return vcl::VarToStr(GetValue());
+}
 
 } // namespace pyhost

@@ -20,9 +20,9 @@ using TSetDataEvent = vcl::TEvent<void(vcl::TObject* sender, const vcl::Variant&
 
 /// The Python object behind a host variable (type "PythonHostVar").
 struct THostVarObject {
-    py::PyObject ob_base;             ///< reference count and type
-    vcl::Variant Value;               ///< the stored value; empty at creation
-    class TPythonHostVar* Component;  ///< the owner; null once it has finalised
+    py::PyObject ob_base;            ///< reference count and type
+    vcl::Variant Value;              ///< the stored value; empty at creation
+    class TPythonHostVar* Component; ///< the owner; null once it has finalised
 };
 
 /// An engine client that publishes one variable in a module: an object of

@@ -9,8 +9,8 @@ namespace pyhost {
 namespace {
 
 const vcl::TPropInfo kModuleProps[] = {
-    vcl::Prop<&TPythonModule::ModuleName, &TPythonModule::SetModuleName>("ModuleName", vcl::tkLString,
-                                                                  "string"),
+    vcl::Prop<&TPythonModule::ModuleName, &TPythonModule::SetModuleName>("ModuleName",
+                                                                         vcl::tkLString, "string"),
     vcl::Prop<&TPythonModule::ClientCount>("ClientCount", vcl::tkInteger, "Integer"),
     vcl::Prop<&TPythonModule::Errors, &TPythonModule::SetErrors>("Errors", vcl::tkClass, "TErrors")
         .WithClass(TErrors::StaticClass()),
@@ -71,7 +71,9 @@ void TPythonModule::SetModuleName(const std::string& value) {
     moduleName_ = value;
 }
 
-void TPythonModule::SetErrors(const TErrors* value) { errors_->Assign(const_cast<TErrors*>(value)); }
+void TPythonModule::SetErrors(const TErrors* value) {
+    errors_->Assign(const_cast<TErrors*>(value));
+}
 
 TModuleTypeClient* TPythonModule::GetClients(int index) const {
     if (index < 0 || index >= ClientCount())
@@ -79,7 +81,9 @@ TModuleTypeClient* TPythonModule::GetClients(int index) const {
     return clients_[static_cast<std::size_t>(index)];
 }
 
-void TPythonModule::AddClient(TModuleTypeClient* type) { clients_.push_back(type); }
+void TPythonModule::AddClient(TModuleTypeClient* type) {
+    clients_.push_back(type);
+}
 
 void TPythonModule::RemoveClient(TModuleTypeClient* type) noexcept {
     std::erase(clients_, type);
@@ -128,7 +132,8 @@ void TPythonModule::ReleaseHeldModule() noexcept {
 }
 
 void TPythonModule::ReleaseInterpreterObjects() noexcept {
-    for (int i = 0; i < errors_->Count(); ++i) errors_->GetError(i)->ReleaseError();
+    for (int i = 0; i < errors_->Count(); ++i)
+        errors_->GetError(i)->ReleaseError();
     ReleaseHeldModule();
     TMethodsContainer::ReleaseInterpreterObjects();
 }
@@ -138,7 +143,8 @@ void TPythonModule::Initialize() {
     MakeModule();
     // By index: a type's publication may run host code that adds or
     // removes waiting types.
-    for (std::size_t i = 0; i < clients_.size(); ++i) clients_[i]->AddTypeVar();
+    for (std::size_t i = 0; i < clients_.size(); ++i)
+        clients_[i]->AddTypeVar();
     BuildErrors();
 }
 

@@ -9,8 +9,8 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -26,7 +26,8 @@ static_assert(offsetof(TPyObject, ob_refcnt) == sizeof(void*),
               "the object header must follow the vtable pointer");
 static_assert(offsetof(TPyObject, ob_type) ==
               offsetof(TPyObject, ob_refcnt) + offsetof(py::PyObject, ob_type));
-static_assert(offsetof(TPyObject, PythonType) == offsetof(TPyObject, ob_refcnt) + sizeof(py::PyObject));
+static_assert(offsetof(TPyObject, PythonType) ==
+              offsetof(TPyObject, ob_refcnt) + sizeof(py::PyObject));
 #pragma GCC diagnostic pop
 
 namespace {
@@ -46,8 +47,7 @@ py::PPyObject RefuseNew(py::PPyTypeObject type, py::PPyObject, py::PPyObject) no
         auto& api = GetPythonEngine();
         std::string name = "?";
         if (py::PPyObject n = api.PyObject_GetAttrString(&type->ob_base, "__name__")) {
-            if (const char* s = api.PyUnicode_AsUTF8(n))
-                name = s;
+            if (const char* s = api.PyUnicode_AsUTF8(n)) name = s;
             api.Py_DECREF(n);
         }
         api.PyErr_Clear();
@@ -59,13 +59,11 @@ py::PPyObject RefuseNew(py::PPyTypeObject type, py::PPyObject, py::PPyObject) no
 
 /// True when `obj` is an instance made by `self` (any of its builds).
 bool MadeBy(const TPythonType* self, py::PPyObject obj) noexcept {
-    if (obj->ob_type == self->GetTypePtr())
-        return true;
+    if (obj->ob_type == self->GetTypePtr()) return true;
     // Any other host object of ours (an older build of the type) is known by
     // its deallocator; only heap types can be asked for slots on every version.
     auto& api = GetPythonEngine();
-    if (!(api.PyType_GetFlags(obj->ob_type) & py::tpflags::HeapType))
-        return false;
+    if (!(api.PyType_GetFlags(obj->ob_type) & py::tpflags::HeapType)) return false;
     auto dealloc = reinterpret_cast<void*>(&TPythonType::Dealloc);
     return api.PyType_GetSlot(obj->ob_type, py::slot::tp_dealloc) == dealloc &&
            PythonToHost(obj)->PythonType == self;
@@ -83,10 +81,9 @@ const char* KeepTypeName(const std::string& name) {
 /// Sets TypeError for a subscript key the type's services cannot take.
 void IndicesError(const TPythonType* self) {
     auto& api = GetPythonEngine();
-    api.PyErr_SetString(*api.PyExc_TypeError,
-                        vcl::Format("%s indices must be integers or slices of step 1",
-                                    {self->TypeName()})
-                            .c_str());
+    api.PyErr_SetString(
+        *api.PyExc_TypeError,
+        vcl::Format("%s indices must be integers or slices of step 1", {self->TypeName()}).c_str());
 }
 
 /// Negative indexes count from the end when the object knows its length,
@@ -95,12 +92,9 @@ bool AddLength(TPythonType* self, TPyObject* host, py::Py_ssize_t& i1, py::Py_ss
     if (!self->BuiltServices().Sequence.Contains(ssLength) || (i1 >= 0 && (!i2 || *i2 >= 0)))
         return true;
     py::Py_ssize_t length = host->SqLength();
-    if (length < 0 && GetPythonEngine().PyErr_Occurred())
-        return false;
-    if (i1 < 0)
-        i1 += length;
-    if (i2 && *i2 < 0)
-        *i2 += length;
+    if (length < 0 && GetPythonEngine().PyErr_Occurred()) return false;
+    if (i1 < 0) i1 += length;
+    if (i2 && *i2 < 0) *i2 += length;
     return true;
 }
 
@@ -124,8 +118,7 @@ void CheckHostLayout(const void* object, const TPyObject* asPyObject, const char
 
 TPyObject::TPyObject(TPythonType* pythonType) noexcept : PythonType(pythonType) {}
 
-TPyObject::TPyObject(TPythonType* pythonType, py::PPyObject args) noexcept
-    : TPyObject(pythonType) {
+TPyObject::TPyObject(TPythonType* pythonType, py::PPyObject args) noexcept : TPyObject(pythonType) {
     UnusedParams(args);
 }
 
@@ -136,16 +129,14 @@ std::string TPyObject::ClassName() const {
     thread_local const std::type_info* lastType = nullptr;
     thread_local std::string lastName;
     const std::type_info& type = typeid(*this);
-    if (lastType == &type)
-        return lastName;
+    if (lastType == &type) return lastName;
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(
         abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     std::string name = status == 0 && demangled ? demangled.get() : type.name();
     if (name.find('<') == std::string::npos) {
         auto colon = name.rfind("::");
-        if (colon != std::string::npos)
-            name.erase(0, colon + 2);
+        if (colon != std::string::npos) name.erase(0, colon + 2);
     }
     lastType = &type;
     lastName = name;
@@ -162,12 +153,10 @@ py::PPyObject TPyObject::GetAttr(const char* key) {
     }
     // Python's own attributes of every object (__class__, __doc__, __dir__ …).
     py::PPyObject name = api.PyUnicode_FromString(key);
-    if (!name)
-        return nullptr;
+    if (!name) return nullptr;
     py::PPyObject result = api.PyObject_GenericGetAttr(self, name);
     api.Py_DECREF(name);
-    if (result || !api.PyErr_ExceptionMatches(*api.PyExc_AttributeError))
-        return result;
+    if (result || !api.PyErr_ExceptionMatches(*api.PyExc_AttributeError)) return result;
     api.PyErr_Clear();
     SetUnknownAttributeError(key);
     return nullptr;
@@ -189,9 +178,13 @@ py::Py_hash_t TPyObject::Hash() {
     return static_cast<py::Py_hash_t>(reinterpret_cast<std::uintptr_t>(this));
 }
 
-py::PPyObject TPyObject::Str() { return Repr(); }
+py::PPyObject TPyObject::Str() {
+    return Repr();
+}
 
-void TPyObject::RegisterMethods(TPythonType* pythonType) { UnusedParams(pythonType); }
+void TPyObject::RegisterMethods(TPythonType* pythonType) {
+    UnusedParams(pythonType);
+}
 
 void TPyObject::Adjust(void* var) noexcept {
     auto slot = static_cast<void**>(var);
@@ -218,14 +211,16 @@ const vcl::TPropInfo kTypeServicesProps[] = {
     vcl::Prop<&TTypeServices::Basic, &TTypeServices::Basic>("Basic", vcl::tkSet, "TBasicServices")
         .WithNames(kBasicNames)
         .WithDefault(TTypeServices::DefaultBasic.Bits()),
-    vcl::Prop<&TTypeServices::Number, &TTypeServices::Number>("Number", vcl::tkSet, "TNumberServices")
+    vcl::Prop<&TTypeServices::Number, &TTypeServices::Number>("Number", vcl::tkSet,
+                                                              "TNumberServices")
         .WithNames(kNumberNames)
         .WithDefault(0),
     vcl::Prop<&TTypeServices::Sequence, &TTypeServices::Sequence>("Sequence", vcl::tkSet,
                                                                   "TSequenceServices")
         .WithNames(kSequenceNames)
         .WithDefault(0),
-    vcl::Prop<&TTypeServices::Mapping, &TTypeServices::Mapping>("Mapping", vcl::tkSet, "TMappingServices")
+    vcl::Prop<&TTypeServices::Mapping, &TTypeServices::Mapping>("Mapping", vcl::tkSet,
+                                                                "TMappingServices")
         .WithNames(kMappingNames)
         .WithDefault(0),
 };
@@ -236,14 +231,15 @@ TTypeServices* GetServicesProp(const TPythonType* t) {
     return const_cast<TTypeServices*>(&t->Services());
 }
 void SetServicesProp(TPythonType* t, TTypeServices* value) {
-    if (value)
-        t->SetServices(*value);
+    if (value) t->SetServices(*value);
 }
 
 const vcl::TPropInfo kPythonTypeProps[] = {
-    vcl::Prop<&TPythonType::TypeName, &TPythonType::SetTypeName>("TypeName", vcl::tkLString, "string"),
+    vcl::Prop<&TPythonType::TypeName, &TPythonType::SetTypeName>("TypeName", vcl::tkLString,
+                                                                 "string"),
     vcl::Prop<&TPythonType::Prefix, &TPythonType::SetPrefix>("Prefix", vcl::tkLString, "string"),
-    vcl::Prop<&TPythonType::Module, &TPythonType::SetModule>("Module", vcl::tkClass, "TPythonModule")
+    vcl::Prop<&TPythonType::Module, &TPythonType::SetModule>("Module", vcl::tkClass,
+                                                             "TPythonModule")
         .WithClass(TPythonModule::StaticClass()),
     vcl::Prop<&GetServicesProp, &SetServicesProp>("Services", vcl::tkClass, "TTypeServices")
         .WithClass(TTypeServices::StaticClass()),
@@ -261,17 +257,16 @@ void TTypeServices::CopySets(const TTypeServices& from, TTypeServices& to) noexc
 }
 
 void TTypeServices::AssignTo(vcl::TPersistent* dest) {
-    if (auto* target = dynamic_cast<TTypeServices*>(dest))
-        return CopySets(*this, *target);
+    if (auto* target = dynamic_cast<TTypeServices*>(dest)) return CopySets(*this, *target);
     vcl::TPersistent::AssignTo(dest);
 }
 
 // ---- TPythonType: slot forwarders -------------------------------------------------
 
 #define PYHOST_DEFINE_REFLECTED(Op, Reflected, Params, Args)                                       \
-    py::PPyObject TPyObject::Reflected Params {                                                   \
-        UnusedParams Args;                                                                        \
-        return NotImplemented();                                                                  \
+    py::PPyObject TPyObject::Reflected Params {                                                    \
+        UnusedParams Args;                                                                         \
+        return NotImplemented();                                                                   \
     }
 PYHOST_REFLECTED_NUMBER_SERVICES(PYHOST_DEFINE_REFLECTED)
 #undef PYHOST_DEFINE_REFLECTED
@@ -281,8 +276,8 @@ namespace {
 /// The reflected operation of a binary number operation.
 template <auto Op> struct TReflected;
 #define PYHOST_REFLECTED_TRAIT(Op, Reflected, Params, Args)                                        \
-    template <> struct TReflected<&TPyObject::Op> {                                               \
-        static constexpr auto Value = &TPyObject::Reflected;                                      \
+    template <> struct TReflected<&TPyObject::Op> {                                                \
+        static constexpr auto Value = &TPyObject::Reflected;                                       \
     };
 PYHOST_REFLECTED_NUMBER_SERVICES(PYHOST_REFLECTED_TRAIT)
 #undef PYHOST_REFLECTED_TRAIT
@@ -300,17 +295,14 @@ struct TForwarder<Form, Op, R (TPyObject::*)(A...)> {
                 // Python 3 calls the slot of either operand with both in
                 // their places: the left one of ours does the operation, the
                 // right one of ours its reflected form.
-                if (MadeBy(self, obj))
-                    return (PythonToHost(obj)->*Op)(args...);
+                if (MadeBy(self, obj)) return (PythonToHost(obj)->*Op)(args...);
                 constexpr auto reflected = TReflected<Op>::Value;
                 if constexpr (Form == TForward::Binary) {
                     auto [other] = std::tuple(args...);
-                    if (MadeBy(self, other))
-                        return (PythonToHost(other)->*reflected)(obj);
+                    if (MadeBy(self, other)) return (PythonToHost(other)->*reflected)(obj);
                 } else {
                     auto [other, modulo] = std::tuple(args...);
-                    if (MadeBy(self, other))
-                        return (PythonToHost(other)->*reflected)(obj, modulo);
+                    if (MadeBy(self, other)) return (PythonToHost(other)->*reflected)(obj, modulo);
                 }
                 return NotImplemented();
             } else if constexpr (Form == TForward::Hash) {
@@ -327,24 +319,36 @@ struct TForwarder<Form, Op, R (TPyObject::*)(A...)> {
 };
 
 /// tp_richcompare around `Compare`.
-py::PPyObject ForwardRichCompare(TPythonType*, py::PPyObject obj, py::PPyObject other, int op) noexcept {
+py::PPyObject ForwardRichCompare(TPythonType*, py::PPyObject obj, py::PPyObject other,
+                                 int op) noexcept {
     return RunAtBoundary([&]() -> py::PPyObject {
         // The classic comparison only ever saw two objects of one type.
-        if (other->ob_type != obj->ob_type)
-            return NotImplemented();
+        if (other->ob_type != obj->ob_type) return NotImplemented();
         auto& api = GetPythonEngine();
         int c = PythonToHost(obj)->Compare(other);
-        if (api.PyErr_Occurred())
-            return nullptr;
+        if (api.PyErr_Occurred()) return nullptr;
         bool result = false;
         switch (op) {
-        case py::cmp::LT: result = c < 0; break;
-        case py::cmp::LE: result = c <= 0; break;
-        case py::cmp::EQ: result = c == 0; break;
-        case py::cmp::NE: result = c != 0; break;
-        case py::cmp::GT: result = c > 0; break;
-        case py::cmp::GE: result = c >= 0; break;
-        default: return NotImplemented();
+        case py::cmp::LT:
+            result = c < 0;
+            break;
+        case py::cmp::LE:
+            result = c <= 0;
+            break;
+        case py::cmp::EQ:
+            result = c == 0;
+            break;
+        case py::cmp::NE:
+            result = c != 0;
+            break;
+        case py::cmp::GT:
+            result = c > 0;
+            break;
+        case py::cmp::GE:
+            result = c >= 0;
+            break;
+        default:
+            return NotImplemented();
         }
         return api.PyBool_FromLong(result);
     });
@@ -368,19 +372,16 @@ TSubscript ClassifySubscript(TPythonType* self, TPyObject* host, py::PPyObject k
     TSubscript r;
     if (isSlice && s.Sequence.Contains(assign ? ssAssSlice : ssSlice)) {
         py::Py_ssize_t step;
-        if (api.PySlice_Unpack(key, &r.I1, &r.I2, &step) < 0)
-            return {TSubscript::Failed};
+        if (api.PySlice_Unpack(key, &r.I1, &r.I2, &step) < 0) return {TSubscript::Failed};
         if (step == 1) {
             r.Kind = AddLength(self, host, r.I1, &r.I2) ? TSubscript::Slice : TSubscript::Failed;
             return r;
         }
     }
-    if (s.Mapping.Contains(assign ? msAssSubscript : msSubscript))
-        return {TSubscript::Key};
+    if (s.Mapping.Contains(assign ? msAssSubscript : msSubscript)) return {TSubscript::Key};
     if (!isSlice && s.Sequence.Contains(assign ? ssAssItem : ssItem)) {
         r.I1 = api.PyNumber_AsSsize_t(key, *api.PyExc_IndexError);
-        if (r.I1 == -1 && api.PyErr_Occurred())
-            return {TSubscript::Failed};
+        if (r.I1 == -1 && api.PyErr_Occurred()) return {TSubscript::Failed};
         r.Kind = AddLength(self, host, r.I1, nullptr) ? TSubscript::Index : TSubscript::Failed;
         return r;
     }
@@ -394,27 +395,40 @@ py::PPyObject ForwardSubscript(TPythonType* self, py::PPyObject obj, py::PPyObje
         TPyObject* host = PythonToHost(obj);
         TSubscript sub = ClassifySubscript(self, host, key, false);
         switch (sub.Kind) {
-        case TSubscript::Slice: return host->SqSlice(sub.I1, sub.I2);
-        case TSubscript::Key: return host->MpSubscript(key);
-        case TSubscript::Index: return host->SqItem(sub.I1);
-        case TSubscript::Refused: IndicesError(self); break;
-        case TSubscript::Failed: break;
+        case TSubscript::Slice:
+            return host->SqSlice(sub.I1, sub.I2);
+        case TSubscript::Key:
+            return host->MpSubscript(key);
+        case TSubscript::Index:
+            return host->SqItem(sub.I1);
+        case TSubscript::Refused:
+            IndicesError(self);
+            break;
+        case TSubscript::Failed:
+            break;
         }
         return nullptr;
     });
 }
 
 /// mp_ass_subscript: the same for `SqAssSlice`, `MpAssSubscript`, `SqAssItem`.
-int ForwardAssSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key, py::PPyObject value) noexcept {
+int ForwardAssSubscript(TPythonType* self, py::PPyObject obj, py::PPyObject key,
+                        py::PPyObject value) noexcept {
     return RunAtBoundary([&]() -> int {
         TPyObject* host = PythonToHost(obj);
         TSubscript sub = ClassifySubscript(self, host, key, true);
         switch (sub.Kind) {
-        case TSubscript::Slice: return host->SqAssSlice(sub.I1, sub.I2, value);
-        case TSubscript::Key: return host->MpAssSubscript(key, value);
-        case TSubscript::Index: return host->SqAssItem(sub.I1, value);
-        case TSubscript::Refused: IndicesError(self); break;
-        case TSubscript::Failed: break;
+        case TSubscript::Slice:
+            return host->SqAssSlice(sub.I1, sub.I2, value);
+        case TSubscript::Key:
+            return host->MpAssSubscript(key, value);
+        case TSubscript::Index:
+            return host->SqAssItem(sub.I1, value);
+        case TSubscript::Refused:
+            IndicesError(self);
+            break;
+        case TSubscript::Failed:
+            break;
         }
         return -1;
     });
@@ -451,8 +465,7 @@ TPythonType::~TPythonType() {
         SetEngine(nullptr);
     } catch (...) {
     }
-    if (module_)
-        module_->RemoveClient(this);
+    if (module_) module_->RemoveClient(this);
     Orphan();
 }
 
@@ -461,8 +474,7 @@ namespace {
 // type's name (kept for the process), the slot's own arguments are ignored.
 void TypeGone(const char* typeName) noexcept {
     TPythonEngine* engine = PythonEngineOrNull();
-    if (!engine || !engine->Initialized())
-        return;
+    if (!engine || !engine->Initialized()) return;
     try {
         engine->PyErr_SetString(
             *engine->PyExc_RuntimeError,
@@ -483,8 +495,7 @@ std::intptr_t TypeGoneInteger(const char* typeName) noexcept {
 
 void TPythonType::Orphan() noexcept {
     TPythonEngine* engine = PythonEngineOrNull();
-    if (!engine || !engine->Initialized())
-        return;
+    if (!engine || !engine->Initialized()) return;
     // Instances the interpreter still holds keep their type object (it is
     // the interpreter's), but nothing of theirs may reach this component.
     for (TPyObject* instance : instances_)
@@ -498,7 +509,8 @@ void TPythonType::Orphan() noexcept {
     }
     for (const TSlotThunk& t : thunks_)
         RedirectCallBack(t.Thunk, name,
-                         t.ReturnsObject ? CodeAddress(&TypeGoneObject) : CodeAddress(&TypeGoneInteger));
+                         t.ReturnsObject ? CodeAddress(&TypeGoneObject)
+                                         : CodeAddress(&TypeGoneInteger));
     for (void* thunk : createThunks_)
         RedirectCallBack(thunk, name, CodeAddress(&TypeGoneObject));
 }
@@ -506,28 +518,24 @@ void TPythonType::Orphan() noexcept {
 void TPythonType::Dealloc(py::PPyObject obj) noexcept {
     py::PPyTypeObject type = obj->ob_type;
     TPyObject* host = PythonToHost(obj);
-    if (host->PythonType)
-        host->PythonType->instances_.erase(host);
+    if (host->PythonType) host->PythonType->instances_.erase(host);
     delete host;
     if (TPythonEngine* engine = PythonEngineOrNull()) // always set while instances exist
         engine->Py_DECREF(&type->ob_base);
 }
 
 void TPythonType::SetTypeName(const std::string& value) {
-    if (!value.empty() && value != typeName_)
-        typeName_ = value;
+    if (!value.empty() && value != typeName_) typeName_ = value;
 }
 
 void TPythonType::SetModule(TPythonModule* value) {
-    if (value == module_)
-        return;
+    if (value == module_) return;
     if (module_) {
         module_->RemoveClient(this);
         module_->RemoveFreeNotification(this);
     }
     module_ = value;
-    if (!module_)
-        return;
+    if (!module_) return;
     module_->FreeNotification(this);
     createFuncName_ = prefix_ + typeName_;
     createThunks_.reserve(createThunks_.size() + 1);
@@ -539,19 +547,18 @@ void TPythonType::SetModule(TPythonModule* value) {
     if (py::PPyObject module = module_->Module()) {
         auto& api = GetPythonEngine();
         py::PPyObject function = api.PyCFunction_NewEx(def, module, nullptr);
-        int stored = function ? api.PyDict_SetItemString(api.PyModule_GetDict(module), def->ml_name, function) : -1;
+        int stored = function ? api.PyDict_SetItemString(api.PyModule_GetDict(module), def->ml_name,
+                                                         function)
+                              : -1;
         api.Py_XDECREF(function);
-        if (stored < 0)
-            api.RaiseError();
+        if (stored < 0) api.RaiseError();
     }
 }
 
 void TPythonType::SetPyObjectClass(TPyObjectClass value) {
-    if (value == pyObjectClass_)
-        return;
+    if (value == pyObjectClass_) return;
     pyObjectClass_ = value;
-    if (pyObjectClass_)
-        pyObjectClass_->RegisterMethods(this);
+    if (pyObjectClass_) pyObjectClass_->RegisterMethods(this);
 }
 
 void TPythonType::SetServices(const TTypeServices& value) {
@@ -576,8 +583,7 @@ void TPythonType::Initialize() {
 
 void TPythonType::Finalize() {
     // A module made later must not publish a type that no longer has its object.
-    if (module_)
-        module_->RemoveClient(this);
+    if (module_) module_->RemoveClient(this);
     // A failing OnFinalization still releases the type object.
     try {
         TMethodsContainer::Finalize();
@@ -589,15 +595,13 @@ void TPythonType::Finalize() {
 }
 
 void TPythonType::ReleaseType() noexcept {
-    if (!type_)
-        return;
+    if (!type_) return;
     py::PPyTypeObject type = type_;
     type_ = nullptr;
     // Asked of the process's engine: the type object is its interpreter's
     // whatever engine the component is attached to at this point.
     TPythonEngine* engine = PythonEngineOrNull();
-    if (engine && engine->Initialized())
-        engine->Py_DECREF(&type->ob_base);
+    if (engine && engine->Initialized()) engine->Py_DECREF(&type->ob_base);
 }
 
 void TPythonType::InitServices() {
@@ -612,8 +616,12 @@ void TPythonType::InitServices() {
         bool ReturnsObject;
     };
     enum { Basic, Number, Sequence, Mapping };
-#define PYHOST_SERVICE_ROW(Set, Member, Op, Ret, Params, Args, Default, Slot, Forward, N)         \
-    Row{Set, Member, service_slot::Slot, ForwarderFor<TForward::Forward, &TPyObject::Op>(), N,    \
+#define PYHOST_SERVICE_ROW(Set, Member, Op, Ret, Params, Args, Default, Slot, Forward, N)          \
+    Row{Set,                                                                                       \
+        Member,                                                                                    \
+        service_slot::Slot,                                                                        \
+        ForwarderFor<TForward::Forward, &TPyObject::Op>(),                                         \
+        N,                                                                                         \
         std::is_pointer_v<Ret> || service_slot::Slot == py::slot::tp_richcompare},
     static const Row rows[] = {PYHOST_TYPE_SERVICES(PYHOST_SERVICE_ROW)};
 #undef PYHOST_SERVICE_ROW
@@ -624,25 +632,23 @@ void TPythonType::InitServices() {
     slots_.push_back({py::slot::tp_dealloc, reinterpret_cast<void*>(&TPythonType::Dealloc)});
     slots_.push_back({py::slot::tp_new, reinterpret_cast<void*>(&RefuseNew)});
     for (const Row& row : rows) {
-        if (row.Slot == service_slot::None || !(chosen[row.Set] & (1u << row.Member)))
-            continue;
+        if (row.Slot == service_slot::None || !(chosen[row.Set] & (1u << row.Member))) continue;
         // Two services may share a slot (nsInt and nsLong, the subscript
         // adapters): the first one chosen fills it.
         bool taken = false;
         for (const auto& s : slots_)
             taken = taken || s.slot == row.Slot;
-        if (taken)
-            continue;
+        if (taken) continue;
         thunks_.reserve(thunks_.size() + 1);
-        void* thunk = GetCallBack(static_cast<void*>(this), row.Forwarder, row.ArgCount, TCallType::cdecl);
+        void* thunk =
+            GetCallBack(static_cast<void*>(this), row.Forwarder, row.ArgCount, TCallType::cdecl);
         thunks_.push_back({thunk, row.ReturnsObject});
         slots_.push_back({row.Slot, thunk});
     }
 }
 
 void TPythonType::BuildType(std::span<const py::PyType_Slot> slots, int basicSize) {
-    if (type_)
-        return;
+    if (type_) return;
     CheckEngine();
     auto& api = *Engine();
     std::vector<py::PyType_Slot> all(slots.begin(), slots.end());
@@ -655,8 +661,7 @@ void TPythonType::BuildType(std::span<const py::PyType_Slot> slots, int basicSiz
     py::PyType_Spec typeSpec{KeepTypeName(name), basicSize, 0,
                              static_cast<unsigned>(py::tpflags::Default), all.data()};
     py::PPyObject type = api.PyType_FromSpec(&typeSpec);
-    if (!type)
-        api.RaiseError();
+    if (!type) api.RaiseError();
     if (!inModule) {
         py::PPyObject builtins = api.PyUnicode_FromString("builtins");
         const int stored = builtins ? api.PyObject_SetAttrString(type, "__module__", builtins) : -1;
@@ -673,16 +678,14 @@ void TPythonType::AddTypeVar() {
     CheckEngine();
     CheckBuilt();
     auto& api = *Engine();
-    if (!module_ || !module_->Module())
-        return;
+    if (!module_ || !module_->Module()) return;
     py::PPyObject dict = api.PyModule_GetDict(module_->Module());
     if (!dict || api.PyDict_SetItemString(dict, typeName_.c_str(), &type_->ob_base) < 0)
         api.RaiseError();
 }
 
 void TPythonType::CheckBuilt() const {
-    if (!type_)
-        throw vcl::Exception(vcl::Format("Type \"%s\" is not initialized", {typeName_}));
+    if (!type_) throw vcl::Exception(vcl::Format("Type \"%s\" is not initialized", {typeName_}));
 }
 
 void TPythonType::CheckCreatable() const {
@@ -701,8 +704,7 @@ py::PPyObject TPythonType::Finish(TPyObject* object) {
     api.Py_INCREF(&type_->ob_base);
     py::PPyObject result = object->GetSelf();
     try {
-        if (object->PythonType == this)
-            instances_.insert(object);
+        if (object->PythonType == this) instances_.insert(object);
     } catch (...) {
         api.Py_DECREF(result);
         throw;
@@ -731,8 +733,7 @@ py::PPyObject TPythonType::CreateMethod(py::PPyObject self, py::PPyObject args) 
 
 void TPythonType::Notification(vcl::TComponent* component, vcl::TOperation operation) {
     TMethodsContainer::Notification(component, operation);
-    if (operation == vcl::opRemove && component == module_)
-        module_ = nullptr;
+    if (operation == vcl::opRemove && component == module_) module_ = nullptr;
 }
 
 } // namespace pyhost

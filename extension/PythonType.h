@@ -61,23 +61,23 @@ public:
     /// without its namespace.
     virtual std::string ClassName() const;
 
-#define PYHOST_OP_BODY_Null(Args)                                                                 \
-    {                                                                                             \
-        UnusedParams Args;                                                                        \
-        return nullptr;                                                                           \
+#define PYHOST_OP_BODY_Null(Args)                                                                  \
+    {                                                                                              \
+        UnusedParams Args;                                                                         \
+        return nullptr;                                                                            \
     }
-#define PYHOST_OP_BODY_MinusOne(Args)                                                             \
-    {                                                                                             \
-        UnusedParams Args;                                                                        \
-        return -1;                                                                                \
+#define PYHOST_OP_BODY_MinusOne(Args)                                                              \
+    {                                                                                              \
+        UnusedParams Args;                                                                         \
+        return -1;                                                                                 \
     }
-#define PYHOST_OP_BODY_Zero(Args)                                                                 \
-    {                                                                                             \
-        UnusedParams Args;                                                                        \
-        return 0;                                                                                 \
+#define PYHOST_OP_BODY_Zero(Args)                                                                  \
+    {                                                                                              \
+        UnusedParams Args;                                                                         \
+        return 0;                                                                                  \
     }
 #define PYHOST_OP_BODY_Custom(Args) ;
-#define PYHOST_DECLARE_OPERATION(Set, Member, Op, Ret, Params, Args, Default, ...)                \
+#define PYHOST_DECLARE_OPERATION(Set, Member, Op, Ret, Params, Args, Default, ...)                 \
     virtual Ret Op Params PYHOST_OP_BODY_##Default(Args)
 
     /// The operations, one per service, in service order. Defaults that
@@ -91,7 +91,8 @@ public:
     /// compatibility only: Python 3 has no slot for them and never calls them.
     PYHOST_TYPE_SERVICES(PYHOST_DECLARE_OPERATION)
 
-#define PYHOST_DECLARE_REFLECTED(Op, Reflected, Params, Args) virtual py::PPyObject Reflected Params;
+#define PYHOST_DECLARE_REFLECTED(Op, Reflected, Params, Args)                                      \
+    virtual py::PPyObject Reflected Params;
     /// The reflected number operations: `NbRSubstract(other)` is `other - self`
     /// (the host object on the right), called through the service of the plain
     /// form (`nsSubstract`) when Python asks the right operand: the left one is
@@ -143,11 +144,11 @@ inline TPyObject* PythonToHost(py::PPyObject obj) noexcept {
 /// A class reference to a `TPyObject` subclass: what the type component
 /// needs to make instances without knowing the class.
 struct TPyObjectClassInfo {
-    const char* Name;          ///< mangled C++ name, for messages
-    std::size_t InstanceSize;  ///< sizeof the class
-    TPyObject* (*Create)(TPythonType* pythonType);                        ///< `new T(type)`
+    const char* Name;                              ///< mangled C++ name, for messages
+    std::size_t InstanceSize;                      ///< sizeof the class
+    TPyObject* (*Create)(TPythonType* pythonType); ///< `new T(type)`
     TPyObject* (*CreateWith)(TPythonType* pythonType, py::PPyObject args); ///< `new T(type, args)`
-    void (*RegisterMethods)(TPythonType* pythonType);                    ///< `T::RegisterMethods`
+    void (*RegisterMethods)(TPythonType* pythonType);                      ///< `T::RegisterMethods`
 };
 /// Class reference type of `TPythonType::PyObjectClass`.
 using TPyObjectClass = const TPyObjectClassInfo*;
@@ -159,8 +160,8 @@ void CheckHostLayout(const void* object, const TPyObject* asPyObject, const char
 
 /// The class reference of `T`.
 template <class T>
-    requires std::is_base_of_v<TPyObject, T>
-TPyObjectClass PyObjectClassOf() noexcept {
+requires std::is_base_of_v<TPyObject, T> TPyObjectClass PyObjectClassOf()
+noexcept {
     static const TPyObjectClassInfo info{
         typeid(T).name(),
         sizeof(T),
@@ -316,7 +317,7 @@ private:
     TTypeServices services_;
     TTypeServices built_;
     std::vector<py::PyType_Slot> slots_;
-    std::vector<TSlotThunk> thunks_; // of every build
+    std::vector<TSlotThunk> thunks_;  // of every build
     std::vector<void*> createThunks_; // the creation functions' thunks
     std::unordered_set<TPyObject*> instances_;
 };

@@ -100,28 +100,37 @@ namespace pyhost {
 /// operation of the row's service, its reflected operation, the reflected
 /// operation's parameters (`other` is the left operand) and their names.
 /// A type offers them through the service of the plain form.
-#define PYHOST_REFLECTED_NUMBER_SERVICES(X)                                                       \
-    X(NbAdd, NbRAdd, (py::PPyObject other), (other))                                              \
-    X(NbSubstract, NbRSubstract, (py::PPyObject other), (other))                                  \
-    X(NbMultiply, NbRMultiply, (py::PPyObject other), (other))                                    \
-    X(NbDivide, NbRDivide, (py::PPyObject other), (other))                                        \
-    X(NbRemainder, NbRRemainder, (py::PPyObject other), (other))                                  \
-    X(NbDivmod, NbRDivmod, (py::PPyObject other), (other))                                        \
-    X(NbPower, NbRPower, (py::PPyObject other, py::PPyObject modulo), (other, modulo))            \
-    X(NbLShift, NbRLShift, (py::PPyObject other), (other))                                        \
-    X(NbRShift, NbRRShift, (py::PPyObject other), (other))                                        \
-    X(NbAnd, NbRAnd, (py::PPyObject other), (other))                                              \
-    X(NbXor, NbRXor, (py::PPyObject other), (other))                                              \
+#define PYHOST_REFLECTED_NUMBER_SERVICES(X)                                                        \
+    X(NbAdd, NbRAdd, (py::PPyObject other), (other))                                               \
+    X(NbSubstract, NbRSubstract, (py::PPyObject other), (other))                                   \
+    X(NbMultiply, NbRMultiply, (py::PPyObject other), (other))                                     \
+    X(NbDivide, NbRDivide, (py::PPyObject other), (other))                                         \
+    X(NbRemainder, NbRRemainder, (py::PPyObject other), (other))                                   \
+    X(NbDivmod, NbRDivmod, (py::PPyObject other), (other))                                         \
+    X(NbPower, NbRPower, (py::PPyObject other, py::PPyObject modulo), (other, modulo))             \
+    X(NbLShift, NbRLShift, (py::PPyObject other), (other))                                         \
+    X(NbRShift, NbRRShift, (py::PPyObject other), (other))                                         \
+    X(NbAnd, NbRAnd, (py::PPyObject other), (other))                                               \
+    X(NbXor, NbRXor, (py::PPyObject other), (other))                                               \
     X(NbOr, NbROr, (py::PPyObject other), (other))
 
 /// How a slot reaches the host operation behind it (the table's Forward column).
-enum class TForward : std::uint8_t { Plain, Binary, Ternary, Hash, Compare, Subscript, AssSubscript, None };
+enum class TForward : std::uint8_t {
+    Plain,
+    Binary,
+    Ternary,
+    Hash,
+    Compare,
+    Subscript,
+    AssSubscript,
+    None
+};
 
 /// Every service, in operation order.
-#define PYHOST_TYPE_SERVICES(X)                                                                   \
-    PYHOST_BASIC_SERVICES(X)                                                                      \
-    PYHOST_NUMBER_SERVICES(X)                                                                     \
-    PYHOST_SEQUENCE_SERVICES(X)                                                                   \
+#define PYHOST_TYPE_SERVICES(X)                                                                    \
+    PYHOST_BASIC_SERVICES(X)                                                                       \
+    PYHOST_NUMBER_SERVICES(X)                                                                      \
+    PYHOST_SEQUENCE_SERVICES(X)                                                                    \
     PYHOST_MAPPING_SERVICES(X)
 
 #define PYHOST_SERVICE_ENUM_MEMBER(Set, Member, ...) Member,

@@ -8,10 +8,14 @@ namespace vcl {
 
 namespace {
 constexpr TPropInfo kCollectionItemProps[] = {
-    Prop<&TCollectionItem::Collection, &TCollectionItem::SetCollection>("Collection", tkClass, "TCollection").AsPublic(),
+    Prop<&TCollectionItem::Collection, &TCollectionItem::SetCollection>("Collection", tkClass,
+                                                                        "TCollection")
+        .AsPublic(),
     Prop<&TCollectionItem::ID>("ID", tkInteger, "Integer").AsPublic(),
-    Prop<&TCollectionItem::Index, &TCollectionItem::SetIndex>("Index", tkInteger, "Integer").AsPublic(),
-    Prop<&TCollectionItem::DisplayName, &TCollectionItem::SetDisplayName>("DisplayName", tkLString, "string")
+    Prop<&TCollectionItem::Index, &TCollectionItem::SetIndex>("Index", tkInteger, "Integer")
+        .AsPublic(),
+    Prop<&TCollectionItem::DisplayName, &TCollectionItem::SetDisplayName>("DisplayName", tkLString,
+                                                                          "string")
         .AsPublic(),
 };
 constexpr TPropInfo kCollectionProps[] = {
@@ -33,27 +37,28 @@ constexpr TMethodInfo kCollectionMethods[] = {
 } // namespace
 
 VCL_DEFINE_CLASS(TCollectionItem, TPersistent, "Classes", kCollectionItemProps, true, nullptr)
-VCL_DEFINE_CLASS_METHODS(TCollection, TPersistent, "Classes", kCollectionProps, true, nullptr, kCollectionMethods)
+VCL_DEFINE_CLASS_METHODS(TCollection, TPersistent, "Classes", kCollectionProps, true, nullptr,
+                         kCollectionMethods)
 VCL_DEFINE_CLASS(TOwnedCollection, TCollection, "Classes", {}, true, nullptr)
 
 // --- TCollectionItem ---------------------------------------------------------
 
-TCollectionItem::TCollectionItem(TCollection* collection) { SetCollection(collection); }
+TCollectionItem::TCollectionItem(TCollection* collection) {
+    SetCollection(collection);
+}
 
-TCollectionItem::~TCollectionItem() { SetCollection(nullptr); }
+TCollectionItem::~TCollectionItem() {
+    SetCollection(nullptr);
+}
 
 void TCollectionItem::SetCollection(TCollection* collection) {
-    if (collection == collection_)
-        return;
-    if (collection_)
-        collection_->RemoveItem(this);
-    if (collection)
-        collection->InsertItem(this);
+    if (collection == collection_) return;
+    if (collection_) collection_->RemoveItem(this);
+    if (collection) collection->InsertItem(this);
 }
 
 int TCollectionItem::Index() const noexcept {
-    if (!collection_)
-        return -1;
+    if (!collection_) return -1;
     auto& items = collection_->items_;
     auto it = std::find(items.begin(), items.end(), this);
     return it == items.end() ? -1 : static_cast<int>(it - items.begin());
@@ -61,11 +66,9 @@ int TCollectionItem::Index() const noexcept {
 
 void TCollectionItem::SetIndex(int index) {
     int current = Index();
-    if (current < 0 || current == index)
-        return;
+    if (current < 0 || current == index) return;
     auto& items = collection_->items_;
-    if (index < 0 || index >= static_cast<int>(items.size()))
-        ListIndexError(index);
+    if (index < 0 || index >= static_cast<int>(items.size())) ListIndexError(index);
     items.erase(items.begin() + current);
     items.insert(items.begin() + index, this);
     Changed(true);
@@ -76,7 +79,9 @@ void TCollectionItem::Changed(bool allItems) {
         collection_->Update(allItems ? nullptr : this);
 }
 
-TPersistent* TCollectionItem::GetOwner() const { return collection_; }
+TPersistent* TCollectionItem::GetOwner() const {
+    return collection_;
+}
 
 // --- TCollection -------------------------------------------------------------
 
@@ -98,39 +103,38 @@ void TCollection::InsertItem(TCollectionItem* item) {
 
 void TCollection::RemoveItem(TCollectionItem* item) {
     auto it = std::find(items_.begin(), items_.end(), item);
-    if (it != items_.end())
-        items_.erase(it);
+    if (it != items_.end()) items_.erase(it);
     item->collection_ = nullptr;
     Changed();
 }
 
 TCollectionItem* TCollection::Items(int index) const {
-    if (index < 0 || index >= Count())
-        ListIndexError(index);
+    if (index < 0 || index >= Count()) ListIndexError(index);
     return items_[static_cast<std::size_t>(index)];
 }
 
-void TCollection::SetItems(int index, TCollectionItem* value) { Items(index)->Assign(value); }
+void TCollection::SetItems(int index, TCollectionItem* value) {
+    Items(index)->Assign(value);
+}
 
 TCollectionItem* TCollection::Add() {
-    if (!creator_)
-        throw EInvalidOperation("Collection has no item class");
+    if (!creator_) throw EInvalidOperation("Collection has no item class");
     return creator_(this);
 }
 
 TCollectionItem* TCollection::Insert(int index) {
-    if (index < 0 || index > Count())
-        ListIndexError(index);
+    if (index < 0 || index > Count()) ListIndexError(index);
     TCollectionItem* item = Add();
     item->SetIndex(index);
     return item;
 }
 
-void TCollection::Delete(int index) { delete Items(index); }
+void TCollection::Delete(int index) {
+    delete Items(index);
+}
 
 void TCollection::Clear() {
-    if (items_.empty())
-        return;
+    if (items_.empty()) return;
     BeginUpdate();
     while (!items_.empty())
         delete items_.back();
@@ -139,15 +143,13 @@ void TCollection::Clear() {
 
 TCollectionItem* TCollection::FindItemID(int id) const noexcept {
     for (TCollectionItem* item : items_)
-        if (item->id_ == id)
-            return item;
+        if (item->id_ == id) return item;
     return nullptr;
 }
 
 void TCollection::Assign(TPersistent* source) {
     if (auto* other = dynamic_cast<TCollection*>(source)) {
-        if (other == this)
-            return;
+        if (other == this) return;
         BeginUpdate();
         try {
             Clear();
@@ -164,14 +166,12 @@ void TCollection::Assign(TPersistent* source) {
 }
 
 void TCollection::EndUpdate() {
-    if (updateCount_ > 0)
-        --updateCount_;
+    if (updateCount_ > 0) --updateCount_;
     Changed();
 }
 
 void TCollection::Changed() {
-    if (updateCount_ == 0)
-        Update(nullptr);
+    if (updateCount_ == 0) Update(nullptr);
 }
 
 void TCollection::Update(TCollectionItem*) {}

@@ -14,7 +14,9 @@ class TCollectionItem;
 /// Makes a new item of a collection's item class inside `collection`.
 using TCollectionItemCreator = TCollectionItem* (*)(TCollection* collection);
 /// The creator for item class T: `CollectionItemCreator<TFoo>`.
-template <class T> TCollectionItem* CollectionItemCreator(TCollection* collection) { return new T(collection); }
+template <class T> TCollectionItem* CollectionItemCreator(TCollection* collection) {
+    return new T(collection);
+}
 
 /// One item of a collection: it joins its collection when created and
 /// leaves it when freed; `Index` is its position, `ID` a number unique in

@@ -12,14 +12,16 @@ namespace {
 constexpr TMethodInfo kPersistentMethods[] = {
     Method<&TPersistent::Assign>("Assign"),
 };
-constexpr const char* kComponentStateNames[] = {"csLoading",   "csReading", "csWriting",  "csDestroying",
-                                                "csDesigning", "csAncestor", "csUpdating", "csFixups"};
-constexpr const char* kComponentStyleNames[] = {"csInheritable", "csCheckPropAvail", "csSubComponent",
-                                                "csTransient"};
+constexpr const char* kComponentStateNames[] = {"csLoading",    "csReading",   "csWriting",
+                                                "csDestroying", "csDesigning", "csAncestor",
+                                                "csUpdating",   "csFixups"};
+constexpr const char* kComponentStyleNames[] = {"csInheritable", "csCheckPropAvail",
+                                                "csSubComponent", "csTransient"};
 // Name and Tag are published; the rest are public members scripts reach.
 constexpr TPropInfo kComponentProps[] = {
     Prop<&TComponent::ComponentCount>("ComponentCount", tkInteger, "Integer").AsPublic(),
-    Prop<&TComponent::ComponentIndex, &TComponent::SetComponentIndex>("ComponentIndex", tkInteger, "Integer")
+    Prop<&TComponent::ComponentIndex, &TComponent::SetComponentIndex>("ComponentIndex", tkInteger,
+                                                                      "Integer")
         .AsPublic(),
     Prop<&TComponent::ComponentState>("ComponentState", tkSet, "TComponentState")
         .WithNames(kComponentStateNames)
@@ -27,7 +29,8 @@ constexpr TPropInfo kComponentProps[] = {
     Prop<&TComponent::ComponentStyle>("ComponentStyle", tkSet, "TComponentStyle")
         .WithNames(kComponentStyleNames)
         .AsPublic(),
-    Prop<&TComponent::DesignInfo, &TComponent::SetDesignInfo>("DesignInfo", tkInteger, "Longint").AsPublic(),
+    Prop<&TComponent::DesignInfo, &TComponent::SetDesignInfo>("DesignInfo", tkInteger, "Longint")
+        .AsPublic(),
     Prop<&TComponent::Owner>("Owner", tkClass, "TComponent").AsPublic(),
     Prop<&TComponent::Name, &TComponent::SetName>("Name", tkLString, "TComponentName"),
     Prop<&TComponent::Tag, &TComponent::SetTag>("Tag", tkInteger, "NativeInt").WithDefault(0),
@@ -43,8 +46,8 @@ constexpr TMethodInfo kComponentMethods[] = {
 } // namespace
 
 VCL_DEFINE_CLASS_METHODS(TPersistent, TObject, "Classes", {}, true, nullptr, kPersistentMethods)
-VCL_DEFINE_CLASS_METHODS(TComponent, TPersistent, "Classes", kComponentProps, true, ComponentCreator<TComponent>,
-                         kComponentMethods)
+VCL_DEFINE_CLASS_METHODS(TComponent, TPersistent, "Classes", kComponentProps, true,
+                         ComponentCreator<TComponent>, kComponentMethods)
 
 // --- TPersistent -------------------------------------------------------------
 
@@ -55,7 +58,9 @@ void TPersistent::Assign(TPersistent* source) {
         AssignError(nullptr);
 }
 
-void TPersistent::AssignTo(TPersistent* dest) { dest->AssignError(this); }
+void TPersistent::AssignTo(TPersistent* dest) {
+    dest->AssignError(this);
+}
 
 void TPersistent::AssignError(const TPersistent* source) const {
     const std::string sourceName = source ? source->ClassName() : std::string("nil");
@@ -68,8 +73,7 @@ namespace {
 
 void Erase(std::vector<TComponent*>& list, TComponent* c) noexcept {
     auto it = std::find(list.begin(), list.end(), c);
-    if (it != list.end())
-        list.erase(it);
+    if (it != list.end()) list.erase(it);
 }
 
 // Calls `f` on each component of `list`, last first. The call may take
@@ -79,15 +83,13 @@ template <class F> void ForEachLastFirst(const std::vector<TComponent*>& list, F
     for (std::size_t i = list.size(); i > 0;) {
         --i;
         f(list[i]);
-        if (i > list.size())
-            i = list.size();
+        if (i > list.size()) i = list.size();
     }
 }
 } // namespace
 
 TComponent::TComponent(TComponent* owner) {
-    if (owner)
-        owner->InsertComponent(this);
+    if (owner) owner->InsertComponent(this);
 }
 
 TComponent::~TComponent() {
@@ -95,7 +97,8 @@ TComponent::~TComponent() {
     // Each client normally forgets us in its Notification (which removes
     // the link both ways); a client that does not is unlinked afterwards so
     // that no one keeps a dangling pointer.
-    ForEachLastFirst(freeNotifies_, [this](TComponent* client) { client->Notification(this, opRemove); });
+    ForEachLastFirst(freeNotifies_,
+                     [this](TComponent* client) { client->Notification(this, opRemove); });
     for (TComponent* c : freeNotifies_)
         c->RemoveNotification(this);
     freeNotifies_.clear();
@@ -106,27 +109,23 @@ TComponent::~TComponent() {
         c->owner_ = nullptr;
         delete c;
     }
-    if (owner_)
-        owner_->RemoveComponent(this);
+    if (owner_) owner_->RemoveComponent(this);
 }
 
 void TComponent::Destroying() noexcept {
-    if (state_.Contains(TComponentStateFlag::csDestroying))
-        return;
+    if (state_.Contains(TComponentStateFlag::csDestroying)) return;
     state_.Include(TComponentStateFlag::csDestroying);
     for (TComponent* c : components_)
         c->Destroying();
 }
 
 TComponent* TComponent::Components(int index) const {
-    if (index < 0 || index >= ComponentCount())
-        ListIndexError(index);
+    if (index < 0 || index >= ComponentCount()) ListIndexError(index);
     return components_[static_cast<std::size_t>(index)];
 }
 
 int TComponent::ComponentIndex() const noexcept {
-    if (!owner_)
-        return -1;
+    if (!owner_) return -1;
     auto& list = owner_->components_;
     auto it = std::find(list.begin(), list.end(), this);
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
@@ -134,29 +133,24 @@ int TComponent::ComponentIndex() const noexcept {
 
 void TComponent::SetComponentIndex(int value) noexcept {
     const int current = ComponentIndex();
-    if (current < 0)
-        return;
+    if (current < 0) return;
     auto& list = owner_->components_;
     const int last = static_cast<int>(list.size()) - 1;
     value = value < 0 ? 0 : (value > last ? last : value);
-    if (value == current)
-        return;
+    if (value == current) return;
     list.erase(list.begin() + current);
     list.insert(list.begin() + value, this);
 }
 
 TComponent* TComponent::FindComponent(const std::string& name) const noexcept {
-    if (name.empty())
-        return nullptr;
+    if (name.empty()) return nullptr;
     for (TComponent* c : components_)
-        if (SameText(c->name_, name))
-            return c;
+        if (SameText(c->name_, name)) return c;
     return nullptr;
 }
 
 void TComponent::SetName(const std::string& name) {
-    if (name == name_)
-        return;
+    if (name == name_) return;
     if (!name.empty() && !IsValidIdent(name))
         throw EComponentError(Format("'%s' is not a valid component name", {name}));
     if (owner_)
@@ -166,7 +160,8 @@ void TComponent::SetName(const std::string& name) {
     name_ = name;
 }
 
-void TComponent::ValidateRename(TComponent* c, const std::string& curName, const std::string& newName) {
+void TComponent::ValidateRename(TComponent* c, const std::string& curName,
+                                const std::string& newName) {
     if (c && !SameText(curName, newName) && c->owner_ == this) {
         TComponent* other = FindComponent(newName);
         if (other && other != c)
@@ -185,44 +180,36 @@ void TComponent::SetDesigning(bool value, bool setChildren) {
 }
 
 void TComponent::InsertComponent(TComponent* c) {
-    if (!c || c->owner_ == this)
-        return;
+    if (!c || c->owner_ == this) return;
     // An owner loop would free its members twice, and itself from inside
     // its own destructor.
     for (const TComponent* o = this; o; o = o->owner_)
-        if (o == c)
-            throw EComponentError("A component cannot own itself or one of its owners");
+        if (o == c) throw EComponentError("A component cannot own itself or one of its owners");
     if (!c->name_.empty() && FindComponent(c->name_))
         throw EComponentError(Format("A component named %s already exists", {c->name_}));
     // One owner at a time: two would both free it.
-    if (c->owner_)
-        c->owner_->RemoveComponent(c);
+    if (c->owner_) c->owner_->RemoveComponent(c);
     components_.push_back(c);
     c->owner_ = this;
-    if (IsDesigning())
-        c->SetDesigning(true);
+    if (IsDesigning()) c->SetDesigning(true);
     Notification(c, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* c) {
-    if (!c || c->owner_ != this)
-        return;
+    if (!c || c->owner_ != this) return;
     Notification(c, opRemove);
     Erase(components_, c);
     c->owner_ = nullptr;
 }
 
 void TComponent::Notification(TComponent* c, TOperation op) {
-    if (op == opRemove && c)
-        RemoveFreeNotification(c);
+    if (op == opRemove && c) RemoveFreeNotification(c);
     ForEachLastFirst(components_, [&](TComponent* owned) { owned->Notification(c, op); });
 }
 
 void TComponent::FreeNotification(TComponent* c) {
-    if (!c || c == this)
-        return;
-    if (owner_ && c->owner_ == owner_)
-        return; // siblings hear of each other through the owner
+    if (!c || c == this) return;
+    if (owner_ && c->owner_ == owner_) return; // siblings hear of each other through the owner
     if (std::find(freeNotifies_.begin(), freeNotifies_.end(), c) == freeNotifies_.end()) {
         freeNotifies_.push_back(c);
         c->FreeNotification(this);
@@ -230,15 +217,18 @@ void TComponent::FreeNotification(TComponent* c) {
 }
 
 void TComponent::RemoveFreeNotification(TComponent* c) {
-    if (!c)
-        return;
+    if (!c) return;
     RemoveNotification(c);
     c->RemoveNotification(this);
 }
 
-void TComponent::RemoveNotification(TComponent* c) noexcept { Erase(freeNotifies_, c); }
+void TComponent::RemoveNotification(TComponent* c) noexcept {
+    Erase(freeNotifies_, c);
+}
 
-void TComponent::Loaded() { state_.Exclude(TComponentStateFlag::csLoading); }
+void TComponent::Loaded() {
+    state_.Exclude(TComponentStateFlag::csLoading);
+}
 
 // --- loading helper ----------------------------------------------------------
 
@@ -251,8 +241,7 @@ void Collect(TComponent* c, std::vector<TComponent*>& out) {
 } // namespace
 
 void BeginLoading(TComponent* root) {
-    if (!root)
-        return;
+    if (!root) return;
     std::vector<TComponent*> all;
     Collect(root, all);
     for (TComponent* c : all)
@@ -260,8 +249,7 @@ void BeginLoading(TComponent* root) {
 }
 
 void EndLoading(TComponent* root) {
-    if (!root)
-        return;
+    if (!root) return;
     std::vector<TComponent*> all;
     Collect(root, all);
     std::deque<TObjectGuard> guards;
@@ -270,8 +258,7 @@ void EndLoading(TComponent* root) {
         c->state_.Exclude(TComponentStateFlag::csReading);
     }
     for (std::size_t i = 0; i < all.size(); ++i)
-        if (guards[i].Alive())
-            all[i]->Loaded();
+        if (guards[i].Alive()) all[i]->Loaded();
 }
 
 TComponentLoader::TComponentLoader(TComponent* root)
@@ -280,16 +267,13 @@ TComponentLoader::TComponentLoader(TComponent* root)
 }
 
 TComponentLoader::~TComponentLoader() noexcept(false) {
-    if (std::uncaught_exceptions() == uncaught_)
-        Finish();
+    if (std::uncaught_exceptions() == uncaught_) Finish();
 }
 
 void TComponentLoader::Finish() {
-    if (finished_)
-        return;
+    if (finished_) return;
     finished_ = true;
-    if (guard_.Alive())
-        EndLoading(root_);
+    if (guard_.Alive()) EndLoading(root_);
 }
 
 } // namespace vcl

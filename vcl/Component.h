@@ -135,7 +135,8 @@ protected:
     /// notifications of a removed component and tells the owned components.
     virtual void Notification(TComponent* c, TOperation op);
     /// Validates `newName` for `c` among this component's owned ones.
-    virtual void ValidateRename(TComponent* c, const std::string& curName, const std::string& newName);
+    virtual void ValidateRename(TComponent* c, const std::string& curName,
+                                const std::string& newName);
     /// The owner component.
     TPersistent* GetOwner() const override { return owner_; }
 

@@ -266,20 +266,17 @@ void OfferDialogKey(TWinControl* target, std::uint16_t& key) {
     while (top->Parent())
         top = top->Parent();
     TWinControl* window = top->AsWinControl();
-    if (!window)
-        return;
+    if (!window) return;
     std::vector<TWinControl*> all{window};
     for (std::size_t i = 0; i < all.size(); ++i)
         for (TControl* c : all[i]->ControlList())
-            if (TWinControl* w = c->AsWinControl())
-                all.push_back(w);
+            if (TWinControl* w = c->AsWinControl()) all.push_back(w);
     std::vector<std::unique_ptr<TObjectGuard>> guards;
     guards.reserve(all.size());
     for (TWinControl* w : all)
         guards.push_back(std::make_unique<TObjectGuard>(w));
     for (std::size_t i = 0; i < all.size(); ++i) {
-        if (!guards[i]->Alive())
-            continue;
+        if (!guards[i]->Alive()) continue;
         if (all[i]->Perform(CM_DIALOGKEY, key) != 0) {
             key = 0;
             return;
@@ -296,8 +293,8 @@ void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
     TMessage message{WM_KEYDOWN, key, static_cast<std::intptr_t>(shift.Bits()), 0};
     target->Dispatch(message);
     key = static_cast<std::uint16_t>(message.WParam);
-    if (guard.Alive() && (key == VK_RETURN || key == VK_ESCAPE) && !shift.Contains(TShiftStateFlag::ssCtrl) &&
-        !shift.Contains(TShiftStateFlag::ssAlt)) {
+    if (guard.Alive() && (key == VK_RETURN || key == VK_ESCAPE) &&
+        !shift.Contains(TShiftStateFlag::ssCtrl) && !shift.Contains(TShiftStateFlag::ssAlt)) {
         OfferDialogKey(target, key);
         return;
     }

@@ -105,12 +105,12 @@ using enum TProgressStage;
 
 /// A message as the application's message loop takes it from its queue.
 struct TMsg {
-    std::uintptr_t Hwnd = 0;    ///< the window it is for (an opaque handle)
-    std::uint32_t Message = 0;  ///< the message number
-    std::intptr_t WParam = 0;   ///< the first parameter
-    std::intptr_t LParam = 0;   ///< the second parameter
-    std::uint32_t Time = 0;     ///< when it was posted
-    TPoint Pt;                  ///< the cursor position when it was posted
+    std::uintptr_t Hwnd = 0;   ///< the window it is for (an opaque handle)
+    std::uint32_t Message = 0; ///< the message number
+    std::intptr_t WParam = 0;  ///< the first parameter
+    std::intptr_t LParam = 0;  ///< the second parameter
+    std::uint32_t Time = 0;    ///< when it was posted
+    TPoint Pt;                 ///< the cursor position when it was posted
 };
 
 /// What the application is about to show as a hint; a handler of
@@ -128,27 +128,30 @@ struct THintInfo {
 
 /// Declares the event type `Name`: a `TEvent` of the signature `...`, as a
 /// type of its own.
-#define VCL_EVENT_TYPE(Name, ...)                                                                 \
-    struct Name : ::vcl::TEvent<__VA_ARGS__> {                                                    \
-        using TEvent::TEvent;                                                                     \
+#define VCL_EVENT_TYPE(Name, ...)                                                                  \
+    struct Name : ::vcl::TEvent<__VA_ARGS__> {                                                     \
+        using TEvent::TEvent;                                                                      \
     }
 
 /// A mouse button went down or up at (X, Y).
-VCL_EVENT_TYPE(TMouseEvent, void(TObject* Sender, TMouseButton Button, TShiftState Shift, std::int32_t X,
-                                 std::int32_t Y));
+VCL_EVENT_TYPE(TMouseEvent, void(TObject* Sender, TMouseButton Button, TShiftState Shift,
+                                 std::int32_t X, std::int32_t Y));
 /// The mouse moved to (X, Y).
-VCL_EVENT_TYPE(TMouseMoveEvent, void(TObject* Sender, TShiftState Shift, std::int32_t X, std::int32_t Y));
+VCL_EVENT_TYPE(TMouseMoveEvent,
+               void(TObject* Sender, TShiftState Shift, std::int32_t X, std::int32_t Y));
 /// A key went down or up; the handler may change the key code (0 swallows it).
 VCL_EVENT_TYPE(TKeyEvent, void(TObject* Sender, std::uint16_t& Key, TShiftState Shift));
 /// A character was typed; the handler may change it.
 VCL_EVENT_TYPE(TKeyPressEvent, void(TObject* Sender, char& Key));
 /// `Source` was dropped on the control at (X, Y).
-VCL_EVENT_TYPE(TDragDropEvent, void(TObject* Sender, TObject* Source, std::int32_t X, std::int32_t Y));
+VCL_EVENT_TYPE(TDragDropEvent,
+               void(TObject* Sender, TObject* Source, std::int32_t X, std::int32_t Y));
 /// `Source` is dragged over the control; the handler tells whether it would accept it.
-VCL_EVENT_TYPE(TDragOverEvent, void(TObject* Sender, TObject* Source, std::int32_t X, std::int32_t Y,
-                                    TDragState State, bool& Accept));
+VCL_EVENT_TYPE(TDragOverEvent, void(TObject* Sender, TObject* Source, std::int32_t X,
+                                    std::int32_t Y, TDragState State, bool& Accept));
 /// A drag ended over `Target` (nil when not dropped) at (X, Y).
-VCL_EVENT_TYPE(TEndDragEvent, void(TObject* Sender, TObject* Target, std::int32_t X, std::int32_t Y));
+VCL_EVENT_TYPE(TEndDragEvent,
+               void(TObject* Sender, TObject* Target, std::int32_t X, std::int32_t Y));
 /// A drag starts; the handler may supply the drag object.
 VCL_EVENT_TYPE(TStartDragEvent, void(TObject* Sender, TDragObject*& DragObject));
 /// A form closes; the handler may change what closing does.
@@ -158,12 +161,14 @@ VCL_EVENT_TYPE(TCloseQueryEvent, void(TObject* Sender, bool& CanClose));
 /// Help was asked for; the result tells whether the handler dealt with it.
 VCL_EVENT_TYPE(THelpEvent, bool(std::uint16_t Command, std::intptr_t Data, bool& CallHelp));
 /// An owner-drawn control draws item `Index` into `Rect`.
-VCL_EVENT_TYPE(TDrawItemEvent, void(TWinControl* Control, std::int32_t Index, TRect Rect,
-                                    TOwnerDrawState State));
+VCL_EVENT_TYPE(TDrawItemEvent,
+               void(TWinControl* Control, std::int32_t Index, TRect Rect, TOwnerDrawState State));
 /// An owner-drawn control asks for the height of item `Index`.
-VCL_EVENT_TYPE(TMeasureItemEvent, void(TWinControl* Control, std::int32_t Index, std::int32_t& Height));
+VCL_EVENT_TYPE(TMeasureItemEvent,
+               void(TWinControl* Control, std::int32_t Index, std::int32_t& Height));
 /// A scroll bar scrolled; the handler may change the position.
-VCL_EVENT_TYPE(TScrollEvent, void(TObject* Sender, TScrollCode ScrollCode, std::int32_t& ScrollPos));
+VCL_EVENT_TYPE(TScrollEvent,
+               void(TObject* Sender, TScrollCode ScrollCode, std::int32_t& ScrollPos));
 /// A header section was clicked or resized.
 VCL_EVENT_TYPE(TSectionEvent, void(TObject* Sender, std::int32_t ASection, std::int32_t AWidth));
 /// A long operation (loading an image, say) reports its progress.
@@ -182,14 +187,15 @@ VCL_EVENT_TYPE(TWndMethod, void(TMessage& Message));
 /// A reader met an error; the handler may declare it handled.
 VCL_EVENT_TYPE(TReaderError, void(TReader* Reader, const std::string& Message, bool& Handled));
 /// A reader looks for the method named `MethodName`; the handler may supply it.
-VCL_EVENT_TYPE(TFindMethodEvent, void(TReader* Reader, const std::string& MethodName, void*& Address,
-                                      bool& Error));
+VCL_EVENT_TYPE(TFindMethodEvent,
+               void(TReader* Reader, const std::string& MethodName, void*& Address, bool& Error));
 /// A reader names `Component`; the handler may change the name.
 VCL_EVENT_TYPE(TSetNameEvent, void(TReader* Reader, TComponent* Component, std::string& Name));
 /// A reader resolves a reference by name; the handler may change the name.
 VCL_EVENT_TYPE(TReferenceNameEvent, void(TReader* Reader, std::string& Name));
 /// A reader cannot find an ancestor component; the handler may supply it.
-VCL_EVENT_TYPE(TAncestorNotFoundEvent, void(TReader* Reader, const std::string& ComponentName,
-                                            TPersistentClass ComponentClass, TComponent*& Component));
+VCL_EVENT_TYPE(TAncestorNotFoundEvent,
+               void(TReader* Reader, const std::string& ComponentName,
+                    TPersistentClass ComponentClass, TComponent*& Component));
 
 } // namespace vcl

@@ -35,21 +35,22 @@ template <class T, class R, class... A> struct TMemberEventCode : TEventCode<R, 
     R (T::*Member)(A...);
 };
 
-template <class T, class R, class... A> R InvokeMember(const TEventCode<R, A...>* self, void* data, A... args) {
+template <class T, class R, class... A>
+R InvokeMember(const TEventCode<R, A...>* self, void* data, A... args) {
     auto member = static_cast<const TMemberEventCode<T, R, A...>*>(self)->Member;
     return (static_cast<T*>(data)->*member)(std::forward<A>(args)...);
 }
 
 /// One code record per distinct member function: binding the same method
 /// twice gives the same code half, so events compare equal.
-template <class T, class R, class... A> const TEventCode<R, A...>* InternMember(R (T::*member)(A...)) {
+template <class T, class R, class... A>
+const TEventCode<R, A...>* InternMember(R (T::*member)(A...)) {
     using Code = TMemberEventCode<T, R, A...>;
     static std::mutex mutex;
     static std::vector<std::unique_ptr<Code>> codes;
     std::lock_guard lock(mutex);
     for (const auto& c : codes)
-        if (c->Member == member)
-            return c.get();
+        if (c->Member == member) return c.get();
     auto code = std::make_unique<Code>();
     code->Invoke = &InvokeMember<T, R, A...>;
     code->Member = member;
@@ -58,7 +59,8 @@ template <class T, class R, class... A> const TEventCode<R, A...>* InternMember(
 }
 
 /// Invoker of a callable of type F kept by the event (its data half).
-template <class F, class R, class... A> R InvokeCallable(const TEventCode<R, A...>*, void* data, A... args) {
+template <class F, class R, class... A>
+R InvokeCallable(const TEventCode<R, A...>*, void* data, A... args) {
     return (*static_cast<F*>(data))(std::forward<A>(args)...);
 }
 
@@ -84,63 +86,59 @@ template <class Sig> class TEvent;
 /// callable lives until its call returns.
 template <class R, class... A> class TEvent<R(A...)> {
     template <class F>
-    static constexpr bool IsHandler =
-        !std::is_same_v<std::remove_cvref_t<F>, TEvent> && !std::is_same_v<std::remove_cvref_t<F>, TMethod> &&
-        !std::is_null_pointer_v<std::remove_cvref_t<F>> && std::is_invocable_r_v<R, std::decay_t<F>&, A...>;
+    static constexpr bool IsHandler = !std::is_same_v<std::remove_cvref_t<F>, TEvent> &&
+                                      !std::is_same_v<std::remove_cvref_t<F>, TMethod> &&
+                                      !std::is_null_pointer_v<std::remove_cvref_t<F>> &&
+                                      std::is_invocable_r_v<R, std::decay_t<F>&, A...>;
 
 public:
-    TEvent() = default;           ///< unassigned
-    TEvent(std::nullptr_t) {}     ///< unassigned, as `nil`
+    TEvent() = default;       ///< unassigned
+    TEvent(std::nullptr_t) {} ///< unassigned, as `nil`
     /// An event bound to `obj`'s member function `member`.
     template <class T, class U>
-        requires std::is_base_of_v<U, T>
-    TEvent(T* obj, R (U::*member)(A...)) {
-        Bind(obj, member);
-    }
+    requires std::is_base_of_v<U, T> TEvent(T* obj, R (U::*member)(A...)) { Bind(obj, member); }
     /// An event bound to a copy of `handler` (a lambda, a function or any
     /// callable taking the event's arguments).
     template <class F>
-        requires IsHandler<F>
-    TEvent(F&& handler) { // implicit, as std::function converts
+    requires IsHandler<F> TEvent(F&& handler) { // implicit, as std::function converts
         Bind(std::forward<F>(handler));
     }
     /// An event from a raw pair (as read from an event property).
     explicit TEvent(TMethod method) : method_(method) {}
 
-    TEvent(const TEvent&) = default;            ///< shares a bound callable
-    TEvent(TEvent&&) noexcept = default;        ///< takes a bound callable over
+    TEvent(const TEvent&) = default;     ///< shares a bound callable
+    TEvent(TEvent&&) noexcept = default; ///< takes a bound callable over
     /// Same handler as `other`. Assigning the raw pair an event already has
     /// (an event property written with what was read from it) keeps the
     /// callable it holds alive.
     TEvent& operator=(const TEvent& other) {
-        if (other.closure_ || other.method_ != method_)
-            closure_ = other.closure_;
+        if (other.closure_ || other.method_ != method_) closure_ = other.closure_;
         method_ = other.method_;
         return *this;
     }
     /// As the copy assignment.
     TEvent& operator=(TEvent&& other) noexcept {
-        if (other.closure_ || other.method_ != method_)
-            closure_ = std::move(other.closure_);
+        if (other.closure_ || other.method_ != method_) closure_ = std::move(other.closure_);
         method_ = other.method_;
         return *this;
     }
 
     /// Binds to `obj`'s member function; a null `obj` clears the event.
     template <class T, class U>
-        requires std::is_base_of_v<U, T>
+    requires std::is_base_of_v<U, T>
     void Bind(T* obj, R (U::*member)(A...)) {
         if (!obj || !member) {
             Clear();
             return;
         }
-        method_.Code = const_cast<void*>(static_cast<const void*>(detail::InternMember<U, R, A...>(member)));
+        method_.Code =
+            const_cast<void*>(static_cast<const void*>(detail::InternMember<U, R, A...>(member)));
         method_.Data = static_cast<void*>(static_cast<U*>(obj));
         closure_.reset();
     }
     /// Binds to a copy of `handler`; a null function pointer clears the event.
     template <class F>
-        requires IsHandler<F>
+    requires IsHandler<F>
     void Bind(F&& handler) {
         using Fn = std::decay_t<F>;
         if constexpr (std::is_pointer_v<Fn>) {
@@ -150,7 +148,8 @@ public:
             }
         }
         auto closure = std::make_shared<Fn>(std::forward<F>(handler));
-        method_.Code = const_cast<void*>(static_cast<const void*>(detail::CallableCode<Fn, R, A...>()));
+        method_.Code =
+            const_cast<void*>(static_cast<const void*>(detail::CallableCode<Fn, R, A...>()));
         method_.Data = closure.get();
         closure_ = std::move(closure);
     }
@@ -174,8 +173,7 @@ public:
                 return R{};
         }
         auto code = static_cast<const detail::TEventCode<R, A...>*>(method_.Code);
-        if (!closure_)
-            return code->Invoke(code, method_.Data, std::forward<A>(args)...);
+        if (!closure_) return code->Invoke(code, method_.Data, std::forward<A>(args)...);
         // The handler may free the event's holder, and so the event.
         std::shared_ptr<void> keep = closure_;
         return code->Invoke(code, keep.get(), std::forward<A>(args)...);
@@ -185,8 +183,7 @@ public:
     TMethod Method() const noexcept { return method_; }
     /// Replaces the raw pair (the pair the event has already keeps its callable).
     void SetMethod(TMethod method) noexcept {
-        if (method != method_)
-            closure_.reset();
+        if (method != method_) closure_.reset();
         method_ = method;
     }
     /// The code half.

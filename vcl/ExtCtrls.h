@@ -18,14 +18,27 @@ namespace vcl {
 
 // ---- Value types ------------------------------------------------------------------------
 
-
 /// The figure a `TShape` draws.
-enum class TShapeType : std::uint8_t { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
+enum class TShapeType : std::uint8_t {
+    stRectangle,
+    stSquare,
+    stRoundRect,
+    stRoundSquare,
+    stEllipse,
+    stCircle
+};
 
 /// Whether a bevel looks pressed in or standing out.
 enum class TBevelStyle : std::uint8_t { bsLowered, bsRaised };
 /// Which lines a `TBevel` draws.
-enum class TBevelShape : std::uint8_t { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine };
+enum class TBevelShape : std::uint8_t {
+    bsBox,
+    bsFrame,
+    bsTopLine,
+    bsBottomLine,
+    bsLeftLine,
+    bsRightLine
+};
 
 /// One bevel of a panel.
 enum class TPanelBevel : std::uint8_t { bvNone, bvLowered, bvRaised };
@@ -132,8 +145,8 @@ public:
 
 private:
     void PictureChanged(TObject*);
-    void PictureProgress(TObject*, TProgressStage stage, std::uint8_t percent, bool redrawNow, const TRect& r,
-                         const std::string& msg);
+    void PictureProgress(TObject*, TProgressStage stage, std::uint8_t percent, bool redrawNow,
+                         const TRect& r, const std::string& msg);
     std::unique_ptr<TPicture> picture_;
     bool stretch_ = false;
     bool center_ = false;
@@ -190,7 +203,8 @@ public:
 
 protected:
     /// Starts a drag with the left button.
-    void DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
+                     std::int32_t y) override;
     /// Follows the drag.
     void DoMouseMove(TShiftState shift, std::int32_t x, std::int32_t y) override;
     /// Ends the drag: the neighbour takes its new size, then OnMoved.
@@ -408,7 +422,8 @@ public:
 
 protected:
     /// Starts resizing the section whose edge is under the mouse.
-    void DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
+                     std::int32_t y) override;
     /// Resizes it, firing OnSizing.
     void DoMouseMove(TShiftState shift, std::int32_t x, std::int32_t y) override;
     /// Ends resizing, firing OnSized.

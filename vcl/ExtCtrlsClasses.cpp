@@ -9,52 +9,58 @@ namespace vcl {
 
 namespace {
 
-constexpr const char* kAlignNames[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
+constexpr const char* kAlignNames[] = {"alNone", "alTop",   "alBottom",
+                                       "alLeft", "alRight", "alClient"};
 constexpr const char* kDragModeNames[] = {"dmManual", "dmAutomatic"};
 constexpr const char* kBorderStyleNames[] = {"bsNone", "bsSingle"};
 constexpr const char* kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
-constexpr const char* kShapeTypeNames[] = {"stRectangle", "stSquare",  "stRoundRect",
+constexpr const char* kShapeTypeNames[] = {"stRectangle",   "stSquare",  "stRoundRect",
                                            "stRoundSquare", "stEllipse", "stCircle"};
-constexpr const char* kBevelShapeNames[] = {"bsBox",        "bsFrame",   "bsTopLine",
+constexpr const char* kBevelShapeNames[] = {"bsBox",        "bsFrame",    "bsTopLine",
                                             "bsBottomLine", "bsLeftLine", "bsRightLine"};
 constexpr const char* kBevelStyleNames[] = {"bsLowered", "bsRaised"};
 constexpr const char* kPanelBevelNames[] = {"bvNone", "bvLowered", "bvRaised"};
 
 // Rows the framework publishes again on each class (not on TControl).
 #define VCL_EXT_BOOL(Cls, Name) Prop<&Cls::Name, &Cls::Set##Name>(#Name, tkEnumeration, "Boolean")
-#define VCL_EXT_ALIGN(Cls)                                                                                  \
+#define VCL_EXT_ALIGN(Cls)                                                                         \
     Prop<&Cls::Align, &Cls::SetAlign>("Align", tkEnumeration, "TAlign").WithNames(kAlignNames)
-#define VCL_EXT_DRAG(Cls)                                                                                   \
-    Prop<&Cls::DragCursor, &Cls::SetDragCursor>("DragCursor", tkInteger, "TCursor"),                          \
-        Prop<&Cls::DragMode, &Cls::SetDragMode>("DragMode", tkEnumeration, "TDragMode").WithNames(kDragModeNames)
-#define VCL_EXT_POPUP(Cls)                                                                                  \
-    Prop<&Cls::PopupMenu, &Cls::SetPopupMenu>("PopupMenu", tkClass, "TPopupMenu")                             \
+#define VCL_EXT_DRAG(Cls)                                                                          \
+    Prop<&Cls::DragCursor, &Cls::SetDragCursor>("DragCursor", tkInteger, "TCursor"),               \
+        Prop<&Cls::DragMode, &Cls::SetDragMode>("DragMode", tkEnumeration, "TDragMode")            \
+            .WithNames(kDragModeNames)
+#define VCL_EXT_POPUP(Cls)                                                                         \
+    Prop<&Cls::PopupMenu, &Cls::SetPopupMenu>("PopupMenu", tkClass, "TPopupMenu")                  \
         .WithClass(TPopupMenu::StaticClass())
 #define VCL_EXT_COLOR(Cls) Prop<&Cls::Color, &Cls::SetColor>("Color", tkInteger, "TColor")
-#define VCL_EXT_FONT(Cls)                                                                                   \
+#define VCL_EXT_FONT(Cls)                                                                          \
     Prop<&Cls::Font, &Cls::SetFont>("Font", tkClass, "TFont").WithClass(TFont::StaticClass())
-#define VCL_EXT_TAB(Cls)                                                                                    \
-    Prop<&Cls::TabOrder, &Cls::SetTabOrder>("TabOrder", tkInteger, "TTabOrder"),                              \
+#define VCL_EXT_TAB(Cls)                                                                           \
+    Prop<&Cls::TabOrder, &Cls::SetTabOrder>("TabOrder", tkInteger, "TTabOrder"),                   \
         Prop<&Cls::TabStop, &Cls::SetTabStop>("TabStop", tkEnumeration, "Boolean")
 #define VCL_EXT_EVENT(Cls, Name, Type) Prop<&Cls::Name, &Cls::Name>(#Name, tkMethod, Type)
-#define VCL_EXT_DRAG_EVENTS(Cls)                                                                            \
-    VCL_EXT_EVENT(Cls, OnDragDrop, "TDragDropEvent"), VCL_EXT_EVENT(Cls, OnDragOver, "TDragOverEvent"),       \
+#define VCL_EXT_DRAG_EVENTS(Cls)                                                                   \
+    VCL_EXT_EVENT(Cls, OnDragDrop, "TDragDropEvent"),                                              \
+        VCL_EXT_EVENT(Cls, OnDragOver, "TDragOverEvent"),                                          \
         VCL_EXT_EVENT(Cls, OnEndDrag, "TEndDragEvent")
-#define VCL_EXT_MOUSE_EVENTS(Cls)                                                                           \
-    VCL_EXT_EVENT(Cls, OnMouseDown, "TMouseEvent"), VCL_EXT_EVENT(Cls, OnMouseMove, "TMouseMoveEvent"),       \
+#define VCL_EXT_MOUSE_EVENTS(Cls)                                                                  \
+    VCL_EXT_EVENT(Cls, OnMouseDown, "TMouseEvent"),                                                \
+        VCL_EXT_EVENT(Cls, OnMouseMove, "TMouseMoveEvent"),                                        \
         VCL_EXT_EVENT(Cls, OnMouseUp, "TMouseEvent")
-#define VCL_EXT_CLICK_EVENTS(Cls)                                                                           \
+#define VCL_EXT_CLICK_EVENTS(Cls)                                                                  \
     VCL_EXT_EVENT(Cls, OnClick, "TNotifyEvent"), VCL_EXT_EVENT(Cls, OnDblClick, "TNotifyEvent")
 #define VCL_EXT_START_DRAG(Cls) VCL_EXT_EVENT(Cls, OnStartDrag, "TStartDragEvent")
 
 constexpr TPropInfo kShapeProps[] = {
     VCL_EXT_ALIGN(TShape),
-    Prop<&TShape::Brush, &TShape::SetBrush>("Brush", tkClass, "TBrush").WithClass(TBrush::StaticClass()),
+    Prop<&TShape::Brush, &TShape::SetBrush>("Brush", tkClass, "TBrush")
+        .WithClass(TBrush::StaticClass()),
     VCL_EXT_DRAG(TShape),
     VCL_EXT_BOOL(TShape, Enabled),
     VCL_EXT_BOOL(TShape, ParentShowHint),
     Prop<&TShape::Pen, &TShape::SetPen>("Pen", tkClass, "TPen").WithClass(TPen::StaticClass()),
-    Prop<&TShape::Shape, &TShape::SetShape>("Shape", tkEnumeration, "TShapeType").WithNames(kShapeTypeNames),
+    Prop<&TShape::Shape, &TShape::SetShape>("Shape", tkEnumeration, "TShapeType")
+        .WithNames(kShapeTypeNames),
     VCL_EXT_BOOL(TShape, ShowHint),
     VCL_EXT_BOOL(TShape, Visible),
     VCL_EXT_DRAG_EVENTS(TShape),
@@ -92,7 +98,8 @@ constexpr TPropInfo kImageProps[] = {
     Field<&TImage::IncrementalDisplay>("IncrementalDisplay", tkEnumeration, "Boolean"),
     VCL_EXT_BOOL(TImage, ParentShowHint),
     VCL_EXT_POPUP(TImage),
-    Prop<&TImage::Picture, &TImage::SetPicture>("Picture", tkClass, "TPicture").WithClass(TPicture::StaticClass()),
+    Prop<&TImage::Picture, &TImage::SetPicture>("Picture", tkClass, "TPicture")
+        .WithClass(TPicture::StaticClass()),
     VCL_EXT_BOOL(TImage, ShowHint),
     VCL_EXT_BOOL(TImage, Stretch),
     VCL_EXT_BOOL(TImage, Transparent),
@@ -107,15 +114,18 @@ constexpr TPropInfo kImageProps[] = {
 constexpr TPropInfo kBevelProps[] = {
     VCL_EXT_ALIGN(TBevel),
     VCL_EXT_BOOL(TBevel, ParentShowHint),
-    Prop<&TBevel::Shape, &TBevel::SetShape>("Shape", tkEnumeration, "TBevelShape").WithNames(kBevelShapeNames),
+    Prop<&TBevel::Shape, &TBevel::SetShape>("Shape", tkEnumeration, "TBevelShape")
+        .WithNames(kBevelShapeNames),
     VCL_EXT_BOOL(TBevel, ShowHint),
-    Prop<&TBevel::Style, &TBevel::SetStyle>("Style", tkEnumeration, "TBevelStyle").WithNames(kBevelStyleNames),
+    Prop<&TBevel::Style, &TBevel::SetStyle>("Style", tkEnumeration, "TBevelStyle")
+        .WithNames(kBevelStyleNames),
     VCL_EXT_BOOL(TBevel, Visible),
 };
 
 constexpr TPropInfo kTimerProps[] = {
     VCL_EXT_BOOL(TTimer, Enabled).WithDefault(1),
-    Prop<&TTimer::Interval, &TTimer::SetInterval>("Interval", tkInteger, "Cardinal").WithDefault(1000),
+    Prop<&TTimer::Interval, &TTimer::SetInterval>("Interval", tkInteger, "Cardinal")
+        .WithDefault(1000),
     Prop<&TTimer::OnTimer, &TTimer::SetOnTimer>("OnTimer", tkMethod, "TNotifyEvent"),
 };
 
@@ -130,9 +140,12 @@ constexpr TPropInfo kPanelProps[] = {
     Prop<&TPanel::BevelOuter, &TPanel::SetBevelOuter>("BevelOuter", tkEnumeration, "TPanelBevel")
         .WithNames(kPanelBevelNames)
         .WithDefault(2),
-    Prop<&TPanel::BevelWidth, &TPanel::SetBevelWidth>("BevelWidth", tkInteger, "TBevelWidth").WithDefault(1),
-    Prop<&TPanel::BorderWidth, &TPanel::SetBorderWidth>("BorderWidth", tkInteger, "TBorderWidth").WithDefault(0),
-    Prop<&TPanel::BorderStyle, &TPanel::SetBorderStyle>("BorderStyle", tkEnumeration, "TBorderStyle")
+    Prop<&TPanel::BevelWidth, &TPanel::SetBevelWidth>("BevelWidth", tkInteger, "TBevelWidth")
+        .WithDefault(1),
+    Prop<&TPanel::BorderWidth, &TPanel::SetBorderWidth>("BorderWidth", tkInteger, "TBorderWidth")
+        .WithDefault(0),
+    Prop<&TPanel::BorderStyle, &TPanel::SetBorderStyle>("BorderStyle", tkEnumeration,
+                                                        "TBorderStyle")
         .WithNames(kBorderStyleNames)
         .WithDefault(0),
     VCL_EXT_DRAG(TPanel),
@@ -176,8 +189,10 @@ constexpr TPropInfo kNotebookProps[] = {
     VCL_EXT_DRAG(TNotebook),
     VCL_EXT_FONT(TNotebook),
     VCL_EXT_BOOL(TNotebook, Enabled),
-    Prop<&TNotebook::PageIndex, &TNotebook::SetPageIndex>("PageIndex", tkInteger, "Integer").WithDefault(0),
-    Prop<&TNotebook::Pages, &TNotebook::SetPages>("Pages", tkClass, "TStrings").WithClass(TStrings::StaticClass()),
+    Prop<&TNotebook::PageIndex, &TNotebook::SetPageIndex>("PageIndex", tkInteger, "Integer")
+        .WithDefault(0),
+    Prop<&TNotebook::Pages, &TNotebook::SetPages>("Pages", tkClass, "TStrings")
+        .WithClass(TStrings::StaticClass()),
     VCL_EXT_BOOL(TNotebook, ParentColor),
     VCL_EXT_BOOL(TNotebook, ParentCtl3D),
     VCL_EXT_BOOL(TNotebook, ParentFont),
@@ -198,7 +213,8 @@ constexpr TPropInfo kNotebookProps[] = {
 constexpr TPropInfo kHeaderProps[] = {
     VCL_EXT_ALIGN(THeader),
     Field<&THeader::AllowResize>("AllowResize", tkEnumeration, "Boolean").WithDefault(1),
-    Prop<&THeader::BorderStyle, &THeader::SetBorderStyle>("BorderStyle", tkEnumeration, "TBorderStyle")
+    Prop<&THeader::BorderStyle, &THeader::SetBorderStyle>("BorderStyle", tkEnumeration,
+                                                          "TBorderStyle")
         .WithNames(kBorderStyleNames)
         .WithDefault(1),
     VCL_EXT_BOOL(THeader, Enabled),
@@ -219,12 +235,14 @@ constexpr TPropInfo kRadioGroupProps[] = {
     VCL_EXT_ALIGN(TRadioGroup),
     Prop<&TRadioGroup::Caption, &TRadioGroup::SetCaption>("Caption", tkLString, "TCaption"),
     VCL_EXT_COLOR(TRadioGroup),
-    Prop<&TRadioGroup::Columns, &TRadioGroup::SetColumns>("Columns", tkInteger, "Integer").WithDefault(1),
+    Prop<&TRadioGroup::Columns, &TRadioGroup::SetColumns>("Columns", tkInteger, "Integer")
+        .WithDefault(1),
     VCL_EXT_BOOL(TRadioGroup, Ctl3D),
     VCL_EXT_DRAG(TRadioGroup),
     VCL_EXT_BOOL(TRadioGroup, Enabled),
     VCL_EXT_FONT(TRadioGroup),
-    Prop<&TRadioGroup::ItemIndex, &TRadioGroup::SetItemIndex>("ItemIndex", tkInteger, "Integer").WithDefault(-1),
+    Prop<&TRadioGroup::ItemIndex, &TRadioGroup::SetItemIndex>("ItemIndex", tkInteger, "Integer")
+        .WithDefault(-1),
     Prop<&TRadioGroup::Items, &TRadioGroup::SetItems>("Items", tkClass, "TStrings")
         .WithClass(TStrings::StaticClass()),
     VCL_EXT_BOOL(TRadioGroup, ParentColor),
@@ -254,26 +272,30 @@ constexpr TPropInfo kSplitterProps[] = {
 // Radio-group buttons are made only by their group.
 TObject* CreateGroupButton(TComponent* owner) {
     auto* group = dynamic_cast<TCustomRadioGroup*>(owner);
-    if (!group)
-        throw EInvalidOperation("A group button needs a radio group as its owner");
+    if (!group) throw EInvalidOperation("A group button needs a radio group as its owner");
     return new TGroupButton(group);
 }
 
 } // namespace
 
 VCL_DEFINE_CLASS(TShape, TGraphicControl, "ExtCtrls", kShapeProps, true, ComponentCreator<TShape>)
-VCL_DEFINE_CLASS(TPaintBox, TGraphicControl, "ExtCtrls", kPaintBoxProps, true, ComponentCreator<TPaintBox>)
+VCL_DEFINE_CLASS(TPaintBox, TGraphicControl, "ExtCtrls", kPaintBoxProps, true,
+                 ComponentCreator<TPaintBox>)
 VCL_DEFINE_CLASS(TImage, TGraphicControl, "ExtCtrls", kImageProps, true, ComponentCreator<TImage>)
 VCL_DEFINE_CLASS(TBevel, TGraphicControl, "ExtCtrls", kBevelProps, true, ComponentCreator<TBevel>)
 VCL_DEFINE_CLASS(TTimer, TComponent, "ExtCtrls", kTimerProps, true, ComponentCreator<TTimer>)
 VCL_DEFINE_CLASS(TCustomPanel, TCustomControl, "ExtCtrls", {}, true, ComponentCreator<TCustomPanel>)
 VCL_DEFINE_CLASS(TPanel, TCustomPanel, "ExtCtrls", kPanelProps, true, ComponentCreator<TPanel>)
 VCL_DEFINE_CLASS(TPage, TCustomControl, "ExtCtrls", kPageProps, true, ComponentCreator<TPage>)
-VCL_DEFINE_CLASS(TNotebook, TCustomControl, "ExtCtrls", kNotebookProps, true, ComponentCreator<TNotebook>)
+VCL_DEFINE_CLASS(TNotebook, TCustomControl, "ExtCtrls", kNotebookProps, true,
+                 ComponentCreator<TNotebook>)
 VCL_DEFINE_CLASS(THeader, TCustomControl, "ExtCtrls", kHeaderProps, true, ComponentCreator<THeader>)
 VCL_DEFINE_CLASS(TGroupButton, TCustomControl, "ExtCtrls", {}, true, CreateGroupButton)
-VCL_DEFINE_CLASS(TCustomRadioGroup, TCustomControl, "ExtCtrls", {}, true, ComponentCreator<TCustomRadioGroup>)
-VCL_DEFINE_CLASS(TRadioGroup, TCustomRadioGroup, "ExtCtrls", kRadioGroupProps, true, ComponentCreator<TRadioGroup>)
-VCL_DEFINE_CLASS(TSplitter, TGraphicControl, "ExtCtrls", kSplitterProps, true, ComponentCreator<TSplitter>)
+VCL_DEFINE_CLASS(TCustomRadioGroup, TCustomControl, "ExtCtrls", {}, true,
+                 ComponentCreator<TCustomRadioGroup>)
+VCL_DEFINE_CLASS(TRadioGroup, TCustomRadioGroup, "ExtCtrls", kRadioGroupProps, true,
+                 ComponentCreator<TRadioGroup>)
+VCL_DEFINE_CLASS(TSplitter, TGraphicControl, "ExtCtrls", kSplitterProps, true,
+                 ComponentCreator<TSplitter>)
 
 } // namespace vcl

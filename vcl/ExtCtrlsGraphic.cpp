@@ -34,8 +34,7 @@ void AddStyle(TControl* control, TControlStyleFlag flag) {
 } // namespace
 
 void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, int width) {
-    if (!canvas)
-        return;
+    if (!canvas) return;
     for (; width > 0 && rect.Width() > 0 && rect.Height() > 0; --width) {
         Band(canvas, topColor, Rect(rect.Left, rect.Top, rect.Right, rect.Top + 1));
         Band(canvas, topColor, Rect(rect.Left, rect.Top, rect.Left + 1, rect.Bottom));
@@ -48,11 +47,9 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
 namespace {
 
 void PaintTree(TControl* control, TCanvas* target, int x, int y, bool root) {
-    if (!control || !target || (!root && !control->Visible()))
-        return;
+    if (!control || !target || (!root && !control->Visible())) return;
     const int w = control->Width(), h = control->Height();
-    if (w <= 0 || h <= 0)
-        return;
+    if (w <= 0 || h <= 0) return;
     TCanvas* own = nullptr;
     auto* form = dynamic_cast<TCustomForm*>(control);
     if (auto* g = dynamic_cast<TGraphicControl*>(control))
@@ -79,13 +76,11 @@ void PaintTree(TControl* control, TCanvas* target, int x, int y, bool root) {
         } else if (form) {
             // A form paints its background, then whatever its OnPaint adds.
             own->FillRect(area);
-            if (form->OnPaint)
-                form->OnPaint(form);
+            if (form->OnPaint) form->OnPaint(form);
         } else {
             static_cast<TCustomControl*>(control)->Paint();
         }
-        if (!guard.Alive())
-            return;
+        if (!guard.Alive()) return;
         target->SetCopyMode(cmSrcCopy);
         target->CopyRect(Bounds(x, y, area.Width(), area.Height()), own, area);
     } else {
@@ -98,8 +93,7 @@ void PaintTree(TControl* control, TCanvas* target, int x, int y, bool root) {
         const std::vector<TControl*> children = win->ControlList();
         TObjectGuard guard(control);
         for (TControl* child : children) {
-            if (!guard.Alive())
-                return;
+            if (!guard.Alive()) return;
             if (win->ContainsControl(child))
                 PaintTree(child, target, x + child->Left(), y + child->Top(), false);
         }
@@ -108,7 +102,9 @@ void PaintTree(TControl* control, TCanvas* target, int x, int y, bool root) {
 
 } // namespace
 
-void PaintControlTo(TControl* control, TCanvas* target, int x, int y) { PaintTree(control, target, x, y, true); }
+void PaintControlTo(TControl* control, TCanvas* target, int x, int y) {
+    PaintTree(control, target, x, y, true);
+}
 
 // ---- TShape ---------------------------------------------------------------------------------
 
@@ -124,8 +120,7 @@ TShape::TShape(TComponent* owner)
 TShape::~TShape() = default;
 
 void TShape::SetShape(TShapeType value) {
-    if (shape_ == value)
-        return;
+    if (shape_ == value) return;
     shape_ = value;
     Invalidate();
 }
@@ -142,7 +137,8 @@ void TShape::Paint() {
         --h;
     }
     const int s = std::min(w, h);
-    if (shape_ == TShapeType::stSquare || shape_ == TShapeType::stRoundSquare || shape_ == TShapeType::stCircle) {
+    if (shape_ == TShapeType::stSquare || shape_ == TShapeType::stRoundSquare ||
+        shape_ == TShapeType::stCircle) {
         x += (w - s) / 2;
         y += (h - s) / 2;
         w = h = s;
@@ -174,8 +170,7 @@ void TPaintBox::Paint() {
     TCanvas* c = Canvas();
     c->SetFont(Font());
     c->Brush()->SetColor(Color());
-    if (OnPaint)
-        OnPaint(this);
+    if (OnPaint) OnPaint(this);
 }
 
 // ---- TImage ---------------------------------------------------------------------------------
@@ -199,21 +194,18 @@ TCanvas* TImage::Canvas() const {
         picture_->SetGraphic(&bitmap);
     }
     auto* bitmap = dynamic_cast<TBitmap*>(picture_->Graphic());
-    if (!bitmap)
-        throw EInvalidOperation("Can only modify an image if it contains a bitmap");
+    if (!bitmap) throw EInvalidOperation("Can only modify an image if it contains a bitmap");
     return bitmap->Canvas();
 }
 
 void TImage::SetStretch(bool value) {
-    if (stretch_ == value)
-        return;
+    if (stretch_ == value) return;
     stretch_ = value;
     Invalidate();
 }
 
 void TImage::SetCenter(bool value) {
-    if (center_ == value)
-        return;
+    if (center_ == value) return;
     center_ = value;
     Invalidate();
 }
@@ -225,18 +217,15 @@ void TImage::SetAutoSize(bool value) {
 }
 
 void TImage::SetTransparent(bool value) {
-    if (transparent_ == value)
-        return;
+    if (transparent_ == value) return;
     transparent_ = value;
     PictureChanged(this);
 }
 
 TRect TImage::DestRect() const {
     const int pw = picture_->Width(), ph = picture_->Height();
-    if (stretch_)
-        return ClientRect();
-    if (center_)
-        return Bounds((Width() - pw) / 2, (Height() - ph) / 2, pw, ph);
+    if (stretch_) return ClientRect();
+    if (center_) return Bounds((Width() - pw) / 2, (Height() - ph) / 2, pw, ph);
     return Rect(0, 0, pw, ph);
 }
 
@@ -253,10 +242,9 @@ void TImage::PictureChanged(TObject*) {
     Invalidate();
 }
 
-void TImage::PictureProgress(TObject*, TProgressStage stage, std::uint8_t percent, bool redrawNow, const TRect& r,
-                             const std::string& msg) {
-    if (OnProgress)
-        OnProgress(this, stage, percent, redrawNow, r, msg);
+void TImage::PictureProgress(TObject*, TProgressStage stage, std::uint8_t percent, bool redrawNow,
+                             const TRect& r, const std::string& msg) {
+    if (OnProgress) OnProgress(this, stage, percent, redrawNow, r, msg);
 }
 
 // ---- TBevel ---------------------------------------------------------------------------------
@@ -267,15 +255,13 @@ TBevel::TBevel(TComponent* owner) : TGraphicControl(owner) {
 }
 
 void TBevel::SetShape(TBevelShape value) {
-    if (shape_ == value)
-        return;
+    if (shape_ == value) return;
     shape_ = value;
     Invalidate();
 }
 
 void TBevel::SetStyle(TBevelStyle value) {
-    if (style_ == value)
-        return;
+    if (style_ == value) return;
     style_ = value;
     Invalidate();
 }
@@ -326,47 +312,53 @@ TSplitter::TSplitter(TComponent* owner) : TGraphicControl(owner) {
 }
 
 void TSplitter::SetBeveled(bool value) {
-    if (beveled_ == value)
-        return;
+    if (beveled_ == value) return;
     beveled_ = value;
     Invalidate();
 }
 
-bool TSplitter::Horizontal() const noexcept { return Align() == TAlign::alLeft || Align() == TAlign::alRight; }
+bool TSplitter::Horizontal() const noexcept {
+    return Align() == TAlign::alLeft || Align() == TAlign::alRight;
+}
 
 TControl* TSplitter::FindControl() const {
     TWinControl* parent = Parent();
-    if (!parent)
-        return nullptr;
+    if (!parent) return nullptr;
     TPoint p{Left(), Top()};
     switch (Align()) {
-    case TAlign::alLeft: --p.X; break;
-    case TAlign::alRight: p.X += Width(); break;
-    case TAlign::alTop: --p.Y; break;
-    case TAlign::alBottom: p.Y += Height(); break;
-    default: return nullptr;
+    case TAlign::alLeft:
+        --p.X;
+        break;
+    case TAlign::alRight:
+        p.X += Width();
+        break;
+    case TAlign::alTop:
+        --p.Y;
+        break;
+    case TAlign::alBottom:
+        p.Y += Height();
+        break;
+    default:
+        return nullptr;
     }
     for (TControl* c : parent->ControlList()) {
-        if (c == this || !c->Visible() || !c->Enabled() || c->Align() != Align())
-            continue;
+        if (c == this || !c->Visible() || !c->Enabled() || c->Align() != Align()) continue;
         TRect r = c->BoundsRect();
         if (r.Width() == 0)
             (Align() == TAlign::alLeft || Align() == TAlign::alTop) ? --r.Left : ++r.Right;
         if (r.Height() == 0)
             (Align() == TAlign::alLeft || Align() == TAlign::alTop) ? --r.Top : ++r.Bottom;
-        if (p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom)
-            return c;
+        if (p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom) return c;
     }
     return nullptr;
 }
 
-void TSplitter::DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) {
+void TSplitter::DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
+                            std::int32_t y) {
     TGraphicControl::DoMouseDown(button, shift, x, y);
-    if (button != TMouseButton::mbLeft || dragging_)
-        return;
+    if (button != TMouseButton::mbLeft || dragging_) return;
     control_ = FindControl();
-    if (!control_)
-        return;
+    if (!control_) return;
     TWinControl* parent = Parent();
     const bool horizontal = Horizontal();
     minSize_ = std::max(MinSize, 0);
@@ -374,8 +366,7 @@ void TSplitter::DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t
     // MinSize of free space take the rest of the parent.
     maxSize_ = (horizontal ? parent->ClientWidth() : parent->ClientHeight()) - minSize_;
     for (TControl* c : parent->ControlList()) {
-        if (!c->Visible())
-            continue;
+        if (!c->Visible()) continue;
         const TAlign a = c->Align();
         if (horizontal && (a == TAlign::alLeft || a == TAlign::alRight))
             maxSize_ -= c->Width();
@@ -392,8 +383,7 @@ std::int32_t TSplitter::NewSize(std::int32_t x, std::int32_t y) const {
     const std::int32_t split = (Horizontal() ? x : y) - downPos_;
     const bool grows = Align() == TAlign::alLeft || Align() == TAlign::alTop;
     const std::int32_t s = grows ? startSize_ + split : startSize_ - split;
-    if (maxSize_ < minSize_)
-        return startSize_; // no room to move at all
+    if (maxSize_ < minSize_) return startSize_; // no room to move at all
     return std::clamp(s, minSize_, maxSize_);
 }
 
@@ -417,24 +407,27 @@ void TSplitter::DoMouseUp(TMouseButton button, TShiftState shift, std::int32_t x
             if (size != startSize_) {
                 parent->DisableAlign();
                 switch (Align()) {
-                case TAlign::alLeft: control->SetWidth(size); break;
-                case TAlign::alTop: control->SetHeight(size); break;
+                case TAlign::alLeft:
+                    control->SetWidth(size);
+                    break;
+                case TAlign::alTop:
+                    control->SetHeight(size);
+                    break;
                 case TAlign::alRight:
-                    control->SetBounds(control->Left() + control->Width() - size, control->Top(), size,
-                                       control->Height());
+                    control->SetBounds(control->Left() + control->Width() - size, control->Top(),
+                                       size, control->Height());
                     break;
                 case TAlign::alBottom:
-                    control->SetBounds(control->Left(), control->Top() + control->Height() - size, control->Width(),
-                                       size);
+                    control->SetBounds(control->Left(), control->Top() + control->Height() - size,
+                                       control->Width(), size);
                     break;
-                default: break;
+                default:
+                    break;
                 }
                 parent->EnableAlign();
                 TObjectGuard guard(this);
-                if (OnMoved)
-                    OnMoved(this);
-                if (!guard.Alive())
-                    return;
+                if (OnMoved) OnMoved(this);
+                if (!guard.Alive()) return;
             }
         }
     }
@@ -445,8 +438,7 @@ void TSplitter::Paint() {
     TCanvas* c = Canvas();
     TRect r = ClientRect();
     Band(c, Color(), r);
-    if (beveled_)
-        Frame3D(c, r, clBtnHighlight, clBtnShadow, 1);
+    if (beveled_) Frame3D(c, r, clBtnHighlight, clBtnShadow, 1);
 }
 
 } // namespace vcl

@@ -14,7 +14,9 @@ namespace vcl {
 
 namespace {
 
-[[noreturn]] void IndexError(int index) { throw EListError(Format("List index out of bounds (%d)", {index})); }
+[[noreturn]] void IndexError(int index) {
+    throw EListError(Format("List index out of bounds (%d)", {index}));
+}
 
 void Fill(TCanvas* canvas, TColor color, const TRect& r) {
     canvas->Brush()->SetStyle(bsSolid);
@@ -23,9 +25,9 @@ void Fill(TCanvas* canvas, TColor color, const TRect& r) {
 }
 
 // A caption over the canvas's current background, placed in `r`.
-void DrawCaption(TCanvas* canvas, TFont* font, const TRect& r, const std::string& text, TAlignment alignment) {
-    if (text.empty())
-        return;
+void DrawCaption(TCanvas* canvas, TFont* font, const TRect& r, const std::string& text,
+                 TAlignment alignment) {
+    if (text.empty()) return;
     canvas->SetFont(font);
     canvas->Brush()->SetStyle(bsClear);
     const int tw = canvas->TextWidth(text), th = canvas->TextHeight(text);
@@ -52,20 +54,17 @@ void AddStyle(TControl* control, TControlStyleFlag flag) {
 TTimer::TTimer(TComponent* owner) : TComponent(owner) {}
 
 TTimer::~TTimer() {
-    if (timerId_)
-        Application().KillTimer(timerId_);
+    if (timerId_) Application().KillTimer(timerId_);
 }
 
 void TTimer::SetEnabled(bool value) {
-    if (enabled_ == value)
-        return;
+    if (enabled_ == value) return;
     enabled_ = value;
     UpdateTimer();
 }
 
 void TTimer::SetInterval(std::uint32_t value) {
-    if (interval_ == value)
-        return;
+    if (interval_ == value) return;
     interval_ = value;
     UpdateTimer();
 }
@@ -87,14 +86,14 @@ void TTimer::UpdateTimer() {
 void TTimer::Timer() {
     // A copy: the handler may replace itself or free the timer.
     TNotifyEvent handler = onTimer_;
-    if (handler)
-        handler(this);
+    if (handler) handler(this);
 }
 
 // ---- TCustomPanel ---------------------------------------------------------------------------
 
 TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) {
-    SetControlStyle(TControlStyle{TControlStyleFlag::csAcceptsControls, TControlStyleFlag::csCaptureMouse,
+    SetControlStyle(TControlStyle{TControlStyleFlag::csAcceptsControls,
+                                  TControlStyleFlag::csCaptureMouse,
                                   TControlStyleFlag::csClickEvents, TControlStyleFlag::csSetCaption,
                                   TControlStyleFlag::csOpaque, TControlStyleFlag::csDoubleClicks,
                                   TControlStyleFlag::csReplicatable});
@@ -103,23 +102,20 @@ TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) {
 }
 
 void TCustomPanel::SetAlignment(TAlignment value) {
-    if (alignment_ == value)
-        return;
+    if (alignment_ == value) return;
     alignment_ = value;
     Invalidate();
 }
 
 void TCustomPanel::SetBevelInner(TPanelBevel value) {
-    if (bevelInner_ == value)
-        return;
+    if (bevelInner_ == value) return;
     bevelInner_ = value;
     Realign();
     Invalidate();
 }
 
 void TCustomPanel::SetBevelOuter(TPanelBevel value) {
-    if (bevelOuter_ == value)
-        return;
+    if (bevelOuter_ == value) return;
     bevelOuter_ = value;
     Realign();
     Invalidate();
@@ -127,8 +123,7 @@ void TCustomPanel::SetBevelOuter(TPanelBevel value) {
 
 void TCustomPanel::SetBevelWidth(std::int32_t value) {
     value = std::max(value, 1);
-    if (bevelWidth_ == value)
-        return;
+    if (bevelWidth_ == value) return;
     bevelWidth_ = value;
     Realign();
     Invalidate();
@@ -136,16 +131,14 @@ void TCustomPanel::SetBevelWidth(std::int32_t value) {
 
 void TCustomPanel::SetBorderWidth(std::int32_t value) {
     value = std::max(value, 0);
-    if (borderWidth_ == value)
-        return;
+    if (borderWidth_ == value) return;
     borderWidth_ = value;
     Realign();
     Invalidate();
 }
 
 void TCustomPanel::SetBorderStyle(TBorderStyle value) {
-    if (borderStyle_ == value)
-        return;
+    if (borderStyle_ == value) return;
     borderStyle_ = value;
     Realign();
     Invalidate();
@@ -153,32 +146,29 @@ void TCustomPanel::SetBorderStyle(TBorderStyle value) {
 
 std::int32_t TCustomPanel::FrameWidth() const noexcept {
     std::int32_t w = borderWidth_;
-    if (borderStyle_ == TBorderStyle::bsSingle)
-        ++w;
-    if (bevelOuter_ != TPanelBevel::bvNone)
-        w += bevelWidth_;
-    if (bevelInner_ != TPanelBevel::bvNone)
-        w += bevelWidth_;
+    if (borderStyle_ == TBorderStyle::bsSingle) ++w;
+    if (bevelOuter_ != TPanelBevel::bvNone) w += bevelWidth_;
+    if (bevelInner_ != TPanelBevel::bvNone) w += bevelWidth_;
     return w;
 }
 
 TRect TCustomPanel::AlignRect() const {
     const TRect r = ClientRect();
     const std::int32_t f = FrameWidth();
-    return Rect(r.Left + f, r.Top + f, std::max(r.Left + f, r.Right - f), std::max(r.Top + f, r.Bottom - f));
+    return Rect(r.Left + f, r.Top + f, std::max(r.Left + f, r.Right - f),
+                std::max(r.Top + f, r.Bottom - f));
 }
 
 void TCustomPanel::Paint() {
     TCanvas* c = Canvas();
     TRect r = ClientRect();
     auto bevel = [&](TPanelBevel b) {
-        if (b == TPanelBevel::bvNone)
-            return;
+        if (b == TPanelBevel::bvNone) return;
         const bool lowered = b == TPanelBevel::bvLowered;
-        Frame3D(c, r, lowered ? clBtnShadow : clBtnHighlight, lowered ? clBtnHighlight : clBtnShadow, bevelWidth_);
+        Frame3D(c, r, lowered ? clBtnShadow : clBtnHighlight,
+                lowered ? clBtnHighlight : clBtnShadow, bevelWidth_);
     };
-    if (borderStyle_ == TBorderStyle::bsSingle)
-        Frame3D(c, r, clWindowFrame, clWindowFrame, 1);
+    if (borderStyle_ == TBorderStyle::bsSingle) Frame3D(c, r, clWindowFrame, clWindowFrame, 1);
     bevel(bevelOuter_);
     Frame3D(c, r, Color(), Color(), borderWidth_);
     bevel(bevelInner_);
@@ -195,11 +185,12 @@ TPage::TPage(TComponent* owner) : TCustomControl(owner) {
 }
 
 TPage::~TPage() {
-    if (notebook_)
-        notebook_->PageGone(this);
+    if (notebook_) notebook_->PageGone(this);
 }
 
-void TPage::Paint() { Fill(Canvas(), Color(), ClientRect()); }
+void TPage::Paint() {
+    Fill(Canvas(), Color(), ClientRect());
+}
 
 /// The notebook's pages seen as strings: a page's caption is its line.
 class TNotebook::TPageStrings : public TStrings {
@@ -222,12 +213,15 @@ private:
     TNotebook* notebook_;
 };
 
-TNotebook::TNotebook(TComponent* owner) : TCustomControl(owner), pages_(std::make_unique<TPageStrings>(this)) {
+TNotebook::TNotebook(TComponent* owner)
+    : TCustomControl(owner), pages_(std::make_unique<TPageStrings>(this)) {
     SetBounds(0, 0, 150, 150);
     InsertPage(0, "Default");
 }
 
-TStrings* TNotebook::Pages() const noexcept { return pages_.get(); }
+TStrings* TNotebook::Pages() const noexcept {
+    return pages_.get();
+}
 
 TNotebook::~TNotebook() {
     // The pages are freed with the other children and owned components.
@@ -238,14 +232,12 @@ TNotebook::~TNotebook() {
 }
 
 TPage* TNotebook::Page(int index) const {
-    if (index < 0 || index >= PageCount())
-        IndexError(index);
+    if (index < 0 || index >= PageCount()) IndexError(index);
     return pageList_[static_cast<std::size_t>(index)];
 }
 
 void TNotebook::InsertPage(int index, const std::string& caption) {
-    if (index < 0 || index > PageCount())
-        IndexError(index);
+    if (index < 0 || index > PageCount()) IndexError(index);
     auto* page = new TPage(this);
     page->SetCaption(caption);
     page->notebook_ = this;
@@ -266,16 +258,13 @@ void TNotebook::DeletePage(int index) {
 }
 
 void TNotebook::PageGone(TPage* page) noexcept {
-    if (destroying_)
-        return;
+    if (destroying_) return;
     auto it = std::find(pageList_.begin(), pageList_.end(), page);
-    if (it == pageList_.end())
-        return;
+    if (it == pageList_.end()) return;
     const int index = static_cast<int>(it - pageList_.begin());
     pageList_.erase(it);
     page->notebook_ = nullptr;
-    if (index < pageIndex_ || pageIndex_ >= PageCount())
-        --pageIndex_;
+    if (index < pageIndex_ || pageIndex_ >= PageCount()) --pageIndex_;
     // A page's destructor calls this: only the survivors are touched, and
     // nothing may escape (showing a page only sets model state).
     try {
@@ -291,13 +280,11 @@ void TNotebook::ShowActive() {
         shown->BringToFront();
     }
     for (int i = 0; i < PageCount(); ++i)
-        if (i != pageIndex_)
-            pageList_[static_cast<std::size_t>(i)]->SetVisible(false);
+        if (i != pageIndex_) pageList_[static_cast<std::size_t>(i)]->SetVisible(false);
 }
 
 void TNotebook::SetPages(TStrings* value) {
-    if (value == pages_.get())
-        return;
+    if (value == pages_.get()) return;
     TStrings* lines = value;
     if (!lines) {
         pages_->Assign(nullptr); // the framework's assign error
@@ -314,19 +301,20 @@ void TNotebook::SetPages(TStrings* value) {
 }
 
 void TNotebook::SetPageIndex(std::int32_t value) {
-    if (value < 0 || value >= PageCount() || value == pageIndex_)
-        return;
+    if (value < 0 || value >= PageCount() || value == pageIndex_) return;
     pageIndex_ = value;
     ShowActive();
-    if (OnPageChanged)
-        OnPageChanged(this);
+    if (OnPageChanged) OnPageChanged(this);
 }
 
 std::string TNotebook::ActivePage() const {
-    return pageIndex_ >= 0 && pageIndex_ < PageCount() ? Page(pageIndex_)->Caption() : std::string();
+    return pageIndex_ >= 0 && pageIndex_ < PageCount() ? Page(pageIndex_)->Caption()
+                                                       : std::string();
 }
 
-void TNotebook::SetActivePage(const std::string& value) { SetPageIndex(pages_->IndexOf(value)); }
+void TNotebook::SetActivePage(const std::string& value) {
+    SetPageIndex(pages_->IndexOf(value));
+}
 
 // ---- THeader --------------------------------------------------------------------------------
 
@@ -374,35 +362,39 @@ protected:
 
 private:
     static void Check(int index, int last) {
-        if (index < 0 || index > last)
-            IndexError(index);
+        if (index < 0 || index > last) IndexError(index);
     }
     THeader* header_;
     std::vector<std::pair<std::string, std::int32_t>> sections_;
 };
 
-THeader::THeader(TComponent* owner) : TCustomControl(owner), sections_(std::make_unique<TSectionStrings>(this)) {
+THeader::THeader(TComponent* owner)
+    : TCustomControl(owner), sections_(std::make_unique<TSectionStrings>(this)) {
     SetBounds(0, 0, 250, 25);
     SetColor(clBtnFace);
 }
 
 THeader::~THeader() = default;
 
-TStrings* THeader::Sections() const noexcept { return sections_.get(); }
+TStrings* THeader::Sections() const noexcept {
+    return sections_.get();
+}
 
 void THeader::SetSections(TStrings* value) {
-    if (value == sections_.get())
-        return;
+    if (value == sections_.get()) return;
     sections_->Assign(value);
 }
 
-std::int32_t THeader::SectionWidth(int index) const { return sections_->Width(index); }
+std::int32_t THeader::SectionWidth(int index) const {
+    return sections_->Width(index);
+}
 
-void THeader::SetSectionWidth(int index, std::int32_t value) { sections_->SetWidth(index, value); }
+void THeader::SetSectionWidth(int index, std::int32_t value) {
+    sections_->SetWidth(index, value);
+}
 
 void THeader::SetBorderStyle(TBorderStyle value) {
-    if (borderStyle_ == value)
-        return;
+    if (borderStyle_ == value) return;
     borderStyle_ = value;
     Invalidate();
 }
@@ -427,8 +419,7 @@ int THeader::SectionEdgeAt(std::int32_t x) const {
 
 void THeader::DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) {
     TCustomControl::DoMouseDown(button, shift, x, y);
-    if (button == TMouseButton::mbLeft && AllowResize)
-        sizing_ = SectionEdgeAt(x);
+    if (button == TMouseButton::mbLeft && AllowResize) sizing_ = SectionEdgeAt(x);
 }
 
 void THeader::DoMouseMove(TShiftState shift, std::int32_t x, std::int32_t y) {
@@ -443,18 +434,15 @@ void THeader::DoMouseMove(TShiftState shift, std::int32_t x, std::int32_t y) {
     }
     const std::int32_t width = std::max(x - SectionLeft(sizing_), 0);
     SetSectionWidth(sizing_, width);
-    if (OnSizing)
-        OnSizing(this, sizing_, width);
+    if (OnSizing) OnSizing(this, sizing_, width);
 }
 
 void THeader::DoMouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) {
     const int section = std::exchange(sizing_, -1);
     if (section >= 0 && section < sections_->Count() && button == TMouseButton::mbLeft) {
         TObjectGuard guard(this);
-        if (OnSized)
-            OnSized(this, section, sections_->Width(section));
-        if (!guard.Alive())
-            return;
+        if (OnSized) OnSized(this, section, sections_->Width(section));
+        if (!guard.Alive()) return;
     }
     TCustomControl::DoMouseUp(button, shift, x, y);
 }
@@ -462,20 +450,18 @@ void THeader::DoMouseUp(TMouseButton button, TShiftState shift, std::int32_t x, 
 void THeader::Paint() {
     TCanvas* c = Canvas();
     TRect all = ClientRect();
-    if (borderStyle_ == TBorderStyle::bsSingle)
-        Frame3D(c, all, clWindowFrame, clWindowFrame, 1);
+    if (borderStyle_ == TBorderStyle::bsSingle) Frame3D(c, all, clWindowFrame, clWindowFrame, 1);
     Fill(c, Color(), all);
     std::int32_t x = all.Left;
     for (int i = 0; i < sections_->Count() && x < all.Right; ++i) {
         const std::int32_t w = sections_->Width(i);
         TRect r = Rect(x, all.Top, std::min(x + w, all.Right), all.Bottom);
         x += w;
-        if (r.Width() <= 0)
-            continue;
+        if (r.Width() <= 0) continue;
         Frame3D(c, r, clBtnHighlight, clBtnShadow, 1);
         Fill(c, Color(), r);
         DrawCaption(c, Font(), Rect(r.Left + 3, r.Top, r.Right, r.Bottom), sections_->Strings(i),
-                TAlignment::taLeftJustify);
+                    TAlignment::taLeftJustify);
     }
 }
 
@@ -494,15 +480,13 @@ TGroupButton::~TGroupButton() {
 }
 
 void TGroupButton::SetChecked(bool value) {
-    if (checked_ == value)
-        return;
+    if (checked_ == value) return;
     checked_ = value;
     Invalidate();
 }
 
 void TGroupButton::Click() {
-    if (group_ && !group_->destroying_)
-        group_->ButtonClicked(this);
+    if (group_ && !group_->destroying_) group_->ButtonClicked(this);
 }
 
 void TGroupButton::Paint() {
@@ -520,13 +504,15 @@ void TGroupButton::Paint() {
         c->Brush()->SetColor(clWindowText);
         c->Ellipse(5, top + 4, 5 + d - 8, top + d - 4);
     }
-    DrawCaption(c, Font(), Rect(d + 5, all.Top, all.Right, all.Bottom), TControl::Caption(), TAlignment::taLeftJustify);
+    DrawCaption(c, Font(), Rect(d + 5, all.Top, all.Right, all.Bottom), TControl::Caption(),
+                TAlignment::taLeftJustify);
 }
 
 TCustomRadioGroup::TCustomRadioGroup(TComponent* owner)
     : TCustomControl(owner), items_(std::make_unique<TStringList>()) {
-    SetControlStyle(TControlStyle{TControlStyleFlag::csSetCaption, TControlStyleFlag::csDoubleClicks,
-                                  TControlStyleFlag::csCaptureMouse, TControlStyleFlag::csClickEvents});
+    SetControlStyle(
+        TControlStyle{TControlStyleFlag::csSetCaption, TControlStyleFlag::csDoubleClicks,
+                      TControlStyleFlag::csCaptureMouse, TControlStyleFlag::csClickEvents});
     SetBounds(0, 0, 185, 105);
     SetColor(clBtnFace);
     items_->OnChange = TNotifyEvent(this, &TCustomRadioGroup::ItemsChanged);
@@ -541,20 +527,17 @@ TCustomRadioGroup::~TCustomRadioGroup() {
 }
 
 void TCustomRadioGroup::SetItems(TStrings* value) {
-    if (value != items_.get())
-        items_->Assign(value);
+    if (value != items_.get()) items_->Assign(value);
 }
 
 TGroupButton* TCustomRadioGroup::Button(int index) const {
-    if (index < 0 || index >= ButtonCount())
-        IndexError(index);
+    if (index < 0 || index >= ButtonCount()) IndexError(index);
     return buttons_[static_cast<std::size_t>(index)];
 }
 
 void TCustomRadioGroup::SetColumns(std::int32_t value) {
     value = std::clamp(value, 1, 16);
-    if (columns_ == value)
-        return;
+    if (columns_ == value) return;
     columns_ = value;
     ArrangeButtons();
     Invalidate();
@@ -562,20 +545,16 @@ void TCustomRadioGroup::SetColumns(std::int32_t value) {
 
 void TCustomRadioGroup::SetItemIndex(std::int32_t value) {
     value = std::clamp(value, -1, ButtonCount() - 1);
-    if (value == itemIndex_)
-        return;
-    if (itemIndex_ >= 0 && itemIndex_ < ButtonCount())
-        Button(itemIndex_)->SetChecked(false);
+    if (value == itemIndex_) return;
+    if (itemIndex_ >= 0 && itemIndex_ < ButtonCount()) Button(itemIndex_)->SetChecked(false);
     itemIndex_ = value;
-    if (itemIndex_ >= 0)
-        Button(itemIndex_)->SetChecked(true);
+    if (itemIndex_ >= 0) Button(itemIndex_)->SetChecked(true);
     Click();
 }
 
 void TCustomRadioGroup::ButtonClicked(TGroupButton* button) {
     auto it = std::find(buttons_.begin(), buttons_.end(), button);
-    if (it != buttons_.end())
-        SetItemIndex(static_cast<std::int32_t>(it - buttons_.begin()));
+    if (it != buttons_.end()) SetItemIndex(static_cast<std::int32_t>(it - buttons_.begin()));
 }
 
 void TCustomRadioGroup::ItemsChanged(TObject*) {
@@ -584,8 +563,7 @@ void TCustomRadioGroup::ItemsChanged(TObject*) {
         delete buttons_.back(); // its destructor takes it out of the list
     while (ButtonCount() < n)
         buttons_.push_back(new TGroupButton(this));
-    if (itemIndex_ >= n)
-        itemIndex_ = n - 1;
+    if (itemIndex_ >= n) itemIndex_ = n - 1;
     for (int i = 0; i < n; ++i) {
         TGroupButton* b = Button(i);
         b->SetCaption(items_->Strings(i));
@@ -596,8 +574,7 @@ void TCustomRadioGroup::ItemsChanged(TObject*) {
 }
 
 void TCustomRadioGroup::ArrangeButtons() {
-    if (buttons_.empty())
-        return;
+    if (buttons_.empty()) return;
     TCanvas* c = Canvas();
     c->SetFont(Font());
     const int textHeight = c->TextHeight("W");
@@ -608,8 +585,8 @@ void TCustomRadioGroup::ArrangeButtons() {
     const int buttonHeight = room / perColumn;
     const int topMargin = textHeight + 1 + (room % perColumn) / 2;
     for (int i = 0; i < count; ++i)
-        Button(i)->SetBounds((i / perColumn) * buttonWidth + 8, (i % perColumn) * buttonHeight + topMargin,
-                             buttonWidth, buttonHeight);
+        Button(i)->SetBounds((i / perColumn) * buttonWidth + 8,
+                             (i % perColumn) * buttonHeight + topMargin, buttonWidth, buttonHeight);
 }
 
 void TCustomRadioGroup::SizeChanged() {
@@ -631,7 +608,8 @@ void TCustomRadioGroup::Paint() {
     if (!TControl::Caption().empty()) {
         const int tw = c->TextWidth(TControl::Caption());
         Fill(c, Color(), Rect(6, 0, 8 + tw + 2, textHeight));
-        DrawCaption(c, Font(), Rect(8, 0, 8 + tw, textHeight), TControl::Caption(), TAlignment::taLeftJustify);
+        DrawCaption(c, Font(), Rect(8, 0, 8 + tw, textHeight), TControl::Caption(),
+                    TAlignment::taLeftJustify);
     }
 }
 

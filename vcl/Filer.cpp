@@ -16,26 +16,38 @@ namespace {
 constexpr TPropInfo kFilerProps[] = {
     Prop<&TFiler::Root, &TFiler::SetRoot>("Root", tkClass, "TComponent").AsPublic(),
     Prop<&TFiler::Ancestor, &TFiler::SetAncestor>("Ancestor", tkClass, "TPersistent").AsPublic(),
-    Prop<&TFiler::IgnoreChildren, &TFiler::SetIgnoreChildren>("IgnoreChildren", tkEnumeration, "Boolean").AsPublic(),
+    Prop<&TFiler::IgnoreChildren, &TFiler::SetIgnoreChildren>("IgnoreChildren", tkEnumeration,
+                                                              "Boolean")
+        .AsPublic(),
 };
 constexpr TPropInfo kReaderProps[] = {
     Prop<&TReader::Owner, &TReader::SetOwner>("Owner", tkClass, "TComponent").AsPublic(),
     Prop<&TReader::Parent, &TReader::SetParent>("Parent", tkClass, "TComponent").AsPublic(),
     Prop<&TReader::Position, &TReader::SetPosition>("Position", tkInt64, "Int64").AsPublic(),
     Prop<&TReader::OnError, &TReader::SetOnError>("OnError", tkMethod, "TReaderError").AsPublic(),
-    Prop<&TReader::OnFindMethod, &TReader::SetOnFindMethod>("OnFindMethod", tkMethod, "TFindMethodEvent").AsPublic(),
-    Prop<&TReader::OnSetName, &TReader::SetOnSetName>("OnSetName", tkMethod, "TSetNameEvent").AsPublic(),
+    Prop<&TReader::OnFindMethod, &TReader::SetOnFindMethod>("OnFindMethod", tkMethod,
+                                                            "TFindMethodEvent")
+        .AsPublic(),
+    Prop<&TReader::OnSetName, &TReader::SetOnSetName>("OnSetName", tkMethod, "TSetNameEvent")
+        .AsPublic(),
     Prop<&TReader::OnReferenceName, &TReader::SetOnReferenceName>("OnReferenceName", tkMethod,
-                                                                  "TReferenceNameEvent").AsPublic(),
-    Prop<&TReader::OnAncestorNotFound, &TReader::SetOnAncestorNotFound>("OnAncestorNotFound", tkMethod,
-                                                                        "TAncestorNotFoundEvent").AsPublic(),
+                                                                  "TReferenceNameEvent")
+        .AsPublic(),
+    Prop<&TReader::OnAncestorNotFound, &TReader::SetOnAncestorNotFound>(
+        "OnAncestorNotFound", tkMethod, "TAncestorNotFoundEvent")
+        .AsPublic(),
 };
 constexpr TPropInfo kWriterProps[] = {
     Prop<&TWriter::Position, &TWriter::SetPosition>("Position", tkInt64, "Int64").AsPublic(),
-    Prop<&TWriter::RootAncestor, &TWriter::SetRootAncestor>("RootAncestor", tkClass, "TComponent").AsPublic(),
+    Prop<&TWriter::RootAncestor, &TWriter::SetRootAncestor>("RootAncestor", tkClass, "TComponent")
+        .AsPublic(),
 };
-TComponent* ReadRoot(TReader* r, TComponent* root) { return r->ReadRootComponent(root); }
-void WriteRoot(TWriter* w, TComponent& root) { w->WriteRootComponent(&root); }
+TComponent* ReadRoot(TReader* r, TComponent* root) {
+    return r->ReadRootComponent(root);
+}
+void WriteRoot(TWriter* w, TComponent& root) {
+    w->WriteRootComponent(&root);
+}
 constexpr TMethodInfo kReaderMethods[] = {
     Method<&ReadRoot>("ReadRootComponent"),
 };
@@ -65,8 +77,7 @@ ClassRegistry& Registry() {
 } // namespace
 
 void RegisterClass(TClass cls) {
-    if (!cls)
-        return;
+    if (!cls) return;
     ClassRegistry& r = Registry();
     std::lock_guard lock(r.Mutex);
     auto [it, inserted] = r.Classes.emplace(UpperCase(cls->Name), cls);
@@ -80,13 +91,11 @@ void RegisterClasses(std::initializer_list<TClass> classes) {
 }
 
 void UnRegisterClass(TClass cls) {
-    if (!cls)
-        return;
+    if (!cls) return;
     ClassRegistry& r = Registry();
     std::lock_guard lock(r.Mutex);
     auto it = r.Classes.find(UpperCase(cls->Name));
-    if (it != r.Classes.end() && it->second == cls)
-        r.Classes.erase(it);
+    if (it != r.Classes.end() && it->second == cls) r.Classes.erase(it);
 }
 
 TClass GetClass(const std::string& name) {
@@ -98,8 +107,7 @@ TClass GetClass(const std::string& name) {
 
 TClass FindClass(const std::string& name) {
     TClass cls = GetClass(name);
-    if (!cls)
-        throw EClassNotFound(Format("Class %s not found", {name}));
+    if (!cls) throw EClassNotFound(Format("Class %s not found", {name}));
     return cls;
 }
 
@@ -107,20 +115,19 @@ TClass FindClass(const std::string& name) {
 
 namespace {
 int RequireBufSize(int size) {
-    if (size <= 0)
-        throw EArgumentException("Buffer size must be greater than 0");
+    if (size <= 0) throw EArgumentException("Buffer size must be greater than 0");
     return size;
 }
 } // namespace
 
-TFiler::TFiler(TStream* stream, int bufSize) : stream_(RequireStream(stream)), bufSize_(RequireBufSize(bufSize)) {}
+TFiler::TFiler(TStream* stream, int bufSize)
+    : stream_(RequireStream(stream)), bufSize_(RequireBufSize(bufSize)) {}
 
 TFiler::~TFiler() = default;
 
 TStream& TFiler::LiveStream() const {
     TStream* s = stream_.Get();
-    if (!s)
-        throw EFilerError("Stream has been freed");
+    if (!s) throw EFilerError("Stream has been freed");
     return *s;
 }
 
@@ -135,10 +142,10 @@ struct TValue {
     enum TKind { vInt, vFloat, vString, vIdent, vSet, vList, vCollection, vBinary } Kind = vInt;
     std::int64_t Int = 0;
     double Float = 0;
-    std::string Str;                            // string, identifier, binary bytes
-    std::vector<std::string> Names;             // set members
-    std::vector<TValue> List;                   // ( … )
-    std::vector<std::vector<TPropNode>> Items;  // < item … end … >
+    std::string Str;                           // string, identifier, binary bytes
+    std::vector<std::string> Names;            // set members
+    std::vector<TValue> List;                  // ( … )
+    std::vector<std::vector<TPropNode>> Items; // < item … end … >
 };
 
 struct TPropNode {
@@ -161,8 +168,7 @@ constexpr int kMaxNesting = 200;
 TValue ParseValue(TParser& p, int depth);
 
 void CheckDepth(const TParser& p, int depth) {
-    if (depth > kMaxNesting)
-        p.Error("Nesting too deep");
+    if (depth > kMaxNesting) p.Error("Nesting too deep");
 }
 
 TPropNode ParseProp(TParser& p, int depth) {
@@ -207,8 +213,7 @@ TValue ParseValue(TParser& p, int depth) {
         break;
     case '-': // -INF
         p.NextToken();
-        if (!p.TokenSymbolIs("INF"))
-            p.Error("Invalid property value");
+        if (!p.TokenSymbolIs("INF")) p.Error("Invalid property value");
         v.Kind = TValue::vIdent;
         v.Str = "-INF";
         p.NextToken();
@@ -294,16 +299,14 @@ std::vector<std::string> SplitDots(const std::string& s) {
     for (;;) {
         const std::size_t dot = s.find('.', start);
         parts.push_back(s.substr(start, dot - start));
-        if (dot == std::string::npos)
-            return parts;
+        if (dot == std::string::npos) return parts;
         start = dot + 1;
     }
 }
 
 // One code point of a UTF-8 text that holds exactly one; -1 otherwise.
 std::int64_t SingleCodePoint(const std::string& s) {
-    if (s.size() == 1)
-        return static_cast<unsigned char>(s[0]);
+    if (s.size() == 1) return static_cast<unsigned char>(s[0]);
     const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     if (s.size() == 2 && (b(0) & 0xE0) == 0xC0 && (b(1) & 0xC0) == 0x80)
         return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
@@ -312,7 +315,9 @@ std::int64_t SingleCodePoint(const std::string& s) {
     return -1;
 }
 
-[[noreturn]] void InvalidValue() { throw EReadError("Invalid property value"); }
+[[noreturn]] void InvalidValue() {
+    throw EReadError("Invalid property value");
+}
 
 // Update bracket that closes on any exit.
 template <class T> struct TUpdating {
@@ -329,8 +334,12 @@ void TReader::BeginReading(TComponent* c) {
 void TReader::CancelReading(TComponent* c) {
     c->state_.Exclude(TComponentStateFlag::csLoading).Exclude(TComponentStateFlag::csReading);
 }
-void TReader::EndReading(TComponent* c) { c->state_.Exclude(TComponentStateFlag::csReading); }
-void TReader::CallLoaded(TComponent* c) { c->Loaded(); }
+void TReader::EndReading(TComponent* c) {
+    c->state_.Exclude(TComponentStateFlag::csReading);
+}
+void TReader::CallLoaded(TComponent* c) {
+    c->Loaded();
+}
 
 struct TReader::TState {
     TReader& R;
@@ -342,8 +351,8 @@ struct TReader::TState {
         std::string Name;
     };
     std::vector<TFixup> Fixups;
-    std::vector<TComponent*> Read;                      // in reading order
-    std::vector<std::unique_ptr<TObjectGuard>> Guards;  // one per entry of Read
+    std::vector<TComponent*> Read;                     // in reading order
+    std::vector<std::unique_ptr<TObjectGuard>> Guards; // one per entry of Read
 
     void Mark(TComponent* c) {
         Guards.push_back(std::make_unique<TObjectGuard>(c));
@@ -364,11 +373,9 @@ struct TReader::TState {
         TObjectGuard alive(c);
         for (const TPropNode& prop : node.Props) {
             Property(c, prop);
-            if (!alive.Alive())
-                return;
+            if (!alive.Alive()) return;
         }
-        if (R.IgnoreChildren() || node.Children.empty())
-            return;
+        if (R.IgnoreChildren() || node.Children.empty()) return;
         TComponent* owner = R.Owner();
         TComponent* parent = R.Parent();
         TObjectGuard ownerAlive(owner), parentAlive(parent);
@@ -385,8 +392,7 @@ struct TReader::TState {
             R.SetOwner(c);
             R.SetParent(c);
             Child(c, child);
-            if (!alive.Alive())
-                return;
+            if (!alive.Alive()) return;
         }
     }
 
@@ -396,8 +402,7 @@ struct TReader::TState {
         try {
             if (node.Inherited) {
                 c = owner->FindComponent(node.Name);
-                if (!c)
-                    c = AncestorNotFound(node);
+                if (!c) c = AncestorNotFound(node);
             } else {
                 c = Create(node.ClassName, owner);
                 made = std::make_unique<TObjectGuard>(c);
@@ -405,10 +410,8 @@ struct TReader::TState {
             Mark(c);
             Name(c, node.Name);
         } catch (const Exception& e) {
-            if (made && made->Alive())
-                delete c;
-            if (!R.Error(e.Message))
-                throw;
+            if (made && made->Alive()) delete c;
+            if (!R.Error(e.Message)) throw;
             return;
         }
         Body(c, node);
@@ -417,8 +420,7 @@ struct TReader::TState {
     TComponent* AncestorNotFound(const TObjectNode& node) {
         TComponent* found = nullptr;
         R.onAncestorNotFound_(&R, node.Name, GetClass(node.ClassName), found);
-        if (!found)
-            throw EReadError(Format("Ancestor for '%s' not found", {node.Name}));
+        if (!found) throw EReadError(Format("Ancestor for '%s' not found", {node.Name}));
         return found;
     }
 
@@ -434,8 +436,7 @@ struct TReader::TState {
         try {
             Apply(instance, prop.Name, prop.Value);
         } catch (const Exception& e) {
-            if (!R.Error(e.Message))
-                throw;
+            if (!R.Error(e.Message)) throw;
         }
     }
 
@@ -448,11 +449,10 @@ struct TReader::TState {
         TPersistent* target = instance;
         for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
             const TPropInfo* info = GetPropInfo(target, parts[i]);
-            if (!info)
-                throw EReadError(Format("Property %s does not exist", {path}));
-            auto* sub = info->Kind == tkClass ? dynamic_cast<TPersistent*>(ObjectOf(target, info)) : nullptr;
-            if (!sub)
-                throw EReadError("Invalid property path");
+            if (!info) throw EReadError(Format("Property %s does not exist", {path}));
+            auto* sub = info->Kind == tkClass ? dynamic_cast<TPersistent*>(ObjectOf(target, info))
+                                              : nullptr;
+            if (!sub) throw EReadError("Invalid property path");
             target = sub;
         }
         if (v.Kind == TValue::vList && SameText(parts.back(), "Strings"))
@@ -461,15 +461,13 @@ struct TReader::TState {
                 return;
             }
         const TPropInfo* info = GetPropInfo(target, parts.back());
-        if (!info)
-            throw EReadError(Format("Property %s does not exist", {path}));
+        if (!info) throw EReadError(Format("Property %s does not exist", {path}));
         Value(target, info, v);
     }
 
     static void Strings(TStrings* strings, const TValue& v) {
         for (const TValue& item : v.List)
-            if (item.Kind != TValue::vString)
-                InvalidValue();
+            if (item.Kind != TValue::vString) InvalidValue();
         TUpdating<TStrings> update(strings);
         strings->Clear();
         for (const TValue& item : v.List)
@@ -485,12 +483,10 @@ struct TReader::TState {
                 TCollectionItem* item = collection->Add();
                 for (const TPropNode& prop : props)
                     Property(item, prop);
-                if (!alive.Alive())
-                    return;
+                if (!alive.Alive()) return;
             }
         } catch (...) {
-            if (alive.Alive())
-                collection->EndUpdate();
+            if (alive.Alive()) collection->EndUpdate();
             throw;
         }
         collection->EndUpdate();
@@ -500,34 +496,31 @@ struct TReader::TState {
         switch (info->Kind) {
         case tkInteger:
         case tkInt64:
-            if (v.Kind != TValue::vInt)
-                InvalidValue();
+            if (v.Kind != TValue::vInt) InvalidValue();
             SetOrdProp(target, info, v.Int);
             return;
         case tkChar:
         case tkWChar: {
-            std::int64_t code = v.Kind == TValue::vInt ? v.Int : v.Kind == TValue::vString ? SingleCodePoint(v.Str) : -1;
-            if (code < 0 || code > (info->Kind == tkChar ? 0xFF : 0xFFFF))
-                InvalidValue();
+            std::int64_t code = v.Kind == TValue::vInt      ? v.Int
+                                : v.Kind == TValue::vString ? SingleCodePoint(v.Str)
+                                                            : -1;
+            if (code < 0 || code > (info->Kind == tkChar ? 0xFF : 0xFFFF)) InvalidValue();
             SetOrdProp(target, info, code);
             return;
         }
         case tkEnumeration: {
             const int value = v.Kind == TValue::vIdent ? GetEnumValue(info, v.Str) : -1;
-            if (value < 0)
-                InvalidValue();
+            if (value < 0) InvalidValue();
             SetOrdProp(target, info, value);
             return;
         }
         case tkSet: {
-            if (v.Kind != TValue::vSet)
-                InvalidValue();
+            if (v.Kind != TValue::vSet) InvalidValue();
             std::int64_t bits = 0;
             const int width = info->SetSize > 0 && info->SetSize < 8 ? info->SetSize * 8 : 63;
             for (const std::string& name : v.Names) {
                 const int member = GetEnumValue(info, name);
-                if (member < 0 || member >= width)
-                    InvalidValue();
+                if (member < 0 || member >= width) InvalidValue();
                 bits |= std::int64_t{1} << member;
             }
             SetOrdProp(target, info, bits);
@@ -539,8 +532,7 @@ struct TReader::TState {
         case tkString:
         case tkLString:
         case tkWString:
-            if (v.Kind != TValue::vString)
-                InvalidValue();
+            if (v.Kind != TValue::vString) InvalidValue();
             SetStrProp(target, info, v.Str);
             return;
         case tkVariant:
@@ -558,17 +550,12 @@ struct TReader::TState {
     }
 
     static double Float(const TValue& v) {
-        if (v.Kind == TValue::vFloat)
-            return v.Float;
-        if (v.Kind == TValue::vInt)
-            return static_cast<double>(v.Int);
+        if (v.Kind == TValue::vFloat) return v.Float;
+        if (v.Kind == TValue::vInt) return static_cast<double>(v.Int);
         if (v.Kind == TValue::vIdent) {
-            if (SameText(v.Str, "INF"))
-                return std::numeric_limits<double>::infinity();
-            if (SameText(v.Str, "-INF"))
-                return -std::numeric_limits<double>::infinity();
-            if (SameText(v.Str, "NAN"))
-                return std::numeric_limits<double>::quiet_NaN();
+            if (SameText(v.Str, "INF")) return std::numeric_limits<double>::infinity();
+            if (SameText(v.Str, "-INF")) return -std::numeric_limits<double>::infinity();
+            if (SameText(v.Str, "NAN")) return std::numeric_limits<double>::quiet_NaN();
         }
         InvalidValue();
     }
@@ -576,7 +563,8 @@ struct TReader::TState {
     static Variant VariantOf(const TValue& v) {
         switch (v.Kind) {
         case TValue::vInt:
-            if (v.Int >= std::numeric_limits<std::int32_t>::min() && v.Int <= std::numeric_limits<std::int32_t>::max())
+            if (v.Int >= std::numeric_limits<std::int32_t>::min() &&
+                v.Int <= std::numeric_limits<std::int32_t>::max())
                 return Variant(static_cast<int>(v.Int));
             return Variant(v.Int);
         case TValue::vString:
@@ -584,8 +572,7 @@ struct TReader::TState {
         case TValue::vIdent:
             if (SameText(v.Str, "True") || SameText(v.Str, "False"))
                 return Variant(SameText(v.Str, "True"));
-            if (SameText(v.Str, "Null"))
-                return Variant::Null();
+            if (SameText(v.Str, "Null")) return Variant::Null();
             return Variant(Float(v));
         default:
             return Variant(Float(v));
@@ -618,8 +605,7 @@ struct TReader::TState {
     }
 
     void Method(TPersistent* target, const TPropInfo* info, const TValue& v) {
-        if (v.Kind != TValue::vIdent)
-            InvalidValue();
+        if (v.Kind != TValue::vIdent) InvalidValue();
         if (SameText(v.Str, "nil")) {
             SetMethodProp(target, info, TMethod{});
             return;
@@ -627,8 +613,7 @@ struct TReader::TState {
         void* address = nullptr;
         bool error = true;
         R.onFindMethod_(&R, v.Str, address, error);
-        if (error)
-            throw EReadError(Format("Method %s not found", {v.Str}));
+        if (error) throw EReadError(Format("Method %s not found", {v.Str}));
         // A handler that clears Error without an address leaves the event unassigned.
         SetMethodProp(target, info, address ? TMethod{address, R.Root()} : TMethod{});
     }
@@ -636,12 +621,10 @@ struct TReader::TState {
     // A root-relative name: `Button1`, `Panel1.Edit1`, or the root's own.
     TComponent* Resolve(const std::string& name) const {
         TComponent* c = R.Root();
-        if (!c)
-            return nullptr;
+        if (!c) return nullptr;
         const std::vector<std::string> parts = SplitDots(name);
         std::size_t i = 0;
-        if (!c->FindComponent(parts[0]) && SameText(c->Name(), parts[0]))
-            i = 1;
+        if (!c->FindComponent(parts[0]) && SameText(c->Name(), parts[0])) i = 1;
         for (; c && i < parts.size(); ++i)
             c = c->FindComponent(parts[i]);
         return c;
@@ -649,17 +632,15 @@ struct TReader::TState {
 
     void ResolveFixups() {
         for (TFixup& f : Fixups) {
-            if (!f.Guard->Alive())
-                continue;
+            if (!f.Guard->Alive()) continue;
             try {
                 TComponent* c = Resolve(f.Name);
-                if (!c)
-                    throw EReadError(Format("Unresolved reference to %s", {f.Name}));
+                if (!c) throw EReadError(Format("Unresolved reference to %s", {f.Name}));
                 SetOrdProp(f.Instance, f.Info,
-                           static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(static_cast<TObject*>(c))));
+                           static_cast<std::int64_t>(
+                               reinterpret_cast<std::intptr_t>(static_cast<TObject*>(c))));
             } catch (const Exception& e) {
-                if (!R.Error(e.Message))
-                    throw;
+                if (!R.Error(e.Message)) throw;
             }
         }
         Fixups.clear();
@@ -668,18 +649,15 @@ struct TReader::TState {
     // Reading went well: reading ends, then each component is told it is loaded.
     void Finish() {
         for (std::size_t i = 0; i < Read.size(); ++i)
-            if (Guards[i]->Alive())
-                EndReading(Read[i]);
+            if (Guards[i]->Alive()) EndReading(Read[i]);
         for (std::size_t i = 0; i < Read.size(); ++i)
-            if (Guards[i]->Alive())
-                CallLoaded(Read[i]);
+            if (Guards[i]->Alive()) CallLoaded(Read[i]);
     }
 
     // Reading failed: nothing stays marked loading.
     void Cancel() noexcept {
         for (std::size_t i = 0; i < Read.size(); ++i)
-            if (Guards[i]->Alive())
-                CancelReading(Read[i]);
+            if (Guards[i]->Alive()) CancelReading(Read[i]);
     }
 };
 
@@ -716,8 +694,7 @@ TComponent* TReader::ReadRootComponent(TComponent* root) {
                 made = std::make_unique<TObjectGuard>(root);
             }
         } catch (const Exception& e) {
-            if (!Error(e.Message))
-                throw;
+            if (!Error(e.Message)) throw;
             return nullptr;
         }
         TObjectGuard alive(root);
@@ -726,19 +703,14 @@ TComponent* TReader::ReadRootComponent(TComponent* root) {
         try {
             state.Name(root, node.Name);
         } catch (const Exception& e) {
-            if (!Error(e.Message))
-                throw;
+            if (!Error(e.Message)) throw;
         }
-        if (alive.Alive())
-            state.Body(root, node);
-        if (alive.Alive())
-            state.ResolveFixups();
-        if (!alive.Alive())
-            root = nullptr;
+        if (alive.Alive()) state.Body(root, node);
+        if (alive.Alive()) state.ResolveFixups();
+        if (!alive.Alive()) root = nullptr;
     } catch (...) {
         state.Cancel();
-        if (made && made->Alive())
-            delete root;
+        if (made && made->Alive()) delete root;
         throw;
     }
     state.Finish();
@@ -747,55 +719,50 @@ TComponent* TReader::ReadRootComponent(TComponent* root) {
 
 // --- the text form, written --------------------------------------------------------
 
-void TWriter::BeginWriting(TComponent* c) { c->state_.Include(TComponentStateFlag::csWriting); }
-void TWriter::EndWriting(TComponent* c) { c->state_.Exclude(TComponentStateFlag::csWriting); }
+void TWriter::BeginWriting(TComponent* c) {
+    c->state_.Include(TComponentStateFlag::csWriting);
+}
+void TWriter::EndWriting(TComponent* c) {
+    c->state_.Exclude(TComponentStateFlag::csWriting);
+}
 
 namespace {
 
 // Printable bytes (text beyond ASCII included) go inside quotes, control
 // characters as #nn codes, so any string comes back byte for byte.
 std::string Quote(const std::string& s) {
-    if (s.empty())
-        return "''";
+    if (s.empty()) return "''";
     std::string out;
     bool open = false;
     for (char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7F) {
-            if (open)
-                out += '\'';
+            if (open) out += '\'';
             open = false;
             out += '#' + std::to_string(c);
         } else {
-            if (!open)
-                out += '\'';
+            if (!open) out += '\'';
             open = true;
             out += ch;
-            if (ch == '\'')
-                out += '\'';
+            if (ch == '\'') out += '\'';
         }
     }
-    if (open)
-        out += '\'';
+    if (open) out += '\'';
     return out;
 }
 
 std::string CharText(std::int64_t c) {
-    if (c >= 0x20 && c < 0x7F)
-        return Quote(std::string(1, static_cast<char>(c)));
+    if (c >= 0x20 && c < 0x7F) return Quote(std::string(1, static_cast<char>(c)));
     return '#' + std::to_string(c);
 }
 
 std::string FloatText(double d) {
-    if (std::isnan(d))
-        return "NAN";
-    if (std::isinf(d))
-        return d > 0 ? "INF" : "-INF";
+    if (std::isnan(d)) return "NAN";
+    if (std::isinf(d)) return d > 0 ? "INF" : "-INF";
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, d);
     std::string s(buf, r.ptr);
-    if (s.find_first_of(".eE") == std::string::npos)
-        s += ".0";
+    if (s.find_first_of(".eE") == std::string::npos) s += ".0";
     return s;
 }
 
@@ -804,10 +771,8 @@ std::string SetText(const TPropInfo* info, std::int64_t bits) {
     for (int i = 0; i < 63; ++i)
         if (bits & (std::int64_t{1} << i)) {
             const std::string name = GetEnumName(info, i);
-            if (name.empty())
-                continue;
-            if (out.size() > 1)
-                out += ", ";
+            if (name.empty()) continue;
+            if (out.size() > 1) out += ", ";
             out += name;
         }
     return out + "]";
@@ -815,19 +780,15 @@ std::string SetText(const TPropInfo* info, std::int64_t bits) {
 
 // The name by which the reader finds `c` from `root`; "" when it has none.
 std::string ReferenceName(const TComponent* c, const TComponent* root) {
-    if (c == root)
-        return root->Name();
+    if (c == root) return root->Name();
     std::string path;
     for (const TComponent* p = c; p; p = p->Owner()) {
-        if (p->Name().empty())
-            return "";
+        if (p->Name().empty()) return "";
         path = path.empty() ? p->Name() : p->Name() + "." + path;
-        if (p->Owner() == root)
-            return path;
+        if (p->Owner() == root) return path;
     }
     // Outside the tree: the framework's `Owner.Name`.
-    if (c->Owner() && !c->Owner()->Name().empty())
-        return c->Owner()->Name() + "." + c->Name();
+    if (c->Owner() && !c->Owner()->Name().empty()) return c->Owner()->Name() + "." + c->Name();
     return c->Name();
 }
 
@@ -870,27 +831,26 @@ struct TWriter::TState {
                 TComponent* child = c->Components(i);
                 if (child->ComponentStyle().Contains(TComponentStyleFlag::csSubComponent))
                     continue; // written as the property that holds it
-                TComponent* childAncestor = ancestor ? ancestor->FindComponent(child->Name()) : nullptr;
+                TComponent* childAncestor =
+                    ancestor ? ancestor->FindComponent(child->Name()) : nullptr;
                 Component(child, childAncestor, indent + 1);
             }
         Line(indent, "end");
     }
 
-    void Properties(const TPersistent* obj, const TPersistent* ancestor, const std::string& prefix, int indent, int depth) {
-        if (depth > 8)
-            return; // sub-objects that hold each other
+    void Properties(const TPersistent* obj, const TPersistent* ancestor, const std::string& prefix,
+                    int indent, int depth) {
+        if (depth > 8) return; // sub-objects that hold each other
         const bool component = Is<TComponent>(obj);
         for (const TPropInfo* info : GetPropInfos(obj->ClassType())) {
-            if (component && prefix.empty() && SameText(info->Name, "Name"))
-                continue;
-            if ((info->Kind != tkClass && !Writable(info)) || !info->Stored)
-                continue;
+            if (component && prefix.empty() && SameText(info->Name, "Name")) continue;
+            if ((info->Kind != tkClass && !Writable(info)) || !info->Stored) continue;
             Property(obj, Comparable(ancestor, info), info, prefix + info->Name, indent, depth);
         }
     }
 
-    void Property(const TPersistent* obj, const TPersistent* anc, const TPropInfo* info, const std::string& name,
-                  int indent, int depth) {
+    void Property(const TPersistent* obj, const TPersistent* anc, const TPropInfo* info,
+                  const std::string& name, int indent, int depth) {
         auto put = [&](const std::string& value) { Line(indent, name + " = " + value); };
         switch (info->Kind) {
         case tkInteger:
@@ -900,8 +860,7 @@ struct TWriter::TState {
         case tkEnumeration:
         case tkSet: {
             const std::int64_t v = GetOrdProp(obj, info);
-            if (anc ? v == GetOrdProp(anc, info) : info->HasDefault && v == info->Default)
-                return;
+            if (anc ? v == GetOrdProp(anc, info) : info->HasDefault && v == info->Default) return;
             if (info->Kind == tkEnumeration) {
                 const std::string text = GetEnumName(info, static_cast<int>(v));
                 put(text.empty() ? std::to_string(v) : text);
@@ -916,8 +875,7 @@ struct TWriter::TState {
         }
         case tkFloat: {
             const double v = GetFloatProp(obj, info);
-            if (anc ? v == GetFloatProp(anc, info) : v == 0)
-                return;
+            if (anc ? v == GetFloatProp(anc, info) : v == 0) return;
             put(FloatText(v));
             return;
         }
@@ -925,23 +883,23 @@ struct TWriter::TState {
         case tkLString:
         case tkWString: {
             const std::string v = GetStrProp(obj, info);
-            if (anc ? v == GetStrProp(anc, info) : v.empty())
-                return;
+            if (anc ? v == GetStrProp(anc, info) : v.empty()) return;
             put(Quote(v));
             return;
         }
         case tkVariant: {
             const Variant v = GetVariantProp(obj, info);
             const std::uint16_t type = VarType(v) & varTypeMask;
-            if (type == varEmpty)
-                return;
+            if (type == varEmpty) return;
             if (type == varNull)
                 put("Null");
             else if (type == varBoolean)
                 put(v.AsBoolean() ? "True" : "False");
-            else if (type == varSmallint || type == varInteger || type == varByte || type == varInt64)
+            else if (type == varSmallint || type == varInteger || type == varByte ||
+                     type == varInt64)
                 put(std::to_string(v.AsInt64()));
-            else if (type == varSingle || type == varDouble || type == varCurrency || type == varDate)
+            else if (type == varSingle || type == varDouble || type == varCurrency ||
+                     type == varDate)
                 put(FloatText(v.AsDouble()));
             else if (type == varString || type == varOleStr)
                 put(Quote(v.AsString()));
@@ -949,12 +907,10 @@ struct TWriter::TState {
         }
         case tkMethod: {
             const TMethod m = GetMethodProp(obj, info);
-            if (!m.Code || (anc && m == GetMethodProp(anc, info)))
-                return;
+            if (!m.Code || (anc && m == GetMethodProp(anc, info))) return;
             std::string method;
             W.onFindMethodName_(&W, m, method);
-            if (!method.empty())
-                put(method);
+            if (!method.empty()) put(method);
             return;
         }
         case tkClass:
@@ -969,15 +925,13 @@ struct TWriter::TState {
         return reinterpret_cast<TObject*>(static_cast<std::intptr_t>(GetOrdProp(instance, info)));
     }
 
-    void ClassProperty(const TPersistent* obj, const TPersistent* anc, const TPropInfo* info, const std::string& name,
-                       int indent, int depth) {
+    void ClassProperty(const TPersistent* obj, const TPersistent* anc, const TPropInfo* info,
+                       const std::string& name, int indent, int depth) {
         TObject* value = ObjectOf(obj, info);
-        if (!value)
-            return;
+        if (!value) return;
         auto* ancValue = anc ? dynamic_cast<TPersistent*>(ObjectOf(anc, info)) : nullptr;
         if (auto* collection = dynamic_cast<TCollection*>(value)) {
-            if (collection->Count() == 0)
-                return;
+            if (collection->Count() == 0) return;
             Line(indent, name + " = <");
             for (int i = 0; i < collection->Count(); ++i) {
                 Line(indent + 1, "item");
@@ -988,23 +942,21 @@ struct TWriter::TState {
         }
         if (auto* strings = dynamic_cast<TStrings*>(value)) {
             const int count = strings->Count();
-            if (count == 0)
-                return;
+            if (count == 0) return;
             Line(indent, name + ".Strings = (");
             for (int i = 0; i < count; ++i)
                 Line(indent + 1, Quote(strings->Strings(i)) + (i + 1 == count ? ")" : ""));
             return;
         }
         if (auto* component = dynamic_cast<TComponent*>(value)) {
-            if (component->ComponentStyle().Contains(TComponentStyleFlag::csSubComponent) && component->Owner() == obj) {
+            if (component->ComponentStyle().Contains(TComponentStyleFlag::csSubComponent) &&
+                component->Owner() == obj) {
                 Properties(component, ancValue, name + ".", indent, depth + 1);
                 return;
             }
-            if (anc && ancValue == component)
-                return;
+            if (anc && ancValue == component) return;
             const std::string ref = ReferenceName(component, Root);
-            if (!ref.empty())
-                Line(indent, name + " = " + ref);
+            if (!ref.empty()) Line(indent, name + " = " + ref);
             return;
         }
         if (auto* persistent = dynamic_cast<TPersistent*>(value))
@@ -1016,24 +968,20 @@ TWriter::TWriter(TStream* stream, int bufSize) : TFiler(stream, bufSize) {}
 
 TWriter::~TWriter() {
     try {
-        if (Stream())
-            FlushBuffer();
+        if (Stream()) FlushBuffer();
     } catch (...) {
         // A destructor cannot report it; WriteDescendent has flushed already.
     }
 }
 
 void TWriter::Write(const void* buffer, std::int64_t count) {
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     buffer_.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
-    if (buffer_.size() >= static_cast<std::size_t>(BufSize()))
-        FlushBuffer();
+    if (buffer_.size() >= static_cast<std::size_t>(BufSize())) FlushBuffer();
 }
 
 void TWriter::FlushBuffer() {
-    if (buffer_.empty())
-        return;
+    if (buffer_.empty()) return;
     LiveStream().WriteBuffer(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
     buffer_.clear();
 }
@@ -1048,8 +996,7 @@ void TWriter::SetPosition(std::int64_t value) {
 }
 
 void TWriter::WriteDescendent(TComponent* root, TComponent* ancestor) {
-    if (!root)
-        throw EArgumentException("Root must not be nil");
+    if (!root) throw EArgumentException("Root must not be nil");
     SetRoot(root);
     SetRootAncestor(ancestor);
     TState state{*this, root};

@@ -187,9 +187,13 @@ public:
     /// Sets `OnReferenceName`.
     void SetOnReferenceName(TReferenceNameEvent value) noexcept { onReferenceName_ = value; }
     /// Missing inherited components.
-    const TAncestorNotFoundEvent& OnAncestorNotFound() const noexcept { return onAncestorNotFound_; }
+    const TAncestorNotFoundEvent& OnAncestorNotFound() const noexcept {
+        return onAncestorNotFound_;
+    }
     /// Sets `OnAncestorNotFound`.
-    void SetOnAncestorNotFound(TAncestorNotFoundEvent value) noexcept { onAncestorNotFound_ = value; }
+    void SetOnAncestorNotFound(TAncestorNotFoundEvent value) noexcept {
+        onAncestorNotFound_ = value;
+    }
 
 private:
     struct TState;

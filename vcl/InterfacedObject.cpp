@@ -13,11 +13,9 @@ VCL_DEFINE_CLASS(TInterfacedObject, TObject, "System", kInterfacedObjectProps, f
 int TInterfacedObject::_Release() noexcept {
     int count = refCount_.load(std::memory_order_acquire);
     do {
-        if (count <= 0)
-            return 0; // not counted: the creator owns it
+        if (count <= 0) return 0; // not counted: the creator owns it
     } while (!refCount_.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel));
-    if (count - 1 == 0)
-        delete this;
+    if (count - 1 == 0) delete this;
     return count - 1;
 }
 

@@ -14,16 +14,11 @@ constexpr TPropInfo kListProps[] = {
     NotHandled("List", "PPointerList", true),
 };
 constexpr TMethodInfo kListMethods[] = {
-    Method<&TList::Add>("Add"),
-    Method<&TList::Insert>("Insert"),
-    Method<&TList::Delete>("Delete"),
-    Method<&TList::Clear>("Clear"),
-    Method<&TList::IndexOf>("IndexOf"),
-    Method<&TList::Exchange>("Exchange"),
-    Method<&TList::Move>("Move"),
-    Method<&TList::Remove>("Remove"),
-    Method<&TList::Items>("Items"),
-    Method<&TList::SetItems>("SetItems"),
+    Method<&TList::Add>("Add"),         Method<&TList::Insert>("Insert"),
+    Method<&TList::Delete>("Delete"),   Method<&TList::Clear>("Clear"),
+    Method<&TList::IndexOf>("IndexOf"), Method<&TList::Exchange>("Exchange"),
+    Method<&TList::Move>("Move"),       Method<&TList::Remove>("Remove"),
+    Method<&TList::Items>("Items"),     Method<&TList::SetItems>("SetItems"),
 };
 constexpr TPropInfo kBitsProps[] = {
     Prop<&TBits::Size, &TBits::SetSize>("Size", tkInteger, "Integer").AsPublic(),
@@ -40,10 +35,14 @@ VCL_DEFINE_CLASS(TThreadList, TObject, "Classes", {}, false, nullptr)
 VCL_DEFINE_CLASS_METHODS(TBits, TObject, "Classes", kBitsProps, false, nullptr, kBitsMethods)
 
 namespace {
-[[noreturn]] void ListError(const char* format, int value) { throw EListError(Format(format, {value})); }
+[[noreturn]] void ListError(const char* format, int value) {
+    throw EListError(Format(format, {value}));
+}
 } // namespace
 
-void ListIndexError(int index) { ListError("List index out of bounds (%d)", index); }
+void ListIndexError(int index) {
+    ListError("List index out of bounds (%d)", index);
+}
 
 int GrownCapacity(int capacity) noexcept {
     return capacity + (capacity > 64 ? capacity / 4 : capacity > 8 ? 16 : 4);
@@ -52,24 +51,22 @@ int GrownCapacity(int capacity) noexcept {
 // --- TList -------------------------------------------------------------------
 
 void TList::CheckIndex(int index) const {
-    if (index < 0 || index >= Count())
-        ListIndexError(index);
+    if (index < 0 || index >= Count()) ListIndexError(index);
 }
 
-void TList::Grow() { SetCapacity(GrownCapacity(capacity_)); }
+void TList::Grow() {
+    SetCapacity(GrownCapacity(capacity_));
+}
 
 void TList::SetCapacity(int capacity) {
-    if (capacity < Count())
-        ListError("List capacity out of bounds (%d)", capacity);
+    if (capacity < Count()) ListError("List capacity out of bounds (%d)", capacity);
     items_.reserve(static_cast<std::size_t>(capacity));
     capacity_ = capacity;
 }
 
 void TList::SetCount(int count) {
-    if (count < 0)
-        ListError("List count out of bounds (%d)", count);
-    if (count > capacity_)
-        SetCapacity(count);
+    if (count < 0) ListError("List count out of bounds (%d)", count);
+    if (count > capacity_) SetCapacity(count);
     items_.resize(static_cast<std::size_t>(count), nullptr);
 }
 
@@ -84,17 +81,14 @@ void TList::SetItems(int index, void* item) {
 }
 
 int TList::Add(void* item) {
-    if (Count() == capacity_)
-        Grow();
+    if (Count() == capacity_) Grow();
     items_.push_back(item);
     return Count() - 1;
 }
 
 void TList::Insert(int index, void* item) {
-    if (index < 0 || index > Count())
-        ListIndexError(index);
-    if (Count() == capacity_)
-        Grow();
+    if (index < 0 || index > Count()) ListIndexError(index);
+    if (Count() == capacity_) Grow();
     items_.insert(items_.begin() + index, item);
 }
 
@@ -110,15 +104,13 @@ int TList::IndexOf(const void* item) const noexcept {
 
 int TList::Remove(void* item) {
     int index = IndexOf(item);
-    if (index >= 0)
-        Delete(index);
+    if (index >= 0) Delete(index);
     return index;
 }
 
 void* TList::Extract(void* item) {
     int index = IndexOf(item);
-    if (index < 0)
-        return nullptr;
+    if (index < 0) return nullptr;
     Delete(index);
     return item;
 }
@@ -130,15 +122,16 @@ void TList::Exchange(int index1, int index2) {
 }
 
 void TList::Move(int curIndex, int newIndex) {
-    if (curIndex == newIndex)
-        return;
+    if (curIndex == newIndex) return;
     CheckIndex(newIndex);
     void* item = Items(curIndex);
     items_.erase(items_.begin() + curIndex);
     items_.insert(items_.begin() + newIndex, item);
 }
 
-void TList::Pack() { std::erase(items_, nullptr); }
+void TList::Pack() {
+    std::erase(items_, nullptr);
+}
 
 void TList::Clear() noexcept {
     items_.clear();
@@ -153,12 +146,13 @@ TList* TThreadList::LockList() {
     return &list_;
 }
 
-void TThreadList::UnlockList() { lock_.Leave(); }
+void TThreadList::UnlockList() {
+    lock_.Leave();
+}
 
 void TThreadList::Add(void* item) {
     std::lock_guard guard(lock_);
-    if (list_.IndexOf(item) < 0)
-        list_.Add(item);
+    if (list_.IndexOf(item) < 0) list_.Add(item);
 }
 
 void TThreadList::Remove(void* item) {
@@ -174,26 +168,24 @@ void TThreadList::Clear() {
 // --- TBits -------------------------------------------------------------------
 
 namespace {
-[[noreturn]] void BitsError() { throw EBitsError("Bits index out of range"); }
+[[noreturn]] void BitsError() {
+    throw EBitsError("Bits index out of range");
+}
 } // namespace
 
 void TBits::SetSize(int size) {
-    if (size < 0)
-        BitsError();
+    if (size < 0) BitsError();
     bits_.resize(static_cast<std::size_t>(size), false);
 }
 
 bool TBits::Bits(int index) const {
-    if (index < 0 || index >= Size())
-        BitsError();
+    if (index < 0 || index >= Size()) BitsError();
     return bits_[static_cast<std::size_t>(index)];
 }
 
 void TBits::SetBits(int index, bool value) {
-    if (index < 0)
-        BitsError();
-    if (index >= Size())
-        SetSize(index + 1);
+    if (index < 0) BitsError();
+    if (index >= Size()) SetSize(index + 1);
     bits_[static_cast<std::size_t>(index)] = value;
 }
 

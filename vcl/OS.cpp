@@ -23,13 +23,13 @@ void SetLoaderError(int fallback) {
     const char* text = dlerror();
     tLastErrorText = text ? text : std::strerror(fallback);
     int code = fallback;
-    if (tLastErrorText.find("No such file") != std::string::npos) code = ENOENT;
+    if (tLastErrorText.find("No such file") != std::string::npos)
+        code = ENOENT;
     else if (tLastErrorText.find("invalid ELF header") != std::string::npos ||
              tLastErrorText.find("wrong ELF class") != std::string::npos ||
              tLastErrorText.find("file too short") != std::string::npos)
         code = ENOEXEC;
-    else if (tLastErrorText.find("undefined symbol") != std::string::npos &&
-             fallback != ESRCH)
+    else if (tLastErrorText.find("undefined symbol") != std::string::npos && fallback != ESRCH)
         code = ENOEXEC;
     tLastError = code;
 }
@@ -78,8 +78,10 @@ void Protect(void* pages, std::size_t size, int protection) {
 HMODULE LoadLibrary(const std::string& name, bool resident) {
     dlerror();
     void* h = dlopen(name.c_str(), RTLD_NOW | RTLD_GLOBAL | (resident ? RTLD_NODELETE : 0));
-    if (!h) SetLoaderError(ENOENT);
-    else ClearLoaderError();
+    if (!h)
+        SetLoaderError(ENOENT);
+    else
+        ClearLoaderError();
     return h;
 }
 
@@ -90,8 +92,10 @@ void* GetProcAddress(HMODULE module, const std::string& symbol) {
     }
     dlerror();
     void* p = dlsym(module, symbol.c_str());
-    if (!p) SetLoaderError(ESRCH);
-    else ClearLoaderError();
+    if (!p)
+        SetLoaderError(ESRCH);
+    else
+        ClearLoaderError();
     return p;
 }
 
@@ -116,8 +120,12 @@ std::string GetModuleFileName(HMODULE module) {
     return map->l_name;
 }
 
-int GetLastError() noexcept { return tLastError; }
-std::string GetLastErrorText() { return tLastErrorText; }
+int GetLastError() noexcept {
+    return tLastError;
+}
+std::string GetLastErrorText() {
+    return tLastErrorText;
+}
 
 int MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     if (TMessageBoxHandler handler = Installed(gMessageBox)) return handler(text, caption, flags);
@@ -147,8 +155,8 @@ std::size_t PageSize() noexcept {
 }
 
 void* AllocPages(std::size_t size) {
-    void* p = mmap(nullptr, RoundToPages(size), PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = mmap(nullptr, RoundToPages(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
     if (p == MAP_FAILED) throw EOutOfMemory("Out of memory");
     return p;
 }
@@ -160,7 +168,9 @@ void ProtectExecutable(void* pages, std::size_t size) {
     Protect(pages, size, PROT_READ | PROT_EXEC);
 }
 
-void ProtectWritable(void* pages, std::size_t size) { Protect(pages, size, PROT_READ | PROT_WRITE); }
+void ProtectWritable(void* pages, std::size_t size) {
+    Protect(pages, size, PROT_READ | PROT_WRITE);
+}
 
 void FreePages(void* pages, std::size_t size) noexcept {
     if (pages) munmap(pages, RoundToPages(size));

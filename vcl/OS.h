@@ -42,8 +42,8 @@ enum : int { IDOK = 1, IDCANCEL = 2 };
 
 /// Shows a message; the default writes "caption: text" to standard error and
 /// answers IDOK.
-using TMessageBoxHandler = std::function<int(const std::string& text, const std::string& caption,
-                                             unsigned flags)>;
+using TMessageBoxHandler =
+    std::function<int(const std::string& text, const std::string& caption, unsigned flags)>;
 /// Shows `text` under `caption` through the installed handler; returns the button pressed.
 int MessageBox(const std::string& text, const std::string& caption, unsigned flags = MB_OK);
 /// Installs a handler (an empty one restores the default); returns the previous.

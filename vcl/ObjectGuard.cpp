@@ -12,8 +12,7 @@ TObjectGuard::TObjectGuard(const TObject* obj) noexcept : obj_(obj) {
 }
 
 TObjectGuard::~TObjectGuard() {
-    if (!obj_)
-        return;
+    if (!obj_) return;
     // Unlink from the still living object.
     for (TObjectGuard** p = &obj_->guards_; *p; p = &(*p)->next_)
         if (*p == this) {

@@ -19,7 +19,8 @@ Registry& TheRegistry() {
 
 // The page named `page` (exact name), or pages.end(). Call with the mutex held.
 auto FindPage(Registry& r, const std::string& page) {
-    return std::find_if(r.pages.begin(), r.pages.end(), [&](const auto& p) { return p.first == page; });
+    return std::find_if(r.pages.begin(), r.pages.end(),
+                        [&](const auto& p) { return p.first == page; });
 }
 } // namespace
 
@@ -27,8 +28,7 @@ void RegisterComponents(const std::string& page, std::initializer_list<TClass> c
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     auto it = FindPage(r, page);
-    if (it == r.pages.end())
-        it = r.pages.insert(r.pages.end(), {page, {}});
+    if (it == r.pages.end()) it = r.pages.insert(r.pages.end(), {page, {}});
     for (TClass cls : classes)
         if (cls && std::find(it->second.begin(), it->second.end(), cls) == it->second.end())
             it->second.push_back(cls);

@@ -1,7 +1,7 @@
 #include "vcl/Parser.h"
 
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <vector>
 
@@ -18,15 +18,16 @@ VCL_DEFINE_CLASS(TParser, TObject, "Classes", kParserProps, false, nullptr)
 
 namespace {
 
-bool IsLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) noexcept {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsDigit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
 int HexValue(char c) noexcept {
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (IsDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -55,9 +56,9 @@ TParser::TParser(TStream* stream, int bufSize) {
     origin_ = stream->Position();
     std::vector<char> buffer(static_cast<std::size_t>(bufSize > 0 ? bufSize : 4096));
     for (;;) {
-        const std::int64_t n = stream->Read(buffer.data(), static_cast<std::int64_t>(buffer.size()));
-        if (n <= 0)
-            break;
+        const std::int64_t n =
+            stream->Read(buffer.data(), static_cast<std::int64_t>(buffer.size()));
+        if (n <= 0) break;
         source_.append(buffer.data(), static_cast<std::size_t>(n));
     }
     stream_.Set(stream);
@@ -90,11 +91,11 @@ char TParser::NextToken() {
     tokenStart_ = pos_;
     tokenLine_ = line_;
     text_.clear();
-    if (pos_ >= source_.size())
-        return token_ = toEOF;
+    if (pos_ >= source_.size()) return token_ = toEOF;
     const char c = source_[pos_];
     if (IsLetter(c)) {
-        while (pos_ < source_.size() && (IsLetter(source_[pos_]) || IsDigit(source_[pos_]) || source_[pos_] == '.'))
+        while (pos_ < source_.size() &&
+               (IsLetter(source_[pos_]) || IsDigit(source_[pos_]) || source_[pos_] == '.'))
             ++pos_;
         text_ = source_.substr(tokenStart_, pos_ - tokenStart_);
         return token_ = toSymbol;
@@ -108,11 +109,11 @@ char TParser::NextToken() {
         while (pos_ < source_.size() && HexValue(source_[pos_]) >= 0)
             ++pos_;
         text_ = source_.substr(tokenStart_, pos_ - tokenStart_);
-        if (text_.size() == 1)
-            Error("Invalid integer value");
+        if (text_.size() == 1) Error("Invalid integer value");
         return token_ = toInteger;
     }
-    const bool sign = (c == '-' || c == '+') && pos_ + 1 < source_.size() && IsDigit(source_[pos_ + 1]);
+    const bool sign =
+        (c == '-' || c == '+') && pos_ + 1 < source_.size() && IsDigit(source_[pos_ + 1]);
     if (IsDigit(c) || sign) {
         ++pos_;
         bool isFloat = false;
@@ -120,15 +121,14 @@ char TParser::NextToken() {
             const char d = source_[pos_];
             if (IsDigit(d)) {
                 ++pos_;
-            } else if (d == '.' && !isFloat && pos_ + 1 < source_.size() && IsDigit(source_[pos_ + 1])) {
+            } else if (d == '.' && !isFloat && pos_ + 1 < source_.size() &&
+                       IsDigit(source_[pos_ + 1])) {
                 isFloat = true;
                 ++pos_;
             } else if ((d == 'e' || d == 'E') && pos_ + 1 < source_.size()) {
                 std::size_t q = pos_ + 1;
-                if (source_[q] == '+' || source_[q] == '-')
-                    ++q;
-                if (q >= source_.size() || !IsDigit(source_[q]))
-                    break;
+                if (source_[q] == '+' || source_[q] == '-') ++q;
+                if (q >= source_.size() || !IsDigit(source_[q])) break;
                 isFloat = true;
                 pos_ = q;
             } else {
@@ -146,8 +146,7 @@ char TParser::NextToken() {
 void TParser::ReadString() {
     bool wide = false;
     for (;;) {
-        if (pos_ >= source_.size())
-            break;
+        if (pos_ >= source_.size()) break;
         const char c = source_[pos_];
         if (c == '\'') {
             ++pos_;
@@ -163,8 +162,7 @@ void TParser::ReadString() {
                     }
                     break;
                 }
-                if (static_cast<unsigned char>(d) >= 0x80)
-                    wide = true;
+                if (static_cast<unsigned char>(d) >= 0x80) wide = true;
                 text_ += d;
             }
         } else if (c == '#') {
@@ -172,22 +170,18 @@ void TParser::ReadString() {
             std::uint32_t code = 0;
             std::size_t digits = 0;
             const bool hex = pos_ < source_.size() && source_[pos_] == '$';
-            if (hex)
-                ++pos_;
+            if (hex) ++pos_;
             while (pos_ < source_.size()) {
-                const int v = hex ? HexValue(source_[pos_]) : (IsDigit(source_[pos_]) ? source_[pos_] - '0' : -1);
-                if (v < 0)
-                    break;
+                const int v = hex ? HexValue(source_[pos_])
+                                  : (IsDigit(source_[pos_]) ? source_[pos_] - '0' : -1);
+                if (v < 0) break;
                 code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
-                if (code > 0x10FFFF)
-                    Error("Invalid string constant");
+                if (code > 0x10FFFF) Error("Invalid string constant");
                 ++pos_;
                 ++digits;
             }
-            if (digits == 0)
-                Error("Invalid string constant");
-            if (code >= 0x80)
-                wide = true;
+            if (digits == 0) Error("Invalid string constant");
+            if (code >= 0x80) wide = true;
             AppendUtf8(text_, code);
         } else {
             break;
@@ -197,23 +191,20 @@ void TParser::ReadString() {
 }
 
 std::int64_t TParser::TokenInt() const {
-    if (token_ != toInteger)
-        Error("Number expected");
+    if (token_ != toInteger) Error("Number expected");
     errno = 0;
     // strtoll takes a leading '+' and '-'; the tokeniser lets no other sign through.
     char* end = nullptr;
-    long long v = text_[0] == '$' ? static_cast<long long>(std::strtoull(text_.c_str() + 1, &end, 16))
-                                  : std::strtoll(text_.c_str(), &end, 10);
-    if (errno == ERANGE)
-        Error("Integer value out of range");
+    long long v = text_[0] == '$'
+                      ? static_cast<long long>(std::strtoull(text_.c_str() + 1, &end, 16))
+                      : std::strtoll(text_.c_str(), &end, 10);
+    if (errno == ERANGE) Error("Integer value out of range");
     return v;
 }
 
 double TParser::TokenFloat() const {
-    if (token_ == toInteger)
-        return static_cast<double>(TokenInt());
-    if (token_ != toFloat)
-        Error("Number expected");
+    if (token_ == toInteger) return static_cast<double>(TokenInt());
+    if (token_ != toFloat) Error("Number expected");
     // Locale-independent: the text form always uses a dot.
     const char* first = text_.data() + (text_[0] == '+' ? 1 : 0);
     double v = 0;
@@ -226,10 +217,13 @@ std::string TParser::TokenComponentIdent() const {
     return text_;
 }
 
-bool TParser::TokenSymbolIs(const std::string& s) const noexcept { return token_ == toSymbol && SameText(text_, s); }
+bool TParser::TokenSymbolIs(const std::string& s) const noexcept {
+    return token_ == toSymbol && SameText(text_, s);
+}
 
 void TParser::CheckToken(char t) const {
-    if (token_ == t || (t == toString && token_ == toWString) || (t == toWString && token_ == toString))
+    if (token_ == t || (t == toString && token_ == toWString) ||
+        (t == toWString && token_ == toString))
         return;
     switch (t) {
     case toSymbol:
@@ -246,8 +240,7 @@ void TParser::CheckToken(char t) const {
 }
 
 void TParser::CheckTokenSymbol(const std::string& s) const {
-    if (!TokenSymbolIs(s))
-        Error(Format("%s expected", {s}));
+    if (!TokenSymbolIs(s)) Error(Format("%s expected", {s}));
 }
 
 void TParser::Error(const std::string& message) const {
@@ -261,14 +254,11 @@ void TParser::HexToBinary(TStream* stream) {
     int high = -1;
     for (;;) {
         SkipBlanks();
-        if (pos_ >= source_.size())
-            Error("Invalid binary value");
+        if (pos_ >= source_.size()) Error("Invalid binary value");
         const char c = source_[pos_++];
-        if (c == '}')
-            break;
+        if (c == '}') break;
         const int v = HexValue(c);
-        if (v < 0)
-            Error("Invalid binary value");
+        if (v < 0) Error("Invalid binary value");
         if (high < 0) {
             high = v;
         } else {
@@ -276,8 +266,7 @@ void TParser::HexToBinary(TStream* stream) {
             high = -1;
         }
     }
-    if (high >= 0)
-        Error("Invalid binary value");
+    if (high >= 0) Error("Invalid binary value");
     stream->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     NextToken();
 }

@@ -12,11 +12,11 @@ namespace vcl {
 VCL_DECLARE_EXCEPTION(EParserError, Exception)
 
 /// Token kinds that are not a character of their own.
-inline constexpr char toEOF = '\0';    ///< end of the text
-inline constexpr char toSymbol = '\1'; ///< an identifier (dotted parts included: `Font.Style`)
-inline constexpr char toString = '\2'; ///< a string constant
+inline constexpr char toEOF = '\0';     ///< end of the text
+inline constexpr char toSymbol = '\1';  ///< an identifier (dotted parts included: `Font.Style`)
+inline constexpr char toString = '\2';  ///< a string constant
 inline constexpr char toInteger = '\3'; ///< an integer (decimal, or hexadecimal after `$`)
-inline constexpr char toFloat = '\4';  ///< a number with a fraction or an exponent
+inline constexpr char toFloat = '\4';   ///< a number with a fraction or an exponent
 inline constexpr char toWString = '\5'; ///< a string constant with characters beyond ASCII
 
 /// Splits the text form into tokens: identifiers (letters, digits, `_` and

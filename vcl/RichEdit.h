@@ -30,7 +30,8 @@ public:
 
     /// Handles a control message; `EM_SCROLLCARET` scrolls the caret into
     /// view, others answer 0.
-    virtual std::intptr_t Perform(unsigned Msg, std::uintptr_t WParam = 0, std::intptr_t LParam = 0);
+    virtual std::intptr_t Perform(unsigned Msg, std::uintptr_t WParam = 0,
+                                  std::intptr_t LParam = 0);
     /// Scrolls the caret (kept at the end of the text) into view; the model
     /// counts the requests.
     virtual void ScrollCaret();

@@ -43,7 +43,9 @@ public:
     constexpr bool operator==(const TSet&) const = default;
 
 private:
-    static constexpr std::uint32_t Bit(E m) noexcept { return std::uint32_t{1} << static_cast<unsigned>(m); }
+    static constexpr std::uint32_t Bit(E m) noexcept {
+        return std::uint32_t{1} << static_cast<unsigned>(m);
+    }
     std::uint32_t bits_ = 0;
 };
 

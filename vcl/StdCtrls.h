@@ -43,8 +43,21 @@ enum class TCheckBoxState : std::uint8_t { cbUnchecked, cbChecked, cbGrayed };
 enum class TStaticBorderStyle : std::uint8_t { sbsNone, sbsSingle, sbsSunken };
 /// The input method editor mode (kept for the published interface; headless
 /// nothing reads it).
-enum class TImeMode : std::uint8_t { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira,
-                                     imSKata, imKata, imChineseOff, imChineseOn, imSHanguel, imHanguel };
+enum class TImeMode : std::uint8_t {
+    imDisable,
+    imClose,
+    imOpen,
+    imDontCare,
+    imSAlpha,
+    imAlpha,
+    imHira,
+    imSKata,
+    imKata,
+    imChineseOff,
+    imChineseOn,
+    imSHanguel,
+    imHanguel
+};
 
 /// Virtual key codes the standard controls look at.
 inline constexpr std::uint16_t VK_BACK = 0x08;   ///< Backspace
@@ -591,7 +604,9 @@ public:
     /// True when checked.
     bool Checked() const noexcept { return state_ == TCheckBoxState::cbChecked; }
     /// Checks or unchecks it.
-    void SetChecked(bool value) { SetState(value ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked); }
+    void SetChecked(bool value) {
+        SetState(value ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked);
+    }
     /// Moves the state on as a click does.
     void Toggle();
 
@@ -741,7 +756,8 @@ public:
 protected:
     /// A left button down selects the item under it (Ctrl toggles and
     /// Shift extends while MultiSelect).
-    void DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
+                     std::int32_t y) override;
     /// Up, Down, Home and End move the selection (then OnClick).
     void WndProc(TMessage& message) override;
 
@@ -828,7 +844,8 @@ protected:
     /// The arrow keys, Page Up/Down, Home and End scroll.
     void WndProc(TMessage& message) override;
     /// A click before or after the thumb scrolls a page, on an arrow a line.
-    void DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
+                     std::int32_t y) override;
     /// Fires OnChange.
     virtual void Change();
 

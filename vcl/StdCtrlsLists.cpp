@@ -1,6 +1,6 @@
 // List boxes and combo boxes: items, selection, layout and owner-draw.
-#include "vcl/StdCtrls.h"
 #include "vcl/ObjectGuard.h"
+#include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
 
 #include <algorithm>
@@ -28,8 +28,7 @@ struct TTrackedStrings : TStringList {
         Tracked([&] {
             const int before = Count();
             index = TStringList::AddObject(s, obj);
-            if (Outermost() && Count() > before)
-                Inserted(index);
+            if (Outermost() && Count() > before) Inserted(index);
         });
         return index;
     }
@@ -37,29 +36,25 @@ struct TTrackedStrings : TStringList {
         Tracked([&] {
             const int before = Count();
             TStringList::InsertObject(index, s, obj);
-            if (Outermost() && Count() > before)
-                Inserted(index);
+            if (Outermost() && Count() > before) Inserted(index);
         });
     }
     void Delete(int index) override {
         Tracked([&] {
             TStringList::Delete(index);
-            if (Outermost())
-                Deleted(index);
+            if (Outermost()) Deleted(index);
         });
     }
     void Exchange(int a, int b) override {
         Tracked([&] {
             TStringList::Exchange(a, b);
-            if (Outermost())
-                Exchanged(a, b);
+            if (Outermost()) Exchanged(a, b);
         });
     }
     void Move(int from, int to) override {
         Tracked([&] {
             TStringList::Move(from, to);
-            if (Outermost())
-                Moved(from, to);
+            if (Outermost()) Moved(from, to);
         });
     }
 
@@ -96,8 +91,7 @@ private:
 // An index that follows its item through an insertion, a deletion (-1 when
 // it was the one deleted), an exchange or a move.
 void AfterInsert(std::int32_t& i, int at) {
-    if (i >= at)
-        ++i;
+    if (i >= at) ++i;
 }
 void AfterDelete(std::int32_t& i, int at) {
     if (i == at)
@@ -125,7 +119,8 @@ void AfterMove(std::int32_t& i, int from, int to) {
 // ---- TCustomListBox ---------------------------------------------------------------------------
 
 TCustomListBox::TCustomListBox(TComponent* owner)
-    : TWinControl(owner), items_(std::make_unique<TTrackedStrings>()), canvas_(std::make_unique<TControlCanvas>()) {
+    : TWinControl(owner), items_(std::make_unique<TTrackedStrings>()),
+      canvas_(std::make_unique<TControlCanvas>()) {
     SetBounds(0, 0, 121, 97);
     SetTabStop(true);
     SetColor(clWindow);
@@ -137,13 +132,13 @@ TCustomListBox::TCustomListBox(TComponent* owner)
         AfterInsert(anchor_, at);
     };
     items->Deleted = [this](int at) {
-        if (at < static_cast<int>(selected_.size()))
-            selected_.erase(selected_.begin() + at);
+        if (at < static_cast<int>(selected_.size())) selected_.erase(selected_.begin() + at);
         AfterDelete(itemIndex_, at);
         AfterDelete(anchor_, at);
     };
     items->Exchanged = [this](int a, int b) {
-        std::vector<bool>::swap(selected_[static_cast<std::size_t>(a)], selected_[static_cast<std::size_t>(b)]);
+        std::vector<bool>::swap(selected_[static_cast<std::size_t>(a)],
+                                selected_[static_cast<std::size_t>(b)]);
         AfterExchange(itemIndex_, a, b);
         AfterExchange(anchor_, a, b);
     };
@@ -157,24 +152,23 @@ TCustomListBox::TCustomListBox(TComponent* owner)
     items_->OnChange = TNotifyEvent(this, &TCustomListBox::ItemsChanged);
 }
 
-TCustomListBox::~TCustomListBox() { items_->OnChange = nullptr; }
+TCustomListBox::~TCustomListBox() {
+    items_->OnChange = nullptr;
+}
 
 void TCustomListBox::ItemsChanged(TObject*) {
     // The selection keeps to the items: flags for each, indexes inside.
     const auto count = static_cast<std::size_t>(items_->Count());
     selected_.resize(count, false);
     const auto n = static_cast<std::int32_t>(count);
-    if (itemIndex_ >= n)
-        itemIndex_ = -1;
-    if (anchor_ >= n)
-        anchor_ = -1;
+    if (itemIndex_ >= n) itemIndex_ = -1;
+    if (anchor_ >= n) anchor_ = -1;
     topIndex_ = std::clamp(topIndex_, 0, std::max(n - 1, 0));
     Invalidate();
 }
 
 void TCustomListBox::SetItems(TStrings* value) {
-    if (value == items_.get())
-        return;
+    if (value == items_.get()) return;
     std::fill(selected_.begin(), selected_.end(), false);
     itemIndex_ = -1;
     if (value)
@@ -185,13 +179,11 @@ void TCustomListBox::SetItems(TStrings* value) {
 
 void TCustomListBox::SelectOnly(std::int32_t index) {
     std::fill(selected_.begin(), selected_.end(), false);
-    if (index >= 0)
-        selected_[static_cast<std::size_t>(index)] = true;
+    if (index >= 0) selected_[static_cast<std::size_t>(index)] = true;
 }
 
 void TCustomListBox::SetItemIndex(std::int32_t value) {
-    if (value < 0 || value >= items_->Count())
-        value = -1;
+    if (value < 0 || value >= items_->Count()) value = -1;
     if (!multiSelect_)
         SelectOnly(value);
     else if (value >= 0)
@@ -202,14 +194,12 @@ void TCustomListBox::SetItemIndex(std::int32_t value) {
 }
 
 bool TCustomListBox::Selected(std::int32_t index) const {
-    if (index < 0 || index >= items_->Count())
-        ListIndexError(index);
+    if (index < 0 || index >= items_->Count()) ListIndexError(index);
     return selected_[static_cast<std::size_t>(index)];
 }
 
 void TCustomListBox::SetSelected(std::int32_t index, bool value) {
-    if (index < 0 || index >= items_->Count())
-        ListIndexError(index);
+    if (index < 0 || index >= items_->Count()) ListIndexError(index);
     if (!multiSelect_) {
         if (value)
             SetItemIndex(index);
@@ -222,17 +212,14 @@ void TCustomListBox::SetSelected(std::int32_t index, bool value) {
 }
 
 std::int32_t TCustomListBox::SelCount() const {
-    if (!multiSelect_)
-        return -1;
+    if (!multiSelect_) return -1;
     return static_cast<std::int32_t>(std::count(selected_.begin(), selected_.end(), true));
 }
 
 void TCustomListBox::SetMultiSelect(bool value) {
-    if (value == multiSelect_)
-        return;
+    if (value == multiSelect_) return;
     multiSelect_ = value;
-    if (!value)
-        SelectOnly(itemIndex_);
+    if (!value) SelectOnly(itemIndex_);
     Invalidate();
 }
 
@@ -242,8 +229,7 @@ void TCustomListBox::SetTopIndex(std::int32_t value) {
 }
 
 void TCustomListBox::SetSorted(bool value) {
-    if (value == items_->Sorted())
-        return;
+    if (value == items_->Sorted()) return;
     // Sorting moves the lines: the selection goes with nothing, so it is cleared.
     std::fill(selected_.begin(), selected_.end(), false);
     itemIndex_ = -1;
@@ -253,30 +239,26 @@ void TCustomListBox::SetSorted(bool value) {
 
 void TCustomListBox::SetColumns(std::int32_t value) {
     value = std::max(value, 0);
-    if (value == columns_)
-        return;
+    if (value == columns_) return;
     columns_ = value;
     Invalidate();
 }
 
 void TCustomListBox::SetStyle(TListBoxStyle value) {
-    if (value == style_)
-        return;
+    if (value == style_) return;
     style_ = value;
     Invalidate();
 }
 
 void TCustomListBox::SetItemHeight(std::int32_t value) {
     value = std::max(value, 1);
-    if (value == itemHeight_)
-        return;
+    if (value == itemHeight_) return;
     itemHeight_ = value;
     Invalidate();
 }
 
 void TCustomListBox::SetBorderStyle(TBorderStyle value) {
-    if (value == borderStyle_)
-        return;
+    if (value == borderStyle_) return;
     borderStyle_ = value;
     Invalidate();
 }
@@ -289,12 +271,12 @@ std::int32_t TCustomListBox::MeasureItem(std::int32_t index) const {
 }
 
 TRect TCustomListBox::ItemRect(std::int32_t index) const {
-    if (index < topIndex_ || index >= items_->Count())
-        return {};
+    if (index < topIndex_ || index >= items_->Count()) return {};
     const TRect client = ClientRect();
     // A frame of two pixels on each side while bsSingle.
     const int inset = borderStyle_ == TBorderStyle::bsSingle ? 2 : 0;
-    const TRect area = Rect(client.Left + inset, client.Top + inset, client.Right - inset, client.Bottom - inset);
+    const TRect area =
+        Rect(client.Left + inset, client.Top + inset, client.Right - inset, client.Bottom - inset);
     if (columns_ > 0) {
         // Items run down each column, then into the next one.
         const int perColumn = std::max(area.Height() / itemHeight_, 1);
@@ -302,15 +284,13 @@ TRect TCustomListBox::ItemRect(std::int32_t index) const {
         const int slot = index - topIndex_;
         const int left = area.Left + (slot / perColumn) * width;
         const int top = area.Top + (slot % perColumn) * itemHeight_;
-        if (left >= area.Right)
-            return {};
+        if (left >= area.Right) return {};
         return Rect(left, top, std::min(left + width, area.Right), top + itemHeight_);
     }
     int top = area.Top;
     for (int i = topIndex_; i < index; ++i) {
         top += MeasureItem(i);
-        if (top >= area.Bottom)
-            return Rect(area.Left, top, area.Right, top);
+        if (top >= area.Bottom) return Rect(area.Left, top, area.Right, top);
     }
     return Rect(area.Left, top, area.Right, std::min(top + MeasureItem(index), area.Bottom));
 }
@@ -318,28 +298,29 @@ TRect TCustomListBox::ItemRect(std::int32_t index) const {
 std::int32_t TCustomListBox::ItemAtPos(TPoint p) const {
     for (int i = topIndex_; i < items_->Count(); ++i) {
         const TRect r = ItemRect(i);
-        if (p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom)
-            return i;
-        if (columns_ == 0 && r.Top >= ClientRect().Bottom)
-            break;
+        if (p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom) return i;
+        if (columns_ == 0 && r.Top >= ClientRect().Bottom) break;
     }
     return -1;
 }
 
-void TCustomListBox::DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) {
+void TCustomListBox::DoMouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
+                                 std::int32_t y) {
     if (button == TMouseButton::mbLeft) {
         const std::int32_t index = ItemAtPos({x, y});
         if (index >= 0) {
             if (!multiSelect_) {
                 SetItemIndex(index);
-            } else if (shift.Contains(TShiftStateFlag::ssShift) && extendedSelect_ && anchor_ >= 0) {
+            } else if (shift.Contains(TShiftStateFlag::ssShift) && extendedSelect_ &&
+                       anchor_ >= 0) {
                 if (!shift.Contains(TShiftStateFlag::ssCtrl))
                     std::fill(selected_.begin(), selected_.end(), false);
                 for (int i = std::min(anchor_, index); i <= std::max(anchor_, index); ++i)
                     selected_[static_cast<std::size_t>(i)] = true;
                 itemIndex_ = index;
             } else if (shift.Contains(TShiftStateFlag::ssCtrl) || !extendedSelect_) {
-                selected_[static_cast<std::size_t>(index)] = !selected_[static_cast<std::size_t>(index)];
+                selected_[static_cast<std::size_t>(index)] =
+                    !selected_[static_cast<std::size_t>(index)];
                 itemIndex_ = anchor_ = index;
             } else {
                 SelectOnly(index);
@@ -354,21 +335,27 @@ void TCustomListBox::DoMouseDown(TMouseButton button, TShiftState shift, std::in
 void TCustomListBox::WndProc(TMessage& message) {
     TObjectGuard guard(this);
     TWinControl::WndProc(message);
-    if (!guard.Alive() || message.Msg != WM_KEYDOWN || items_->Count() == 0)
-        return;
+    if (!guard.Alive() || message.Msg != WM_KEYDOWN || items_->Count() == 0) return;
     const std::int32_t last = items_->Count() - 1;
     std::int32_t index = itemIndex_;
     switch (message.WParam) {
-    case VK_UP: index = std::max(index - 1, 0); break;
-    case VK_DOWN: index = std::min(index + 1, last); break;
-    case VK_HOME: index = 0; break;
-    case VK_END: index = last; break;
-    default: return;
-    }
-    if (index == itemIndex_)
+    case VK_UP:
+        index = std::max(index - 1, 0);
+        break;
+    case VK_DOWN:
+        index = std::min(index + 1, last);
+        break;
+    case VK_HOME:
+        index = 0;
+        break;
+    case VK_END:
+        index = last;
+        break;
+    default:
         return;
-    if (multiSelect_)
-        SelectOnly(index);
+    }
+    if (index == itemIndex_) return;
+    if (multiSelect_) SelectOnly(index);
     SetItemIndex(index);
     // The first item shown follows the selection down and up.
     if (index < topIndex_)
@@ -381,7 +368,8 @@ void TCustomListBox::WndProc(TMessage& message) {
 // ---- TCustomComboBox --------------------------------------------------------------------------
 
 TCustomComboBox::TCustomComboBox(TComponent* owner)
-    : TWinControl(owner), items_(std::make_unique<TTrackedStrings>()), canvas_(std::make_unique<TControlCanvas>()) {
+    : TWinControl(owner), items_(std::make_unique<TTrackedStrings>()),
+      canvas_(std::make_unique<TControlCanvas>()) {
     SetBounds(0, 0, 145, 21);
     SetTabStop(true);
     SetColor(clWindow);
@@ -391,32 +379,35 @@ TCustomComboBox::TCustomComboBox(TComponent* owner)
     items->Deleted = [this](int at) {
         AfterDelete(itemIndex_, at);
         // The list styles show only the selected item's text.
-        if (itemIndex_ < 0 && ListStyle())
-            TWinControl::SetCaption(std::string());
+        if (itemIndex_ < 0 && ListStyle()) TWinControl::SetCaption(std::string());
     };
     items->Exchanged = [this](int a, int b) { AfterExchange(itemIndex_, a, b); };
     items->Moved = [this](int from, int to) { AfterMove(itemIndex_, from, to); };
     items_->OnChange = TNotifyEvent(this, &TCustomComboBox::ItemsChanged);
 }
 
-TCustomComboBox::~TCustomComboBox() { items_->OnChange = nullptr; }
+TCustomComboBox::~TCustomComboBox() {
+    items_->OnChange = nullptr;
+}
 
 void TCustomComboBox::ItemsChanged(TObject*) {
     if (itemIndex_ >= items_->Count()) {
         itemIndex_ = -1;
-        if (ListStyle())
-            TWinControl::SetCaption(std::string());
+        if (ListStyle()) TWinControl::SetCaption(std::string());
     }
     Invalidate();
 }
 
-void TCustomComboBox::Change() { OnChange(this); }
+void TCustomComboBox::Change() {
+    OnChange(this);
+}
 
-void TCustomComboBox::DropDown() { OnDropDown(this); }
+void TCustomComboBox::DropDown() {
+    OnDropDown(this);
+}
 
 void TCustomComboBox::SetStyle(TComboBoxStyle value) {
-    if (value == style_)
-        return;
+    if (value == style_) return;
     style_ = value;
     if (ListStyle())
         TWinControl::SetCaption(itemIndex_ >= 0 ? items_->Strings(itemIndex_) : std::string());
@@ -424,8 +415,7 @@ void TCustomComboBox::SetStyle(TComboBoxStyle value) {
 }
 
 void TCustomComboBox::SetItems(TStrings* value) {
-    if (value == items_.get())
-        return;
+    if (value == items_.get()) return;
     itemIndex_ = -1;
     if (value)
         items_->Assign(value);
@@ -434,10 +424,8 @@ void TCustomComboBox::SetItems(TStrings* value) {
 }
 
 void TCustomComboBox::SetItemIndex(std::int32_t value) {
-    if (value < 0 || value >= items_->Count())
-        value = -1;
-    if (value == itemIndex_)
-        return;
+    if (value < 0 || value >= items_->Count()) value = -1;
+    if (value == itemIndex_) return;
     itemIndex_ = value;
     TWinControl::SetCaption(value >= 0 ? items_->Strings(value) : std::string());
     selStart_ = 0;
@@ -451,12 +439,10 @@ void TCustomComboBox::SetText(const std::string& value) {
         SetItemIndex(items_->IndexOf(value));
         return;
     }
-    if (value == caption_)
-        return;
+    if (value == caption_) return;
     TObjectGuard guard(this);
     TWinControl::SetCaption(value);
-    if (!guard.Alive())
-        return;
+    if (!guard.Alive()) return;
     itemIndex_ = items_->IndexOf(value);
     selStart_ = 0;
     selLength_ = 0;
@@ -464,21 +450,18 @@ void TCustomComboBox::SetText(const std::string& value) {
 }
 
 void TCustomComboBox::SetDroppedDown(bool value) {
-    if (value == droppedDown_)
-        return;
+    if (value == droppedDown_) return;
     if (value) {
         TObjectGuard guard(this);
         DropDown();
-        if (!guard.Alive())
-            return;
+        if (!guard.Alive()) return;
     }
     droppedDown_ = value;
     Invalidate();
 }
 
 void TCustomComboBox::SetSorted(bool value) {
-    if (value == items_->Sorted())
-        return;
+    if (value == items_->Sorted()) return;
     const std::string selected = itemIndex_ >= 0 ? items_->Strings(itemIndex_) : std::string();
     const bool hadSelection = itemIndex_ >= 0;
     items_->SetSorted(value);
@@ -489,8 +472,7 @@ void TCustomComboBox::SetSorted(bool value) {
 
 void TCustomComboBox::SetItemHeight(std::int32_t value) {
     value = std::max(value, 1);
-    if (value == itemHeight_)
-        return;
+    if (value == itemHeight_) return;
     itemHeight_ = value;
     Invalidate();
 }
@@ -505,12 +487,12 @@ void TCustomComboBox::SetSelLength(std::int32_t value) {
 }
 
 std::string TCustomComboBox::SelText() const {
-    return caption_.substr(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_));
+    return caption_.substr(static_cast<std::size_t>(selStart_),
+                           static_cast<std::size_t>(selLength_));
 }
 
 void TCustomComboBox::SetSelText(const std::string& value) {
-    if (ListStyle())
-        return;
+    if (ListStyle()) return;
     std::string text = caption_;
     text.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_), value);
     const auto caret = static_cast<std::int32_t>(selStart_ + value.size());
@@ -545,9 +527,9 @@ void TCustomComboBox::TypeChar(char c) {
             return;
         }
     } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
-        if (maxLength_ > 0 && length - selLength_ >= maxLength_)
-            return;
-        text.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_), 1, c);
+        if (maxLength_ > 0 && length - selLength_ >= maxLength_) return;
+        text.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_), 1,
+                     c);
         ++caret;
     } else {
         return;
@@ -559,15 +541,13 @@ void TCustomComboBox::TypeChar(char c) {
 void TCustomComboBox::WndProc(TMessage& message) {
     TObjectGuard guard(this);
     TWinControl::WndProc(message);
-    if (!guard.Alive())
-        return;
+    if (!guard.Alive()) return;
     // The edit styles type into their text; the list styles only select.
     if (message.Msg == WM_CHAR && message.WParam != 0 && !ListStyle()) {
         TypeChar(static_cast<char>(message.WParam));
         return;
     }
-    if (message.Msg != WM_KEYDOWN || items_->Count() == 0)
-        return;
+    if (message.Msg != WM_KEYDOWN || items_->Count() == 0) return;
     std::int32_t index = itemIndex_;
     if (message.WParam == VK_UP)
         index = std::max(index - 1, 0);
@@ -575,14 +555,11 @@ void TCustomComboBox::WndProc(TMessage& message) {
         index = std::min(index + 1, items_->Count() - 1);
     else
         return;
-    if (index == itemIndex_)
-        return;
+    if (index == itemIndex_) return;
     SetItemIndex(index);
-    if (!guard.Alive())
-        return;
+    if (!guard.Alive()) return;
     Change();
-    if (guard.Alive())
-        Click();
+    if (guard.Alive()) Click();
 }
 
 } // namespace vcl

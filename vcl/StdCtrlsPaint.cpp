@@ -1,9 +1,9 @@
 // How the standard controls look, and rendering a control tree onto a
 // canvas. Each control draws into the rectangle it is given, so the same
 // code paints a control's own canvas and a whole form's picture.
+#include "vcl/ObjectGuard.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/internal/StdCtrlsDraw.h"
-#include "vcl/ObjectGuard.h"
 
 #include <algorithm>
 
@@ -16,11 +16,9 @@ std::string StripAccel(const std::string& text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '&') {
-            if (i + 1 < text.size() && text[i + 1] == '&')
-                out += '&';
+            if (i + 1 < text.size() && text[i + 1] == '&') out += '&';
             ++i;
-            if (i < text.size() && text[i] != '&')
-                out += text[i];
+            if (i < text.size() && text[i] != '&') out += text[i];
             continue;
         }
         out += text[i];
@@ -29,8 +27,7 @@ std::string StripAccel(const std::string& text) {
 }
 
 void Fill(TCanvas* canvas, const TRect& r, TColor color) {
-    if (r.Width() <= 0 || r.Height() <= 0)
-        return;
+    if (r.Width() <= 0 || r.Height() <= 0) return;
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(color);
     canvas->FillRect(r);
@@ -62,13 +59,14 @@ void Ring(TCanvas* canvas, const TRect& r, TColor topLeft, TColor bottomRight) {
     VLine(canvas, r.Right - 1, r.Top, r.Bottom - 1, bottomRight);
 }
 
-TRect Inflate(const TRect& r, int d) { return Rect(r.Left + d, r.Top + d, r.Right - d, r.Bottom - d); }
+TRect Inflate(const TRect& r, int d) {
+    return Rect(r.Left + d, r.Top + d, r.Right - d, r.Bottom - d);
+}
 
 } // namespace
 
 TRect DrawFrame3D(TCanvas* canvas, TRect r, bool raised) {
-    if (r.Width() < 4 || r.Height() < 4)
-        return r;
+    if (r.Width() < 4 || r.Height() < 4) return r;
     if (raised) {
         Ring(canvas, r, clBtnHighlight, clBlack);
         Ring(canvas, Inflate(r, 1), clBtnFace, clBtnShadow);
@@ -81,8 +79,7 @@ TRect DrawFrame3D(TCanvas* canvas, TRect r, bool raised) {
 
 void UseFont(TCanvas* canvas, const TControl* control) {
     canvas->SetFont(control->Font());
-    if (!control->Enabled())
-        canvas->Font()->SetColor(clGrayText);
+    if (!control->Enabled()) canvas->Font()->SetColor(clGrayText);
     canvas->Brush()->SetStyle(bsClear);
 }
 
@@ -91,7 +88,8 @@ std::vector<std::string> TextLines(TCanvas* canvas, const std::string& text, int
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
-        std::string para = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string para =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!wrap || para.empty() || canvas->TextWidth(para) <= width) {
             lines.push_back(para);
         } else {
@@ -100,7 +98,8 @@ std::vector<std::string> TextLines(TCanvas* canvas, const std::string& text, int
             std::size_t i = 0;
             while (i < para.size()) {
                 std::size_t j = para.find(' ', i);
-                std::string word = para.substr(i, j == std::string::npos ? std::string::npos : j - i);
+                std::string word =
+                    para.substr(i, j == std::string::npos ? std::string::npos : j - i);
                 std::string candidate = line.empty() ? word : line + " " + word;
                 if (!line.empty() && canvas->TextWidth(candidate) > width) {
                     lines.push_back(line);
@@ -108,21 +107,20 @@ std::vector<std::string> TextLines(TCanvas* canvas, const std::string& text, int
                 } else {
                     line = candidate;
                 }
-                if (j == std::string::npos)
-                    break;
+                if (j == std::string::npos) break;
                 i = j + 1;
             }
             lines.push_back(line);
         }
-        if (end == std::string::npos)
-            break;
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+        if (end == std::string::npos) break;
+        start =
+            end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
     }
     return lines;
 }
 
-void DrawLines(TCanvas* canvas, const TRect& r, const std::vector<std::string>& lines, TAlignment alignment,
-               TTextLayout layout) {
+void DrawLines(TCanvas* canvas, const TRect& r, const std::vector<std::string>& lines,
+               TAlignment alignment, TTextLayout layout) {
     const int lineHeight = std::max(canvas->TextHeight("Wg"), 1);
     const int total = lineHeight * static_cast<int>(lines.size());
     int y = r.Top;
@@ -137,8 +135,7 @@ void DrawLines(TCanvas* canvas, const TRect& r, const std::vector<std::string>& 
             const int w = canvas->TextWidth(line);
             x = alignment == TAlignment::taCenter ? r.Left + (r.Width() - w) / 2 : r.Right - w;
         }
-        if (!line.empty())
-            canvas->TextRect(r, x, y, line);
+        if (!line.empty()) canvas->TextRect(r, x, y, line);
         y += lineHeight;
     }
 }
@@ -146,8 +143,7 @@ void DrawLines(TCanvas* canvas, const TRect& r, const std::vector<std::string>& 
 void DrawCheckMark(TCanvas* canvas, const TRect& box, TCheckBoxState state, bool enabled) {
     Fill(canvas, box, state == TCheckBoxState::cbGrayed ? clBtnFace : clWindow);
     const TRect inner = DrawFrame3D(canvas, box, false);
-    if (state == TCheckBoxState::cbUnchecked)
-        return;
+    if (state == TCheckBoxState::cbUnchecked) return;
     // A tick: two strokes, three pixels wide.
     const TColor ink = state == TCheckBoxState::cbGrayed || !enabled ? clBtnShadow : clWindowText;
     canvas->Pen()->SetStyle(psSolid);
@@ -184,8 +180,7 @@ namespace {
 
 // Copies what a painted control drew on its own canvas.
 void CopyOwnCanvas(TCanvas* target, TCanvas* own, const TRect& bounds) {
-    if (!own || own->Handle() == 0)
-        return;
+    if (!own || own->Handle() == 0) return;
     target->CopyRect(bounds, own, Rect(0, 0, bounds.Width(), bounds.Height()));
 }
 
@@ -204,23 +199,22 @@ void PaintTree(TControl* control, TCanvas* canvas, int x, int y, int width, int 
         Fill(canvas, bounds, control->Color());
     }
     TWinControl* window = control->AsWinControl();
-    if (!window)
-        return;
+    if (!window) return;
     TObjectGuard guard(control);
     // Children back to front; a paint handler may change the list, so it is
     // read by index each time.
     for (int i = 0; guard.Alive() && i < window->ControlCount(); ++i) {
         TControl* child = window->Controls(i);
         if (child->Visible())
-            PaintTree(child, canvas, x + child->Left(), y + child->Top(), child->Width(), child->Height());
+            PaintTree(child, canvas, x + child->Left(), y + child->Top(), child->Width(),
+                      child->Height());
     }
 }
 
 } // namespace
 
 void PaintTo(TControl* control, TCanvas* canvas, int x, int y) {
-    if (!control || !canvas)
-        return;
+    if (!control || !canvas) return;
     const TRect client = control->ClientRect();
     // A form's children sit in its client area, the picture shows that area.
     if (dynamic_cast<TCustomForm*>(control))
@@ -230,8 +224,7 @@ void PaintTo(TControl* control, TCanvas* canvas, int x, int y) {
 }
 
 void PaintTo(TControl* control, TBitmap* bitmap) {
-    if (!control || !bitmap)
-        return;
+    if (!control || !bitmap) return;
     const bool form = dynamic_cast<TCustomForm*>(control) != nullptr;
     const int w = form ? control->ClientWidth() : control->Width();
     const int h = form ? control->ClientHeight() : control->Height();
@@ -241,7 +234,9 @@ void PaintTo(TControl* control, TBitmap* bitmap) {
 
 // ---- Each control's look ----------------------------------------------------------------------
 
-void TCustomGroupBox::Paint() { DrawOn(Canvas(), ClientRect()); }
+void TCustomGroupBox::Paint() {
+    DrawOn(Canvas(), ClientRect());
+}
 
 void TCustomGroupBox::DrawOn(TCanvas* canvas, const TRect& bounds) {
     Fill(canvas, bounds, Color());
@@ -261,20 +256,23 @@ void TCustomGroupBox::DrawOn(TCanvas* canvas, const TRect& bounds) {
     }
     if (!text.empty()) {
         const int tw = canvas->TextWidth(text);
-        const TRect label = Rect(bounds.Left + 8, bounds.Top, std::min(bounds.Left + 8 + tw + 4, bounds.Right), bounds.Top + th);
+        const TRect label = Rect(bounds.Left + 8, bounds.Top,
+                                 std::min(bounds.Left + 8 + tw + 4, bounds.Right), bounds.Top + th);
         Fill(canvas, label, Color());
         UseFont(canvas, this);
         canvas->TextRect(label, label.Left + 2, label.Top, text);
     }
 }
 
-void TCustomLabel::Paint() { DrawOn(Canvas(), ClientRect()); }
+void TCustomLabel::Paint() {
+    DrawOn(Canvas(), ClientRect());
+}
 
 void TCustomLabel::DrawOn(TCanvas* canvas, const TRect& bounds) {
-    if (!transparent_)
-        Fill(canvas, bounds, Color());
+    if (!transparent_) Fill(canvas, bounds, Color());
     UseFont(canvas, this);
-    DrawLines(canvas, bounds, TextLines(canvas, DisplayText(), bounds.Width(), wordWrap_), alignment_, layout_);
+    DrawLines(canvas, bounds, TextLines(canvas, DisplayText(), bounds.Width(), wordWrap_),
+              alignment_, layout_);
 }
 
 void TCustomStaticText::DrawOn(TCanvas* canvas, const TRect& bounds) {
@@ -290,16 +288,17 @@ void TCustomStaticText::DrawOn(TCanvas* canvas, const TRect& bounds) {
     }
     UseFont(canvas, this);
     const std::string text = showAccelChar_ ? StripAccel(Caption()) : Caption();
-    DrawLines(canvas, inner, TextLines(canvas, text, inner.Width(), false), alignment_, TTextLayout::tlTop);
+    DrawLines(canvas, inner, TextLines(canvas, text, inner.Width(), false), alignment_,
+              TTextLayout::tlTop);
 }
 
 void TCustomEdit::DrawOn(TCanvas* canvas, const TRect& bounds) {
     Fill(canvas, bounds, Color());
-    TRect inner = borderStyle_ == TBorderStyle::bsSingle ? DrawFrame3D(canvas, bounds, false) : bounds;
+    TRect inner =
+        borderStyle_ == TBorderStyle::bsSingle ? DrawFrame3D(canvas, bounds, false) : bounds;
     inner = Rect(inner.Left + 1, inner.Top, inner.Right - 1, inner.Bottom);
     UseFont(canvas, this);
-    const std::string shown =
-        passwordChar_ ? std::string(Text().size(), passwordChar_) : Text();
+    const std::string shown = passwordChar_ ? std::string(Text().size(), passwordChar_) : Text();
     const int th = canvas->TextHeight("Wg");
     const int y = inner.Top + (inner.Height() - th) / 2;
     const bool showSelection = Focused() || !hideSelection_;
@@ -314,8 +313,7 @@ void TCustomEdit::DrawOn(TCanvas* canvas, const TRect& bounds) {
         UseFont(canvas, this);
         canvas->TextRect(inner, x2, y, shown.substr(selStart_ + selLength_));
     } else {
-        if (!shown.empty())
-            canvas->TextRect(inner, inner.Left, y, shown);
+        if (!shown.empty()) canvas->TextRect(inner, inner.Left, y, shown);
         if (Focused()) {
             const int cx = inner.Left + canvas->TextWidth(shown.substr(0, selStart_));
             VLine(canvas, cx, y, y + th, clWindowText);
@@ -325,9 +323,11 @@ void TCustomEdit::DrawOn(TCanvas* canvas, const TRect& bounds) {
 
 void TCustomMemo::DrawOn(TCanvas* canvas, const TRect& bounds) {
     Fill(canvas, bounds, Color());
-    TRect inner = BorderStyle() == TBorderStyle::bsSingle ? DrawFrame3D(canvas, bounds, false) : bounds;
+    TRect inner =
+        BorderStyle() == TBorderStyle::bsSingle ? DrawFrame3D(canvas, bounds, false) : bounds;
     inner = Rect(inner.Left + 2, inner.Top + 1, inner.Right - 2, inner.Bottom);
-    const bool wrap = wordWrap_ && scrollBars_ != TScrollStyle::ssHorizontal && scrollBars_ != TScrollStyle::ssBoth;
+    const bool wrap = wordWrap_ && scrollBars_ != TScrollStyle::ssHorizontal &&
+                      scrollBars_ != TScrollStyle::ssBoth;
     UseFont(canvas, this);
     std::vector<std::string> lines;
     for (int i = 0; i < lines_->Count(); ++i)
@@ -347,8 +347,8 @@ void TButton::DrawOn(TCanvas* canvas, const TRect& bounds) {
     }
     const TRect inner = DrawFrame3D(canvas, r, true);
     UseFont(canvas, this);
-    DrawLines(canvas, inner, TextLines(canvas, StripAccel(Caption()), inner.Width(), false), TAlignment::taCenter,
-              TTextLayout::tlCenter);
+    DrawLines(canvas, inner, TextLines(canvas, StripAccel(Caption()), inner.Width(), false),
+              TAlignment::taCenter, TTextLayout::tlCenter);
 }
 
 namespace {
@@ -390,26 +390,21 @@ void TRadioButton::DrawOn(TCanvas* canvas, const TRect& bounds) {
 
 void TCustomListBox::DrawOn(TCanvas* canvas, const TRect& bounds) {
     Fill(canvas, bounds, Color());
-    if (borderStyle_ == TBorderStyle::bsSingle)
-        DrawFrame3D(canvas, bounds, false);
+    if (borderStyle_ == TBorderStyle::bsSingle) DrawFrame3D(canvas, bounds, false);
     const TRect client = ClientRect();
     const bool ownerDraw = style_ != TListBoxStyle::lbStandard;
     TObjectGuard guard(this);
     for (int i = topIndex_; guard.Alive() && i < items_->Count(); ++i) {
         const TRect item = ItemRect(i);
         if (item.Width() <= 0 || item.Height() <= 0) {
-            if (columns_ == 0 && item.Top >= client.Bottom)
-                break;
+            if (columns_ == 0 && item.Top >= client.Bottom) break;
             continue;
         }
         TOwnerDrawState state;
         const bool selected = selected_[static_cast<std::size_t>(i)];
-        if (selected)
-            state.Include(TOwnerDrawStateFlag::odSelected);
-        if (Focused() && i == itemIndex_)
-            state.Include(TOwnerDrawStateFlag::odFocused);
-        if (!Enabled())
-            state.Include(TOwnerDrawStateFlag::odDisabled);
+        if (selected) state.Include(TOwnerDrawStateFlag::odSelected);
+        if (Focused() && i == itemIndex_) state.Include(TOwnerDrawStateFlag::odFocused);
+        if (!Enabled()) state.Include(TOwnerDrawStateFlag::odDisabled);
         const TRect target = Offset(item, bounds.Left, bounds.Top);
         if (ownerDraw && OnDrawItem) {
             // The handler draws on the list box's own canvas, in client
@@ -417,26 +412,23 @@ void TCustomListBox::DrawOn(TCanvas* canvas, const TRect& bounds) {
             TCanvas* own = Canvas();
             Fill(own, item, selected ? clHighlight : Color());
             UseFont(own, this);
-            if (selected)
-                own->Font()->SetColor(clHighlightText);
+            if (selected) own->Font()->SetColor(clHighlightText);
             own->Brush()->SetStyle(bsSolid);
             own->Brush()->SetColor(selected ? clHighlight : Color());
             OnDrawItem(this, i, item, state);
-            if (!guard.Alive())
-                return;
-            if (own->Handle() != 0)
-                canvas->CopyRect(target, own, item);
+            if (!guard.Alive()) return;
+            if (own->Handle() != 0) canvas->CopyRect(target, own, item);
             continue;
         }
         Fill(canvas, target, selected ? clHighlight : Color());
         UseFont(canvas, this);
-        if (selected)
-            canvas->Font()->SetColor(clHighlightText);
+        if (selected) canvas->Font()->SetColor(clHighlightText);
         canvas->TextRect(target, target.Left + 2, target.Top, items_->Strings(i));
     }
 }
 
-void TCustomComboBox::DrawItem(TCanvas* canvas, std::int32_t index, const TRect& rect, TOwnerDrawState state) {
+void TCustomComboBox::DrawItem(TCanvas* canvas, std::int32_t index, const TRect& rect,
+                               TOwnerDrawState state) {
     const bool selected = state.Contains(TOwnerDrawStateFlag::odSelected);
     // No item (nothing selected): the place is only filled, also when owner-drawn.
     if (style_ >= TComboBoxStyle::csOwnerDrawFixed && OnDrawItem && index >= 0) {
@@ -453,27 +445,25 @@ void TCustomComboBox::DrawItem(TCanvas* canvas, std::int32_t index, const TRect&
         try {
             Fill(own, local, selected ? clHighlight : Color());
             UseFont(own, this);
-            if (selected)
-                own->Font()->SetColor(clHighlightText);
+            if (selected) own->Font()->SetColor(clHighlightText);
             own->Brush()->SetStyle(bsSolid);
             own->Brush()->SetColor(selected ? clHighlight : Color());
             OnDrawItem(this, index, local, state);
         } catch (...) {
-            if (guard.Alive())
-                own->SetHandle(0);
+            if (guard.Alive()) own->SetHandle(0);
             throw;
         }
-        if (guard.Alive())
-            own->SetHandle(0); // back to its own surface when next used
+        if (guard.Alive()) own->SetHandle(0); // back to its own surface when next used
         canvas->CopyRect(rect, scratch.Canvas(), local);
         return;
     }
     Fill(canvas, rect, selected ? clHighlight : Color());
     UseFont(canvas, this);
-    if (selected)
-        canvas->Font()->SetColor(clHighlightText);
-    const std::string text = index >= 0 && index < items_->Count() ? items_->Strings(index) : Text();
-    canvas->TextRect(rect, rect.Left + 2, rect.Top + (rect.Height() - canvas->TextHeight("Wg")) / 2, text);
+    if (selected) canvas->Font()->SetColor(clHighlightText);
+    const std::string text =
+        index >= 0 && index < items_->Count() ? items_->Strings(index) : Text();
+    canvas->TextRect(rect, rect.Left + 2, rect.Top + (rect.Height() - canvas->TextHeight("Wg")) / 2,
+                     text);
 }
 
 void TCustomComboBox::DrawOn(TCanvas* canvas, const TRect& bounds) {
@@ -496,8 +486,7 @@ void TCustomComboBox::DrawOn(TCanvas* canvas, const TRect& bounds) {
     if (Focused())
         editState.Include(TOwnerDrawStateFlag::odSelected).Include(TOwnerDrawStateFlag::odFocused);
     DrawItem(canvas, ListStyle() ? itemIndex_ : -1, edit, editState);
-    if (!guard.Alive() || !droppedDown_)
-        return;
+    if (!guard.Alive() || !droppedDown_) return;
     // The dropped list hangs below the control, as the popup does.
     const int shown = std::min(dropDownCount_, items_->Count());
     int y = bounds.Bottom;
@@ -507,8 +496,7 @@ void TCustomComboBox::DrawOn(TCanvas* canvas, const TRect& bounds) {
         heights.push_back(MeasureItem(i));
         height += heights.back();
     }
-    if (!guard.Alive())
-        return;
+    if (!guard.Alive()) return;
     const TRect list = Rect(bounds.Left, y, bounds.Right, y + height + 2);
     Fill(canvas, list, clWindow);
     canvas->Brush()->SetStyle(bsSolid);
@@ -517,9 +505,10 @@ void TCustomComboBox::DrawOn(TCanvas* canvas, const TRect& bounds) {
     y += 1;
     for (int i = 0; i < shown && guard.Alive(); ++i) {
         TOwnerDrawState state;
-        if (i == itemIndex_)
-            state.Include(TOwnerDrawStateFlag::odSelected);
-        DrawItem(canvas, i, Rect(list.Left + 1, y, list.Right - 1, y + heights[static_cast<std::size_t>(i)]), state);
+        if (i == itemIndex_) state.Include(TOwnerDrawStateFlag::odSelected);
+        DrawItem(canvas, i,
+                 Rect(list.Left + 1, y, list.Right - 1, y + heights[static_cast<std::size_t>(i)]),
+                 state);
         y += heights[static_cast<std::size_t>(i)];
     }
 }
@@ -531,37 +520,47 @@ void TScrollBar::DrawOn(TCanvas* canvas, const TRect& bounds) {
     const int thick = horizontal ? bounds.Height() : bounds.Width();
     const int arrow = std::min(thick, length / 2);
     // Arrow buttons at both ends.
-    const TRect first = horizontal ? Rect(bounds.Left, bounds.Top, bounds.Left + arrow, bounds.Bottom)
-                                   : Rect(bounds.Left, bounds.Top, bounds.Right, bounds.Top + arrow);
-    const TRect last = horizontal ? Rect(bounds.Right - arrow, bounds.Top, bounds.Right, bounds.Bottom)
-                                  : Rect(bounds.Left, bounds.Bottom - arrow, bounds.Right, bounds.Bottom);
+    const TRect first = horizontal
+                            ? Rect(bounds.Left, bounds.Top, bounds.Left + arrow, bounds.Bottom)
+                            : Rect(bounds.Left, bounds.Top, bounds.Right, bounds.Top + arrow);
+    const TRect last = horizontal
+                           ? Rect(bounds.Right - arrow, bounds.Top, bounds.Right, bounds.Bottom)
+                           : Rect(bounds.Left, bounds.Bottom - arrow, bounds.Right, bounds.Bottom);
     const TColor ink = Enabled() ? clBtnText : clGrayText;
     for (int end = 0; end < 2; ++end) {
         const TRect& b = end == 0 ? first : last;
         const bool up = end == 0;
         Fill(canvas, b, clBtnFace);
         DrawFrame3D(canvas, b, true);
-        const int cx = b.Left + b.Width() / 2, cy = b.Top + b.Height() / 2, s = std::max(b.Width() / 5, 2);
+        const int cx = b.Left + b.Width() / 2, cy = b.Top + b.Height() / 2,
+                  s = std::max(b.Width() / 5, 2);
         canvas->Pen()->SetColor(ink);
         canvas->Brush()->SetStyle(bsSolid);
         canvas->Brush()->SetColor(ink);
         if (horizontal) {
-            const TPoint tri[] = {{up ? cx - s : cx + s, cy}, {up ? cx + s : cx - s, cy - 2 * s}, {up ? cx + s : cx - s, cy + 2 * s}};
+            const TPoint tri[] = {{up ? cx - s : cx + s, cy},
+                                  {up ? cx + s : cx - s, cy - 2 * s},
+                                  {up ? cx + s : cx - s, cy + 2 * s}};
             canvas->Polygon(tri);
         } else {
-            const TPoint tri[] = {{cx, up ? cy - s : cy + s}, {cx - 2 * s, up ? cy + s : cy - s}, {cx + 2 * s, up ? cy + s : cy - s}};
+            const TPoint tri[] = {{cx, up ? cy - s : cy + s},
+                                  {cx - 2 * s, up ? cy + s : cy - s},
+                                  {cx + 2 * s, up ? cy + s : cy - s}};
             canvas->Polygon(tri);
         }
     }
     // The thumb, placed by the position within the range.
     const int track = length - 2 * arrow;
     const int thumb = std::min(std::max(thick, 8), std::max(track, 0));
-    if (track <= 0 || thumb <= 0)
-        return;
+    if (track <= 0 || thumb <= 0) return;
     const long long range = static_cast<long long>(max_) - min_;
-    const int offset = range > 0 ? static_cast<int>((static_cast<long long>(position_ - min_) * (track - thumb)) / range) : 0;
-    const TRect t = horizontal ? Bounds(bounds.Left + arrow + offset, bounds.Top, thumb, bounds.Height())
-                               : Bounds(bounds.Left, bounds.Top + arrow + offset, bounds.Width(), thumb);
+    const int offset =
+        range > 0
+            ? static_cast<int>((static_cast<long long>(position_ - min_) * (track - thumb)) / range)
+            : 0;
+    const TRect t = horizontal
+                        ? Bounds(bounds.Left + arrow + offset, bounds.Top, thumb, bounds.Height())
+                        : Bounds(bounds.Left, bounds.Top + arrow + offset, bounds.Width(), thumb);
     Fill(canvas, t, clBtnFace);
     DrawFrame3D(canvas, t, true);
 }

@@ -1,7 +1,7 @@
 // Labels, static texts, edits and memos: their text, sizing and editing.
+#include "vcl/ObjectGuard.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/internal/StdCtrlsDraw.h"
-#include "vcl/ObjectGuard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,19 +10,25 @@ namespace vcl {
 
 namespace {
 
-std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) { return std::max(lo, std::min(v, hi)); }
+std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
+    return std::max(lo, std::min(v, hi));
+}
 
-std::int32_t Length(const std::string& s) { return static_cast<std::int32_t>(s.size()); }
+std::int32_t Length(const std::string& s) {
+    return static_cast<std::int32_t>(s.size());
+}
 
 // The size of `text` in `control`'s font: the widest line and all lines'
 // height (one line's height for no text), wrapped at `width` when `wrap`.
-TPoint TextExtent(TCanvas* canvas, const TControl* control, const std::string& text, int width, bool wrap) {
+TPoint TextExtent(TCanvas* canvas, const TControl* control, const std::string& text, int width,
+                  bool wrap) {
     canvas->SetFont(control->Font());
     const std::vector<std::string> lines = detail::TextLines(canvas, text, width, wrap);
     int w = 0;
     for (const std::string& line : lines)
         w = std::max(w, canvas->TextWidth(line));
-    const int h = std::max(canvas->TextHeight("Wg"), 1) * static_cast<int>(std::max<std::size_t>(lines.size(), 1));
+    const int h = std::max(canvas->TextHeight("Wg"), 1) *
+                  static_cast<int>(std::max<std::size_t>(lines.size(), 1));
     return {w, h};
 }
 
@@ -42,19 +48,19 @@ TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
     };
 }
 
-TCustomLabel::~TCustomLabel() { Font()->OnChange = controlFontChanged_; }
+TCustomLabel::~TCustomLabel() {
+    Font()->OnChange = controlFontChanged_;
+}
 
 std::string TCustomLabel::DisplayText() const {
     return showAccelChar_ ? detail::StripAccel(Caption()) : Caption();
 }
 
 void TCustomLabel::SetCaption(const std::string& value) {
-    if (value == caption_)
-        return;
+    if (value == caption_) return;
     TObjectGuard guard(this);
     TGraphicControl::SetCaption(value);
-    if (guard.Alive())
-        AdjustBounds();
+    if (guard.Alive()) AdjustBounds();
 }
 
 void TCustomLabel::AdjustBounds() {
@@ -63,68 +69,59 @@ void TCustomLabel::AdjustBounds() {
         return;
     const TPoint size = TextExtent(Canvas(), this, DisplayText(), width_, wordWrap_);
     const int w = wordWrap_ ? width_ : size.X;
-    const int left = alignment_ == TAlignment::taRightJustify && !wordWrap_ ? left_ + width_ - w : left_;
+    const int left =
+        alignment_ == TAlignment::taRightJustify && !wordWrap_ ? left_ + width_ - w : left_;
     SetBounds(left, top_, w, size.Y);
 }
 
 void TCustomLabel::SetAlignment(TAlignment value) {
-    if (value == alignment_)
-        return;
+    if (value == alignment_) return;
     alignment_ = value;
     Invalidate();
 }
 
 void TCustomLabel::SetAutoSize(bool value) {
-    if (value == autoSize_)
-        return;
+    if (value == autoSize_) return;
     autoSize_ = value;
     AdjustBounds();
 }
 
 void TCustomLabel::SetWordWrap(bool value) {
-    if (value == wordWrap_)
-        return;
+    if (value == wordWrap_) return;
     wordWrap_ = value;
     AdjustBounds();
     Invalidate();
 }
 
 void TCustomLabel::SetLayout(TTextLayout value) {
-    if (value == layout_)
-        return;
+    if (value == layout_) return;
     layout_ = value;
     Invalidate();
 }
 
 void TCustomLabel::SetShowAccelChar(bool value) {
-    if (value == showAccelChar_)
-        return;
+    if (value == showAccelChar_) return;
     showAccelChar_ = value;
     AdjustBounds();
     Invalidate();
 }
 
 void TCustomLabel::SetTransparent(bool value) {
-    if (value == transparent_)
-        return;
+    if (value == transparent_) return;
     transparent_ = value;
     Invalidate();
 }
 
 void TCustomLabel::SetFocusControl(TWinControl* value) {
-    if (value == focusControl_)
-        return;
-    if (focusControl_)
-        focusControl_->RemoveFreeNotification(this);
+    if (value == focusControl_) return;
+    if (focusControl_) focusControl_->RemoveFreeNotification(this);
     focusControl_ = value;
-    if (value)
-        value->FreeNotification(this);
+    if (value) value->FreeNotification(this);
 }
 
 void TCustomLabel::Notification(TComponent* c, TOperation op) {
     TGraphicControl::Notification(c, op);
-    if (op == opRemove && c == focusControl_)
-        focusControl_ = nullptr;
+    if (op == opRemove && c == focusControl_) focusControl_ = nullptr;
 }
 
 // ---- TCustomStaticText ------------------------------------------------------------------------
@@ -135,12 +132,10 @@ TCustomStaticText::TCustomStaticText(TComponent* owner) : TWinControl(owner) {
 }
 
 void TCustomStaticText::SetCaption(const std::string& value) {
-    if (value == caption_)
-        return;
+    if (value == caption_) return;
     TObjectGuard guard(this);
     TWinControl::SetCaption(value);
-    if (guard.Alive())
-        AdjustBounds();
+    if (guard.Alive()) AdjustBounds();
 }
 
 void TCustomStaticText::AdjustBounds() {
@@ -151,55 +146,50 @@ void TCustomStaticText::AdjustBounds() {
     TBitmap scratch;
     scratch.SetSize(1, 1);
     const TPoint size =
-        TextExtent(scratch.Canvas(), this, showAccelChar_ ? detail::StripAccel(Caption()) : Caption(), width_, false);
-    const int frame = borderStyle_ == TStaticBorderStyle::sbsNone ? 0 : borderStyle_ == TStaticBorderStyle::sbsSingle ? 2 : 4;
+        TextExtent(scratch.Canvas(), this,
+                   showAccelChar_ ? detail::StripAccel(Caption()) : Caption(), width_, false);
+    const int frame = borderStyle_ == TStaticBorderStyle::sbsNone     ? 0
+                      : borderStyle_ == TStaticBorderStyle::sbsSingle ? 2
+                                                                      : 4;
     SetBounds(left_, top_, size.X + frame, size.Y + frame);
 }
 
 void TCustomStaticText::SetAlignment(TAlignment value) {
-    if (value == alignment_)
-        return;
+    if (value == alignment_) return;
     alignment_ = value;
     Invalidate();
 }
 
 void TCustomStaticText::SetAutoSize(bool value) {
-    if (value == autoSize_)
-        return;
+    if (value == autoSize_) return;
     autoSize_ = value;
     AdjustBounds();
 }
 
 void TCustomStaticText::SetBorderStyle(TStaticBorderStyle value) {
-    if (value == borderStyle_)
-        return;
+    if (value == borderStyle_) return;
     borderStyle_ = value;
     AdjustBounds();
     Invalidate();
 }
 
 void TCustomStaticText::SetShowAccelChar(bool value) {
-    if (value == showAccelChar_)
-        return;
+    if (value == showAccelChar_) return;
     showAccelChar_ = value;
     AdjustBounds();
     Invalidate();
 }
 
 void TCustomStaticText::SetFocusControl(TWinControl* value) {
-    if (value == focusControl_)
-        return;
-    if (focusControl_)
-        focusControl_->RemoveFreeNotification(this);
+    if (value == focusControl_) return;
+    if (focusControl_) focusControl_->RemoveFreeNotification(this);
     focusControl_ = value;
-    if (value)
-        value->FreeNotification(this);
+    if (value) value->FreeNotification(this);
 }
 
 void TCustomStaticText::Notification(TComponent* c, TOperation op) {
     TWinControl::Notification(c, op);
-    if (op == opRemove && c == focusControl_)
-        focusControl_ = nullptr;
+    if (op == opRemove && c == focusControl_) focusControl_ = nullptr;
 }
 
 // ---- TCustomEdit ------------------------------------------------------------------------------
@@ -212,9 +202,11 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
 
 std::string TCustomEdit::Converted(std::string s) const {
     if (charCase_ == TEditCharCase::ecUpperCase)
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     else if (charCase_ == TEditCharCase::ecLowerCase)
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -226,12 +218,10 @@ void TCustomEdit::StoreText(const std::string& value) {
 
 void TCustomEdit::SetCaption(const std::string& value) {
     const std::string text = Converted(value);
-    if (text == caption_)
-        return;
+    if (text == caption_) return;
     TObjectGuard guard(this);
     StoreText(text);
-    if (!guard.Alive())
-        return;
+    if (!guard.Alive()) return;
     selStart_ = 0;
     selLength_ = 0;
     modified_ = false;
@@ -239,11 +229,12 @@ void TCustomEdit::SetCaption(const std::string& value) {
     Change();
 }
 
-void TCustomEdit::Change() { OnChange(this); }
+void TCustomEdit::Change() {
+    OnChange(this);
+}
 
 void TCustomEdit::SetCharCase(TEditCharCase value) {
-    if (value == charCase_)
-        return;
+    if (value == charCase_) return;
     charCase_ = value;
     const std::string text = Converted(caption_);
     if (text != caption_) {
@@ -251,8 +242,7 @@ void TCustomEdit::SetCharCase(TEditCharCase value) {
         const std::int32_t start = selStart_, length = selLength_;
         TObjectGuard guard(this);
         StoreText(text);
-        if (!guard.Alive())
-            return;
+        if (!guard.Alive()) return;
         selStart_ = start;
         selLength_ = length;
         TextStored();
@@ -261,15 +251,13 @@ void TCustomEdit::SetCharCase(TEditCharCase value) {
 }
 
 void TCustomEdit::SetPasswordChar(char value) {
-    if (value == passwordChar_)
-        return;
+    if (value == passwordChar_) return;
     passwordChar_ = value;
     Invalidate();
 }
 
 void TCustomEdit::SetBorderStyle(TBorderStyle value) {
-    if (value == borderStyle_)
-        return;
+    if (value == borderStyle_) return;
     borderStyle_ = value;
     Invalidate();
 }
@@ -286,7 +274,8 @@ void TCustomEdit::SetSelLength(std::int32_t value) {
 }
 
 std::string TCustomEdit::SelText() const {
-    return caption_.substr(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_));
+    return caption_.substr(static_cast<std::size_t>(selStart_),
+                           static_cast<std::size_t>(selLength_));
 }
 
 void TCustomEdit::SetSelText(const std::string& value) {
@@ -296,8 +285,7 @@ void TCustomEdit::SetSelText(const std::string& value) {
     const std::int32_t caret = selStart_ + Length(piece);
     TObjectGuard guard(this);
     StoreText(text);
-    if (!guard.Alive())
-        return;
+    if (!guard.Alive()) return;
     selStart_ = Clamp(caret, 0, Length(caption_));
     selLength_ = 0;
     TextStored();
@@ -311,16 +299,14 @@ void TCustomEdit::SelectAll() {
 }
 
 void TCustomEdit::DoEnter() {
-    if (autoSelect_)
-        SelectAll();
+    if (autoSelect_) SelectAll();
     TWinControl::DoEnter();
 }
 
 void TCustomEdit::TypeText(std::string text, std::int32_t caret) {
     TObjectGuard guard(this);
     StoreText(text);
-    if (!guard.Alive())
-        return;
+    if (!guard.Alive()) return;
     selStart_ = Clamp(caret, 0, Length(caption_));
     selLength_ = 0;
     modified_ = true;
@@ -329,15 +315,12 @@ void TCustomEdit::TypeText(std::string text, std::int32_t caret) {
 }
 
 bool TCustomEdit::InsertTyped(const std::string& s) {
-    if (readOnly_)
-        return false;
+    if (readOnly_) return false;
     std::string piece = Converted(s);
     if (maxLength_ > 0) {
         const std::int32_t room = maxLength_ - (Length(caption_) - selLength_);
-        if (room <= 0)
-            return false;
-        if (Length(piece) > room)
-            piece.resize(static_cast<std::size_t>(room));
+        if (room <= 0) return false;
+        if (Length(piece) > room) piece.resize(static_cast<std::size_t>(room));
     }
     std::string text = caption_;
     text.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_), piece);
@@ -347,8 +330,7 @@ bool TCustomEdit::InsertTyped(const std::string& s) {
 
 bool TCustomEdit::TypeChar(char c) {
     if (c == static_cast<char>(VK_BACK)) {
-        if (readOnly_)
-            return false;
+        if (readOnly_) return false;
         std::string text = caption_;
         if (selLength_ > 0) {
             text.erase(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_));
@@ -360,8 +342,7 @@ bool TCustomEdit::TypeChar(char c) {
         return true;
     }
     // Control characters other than Backspace type nothing in one line.
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-        return false;
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
     return InsertTyped(std::string(1, c));
 }
 
@@ -381,8 +362,7 @@ bool TCustomEdit::EditKey(std::uint16_t key, TShiftState) {
         SetSelStart(length);
         return true;
     case VK_DELETE: {
-        if (readOnly_)
-            return true;
+        if (readOnly_) return true;
         std::string text = caption_;
         if (selLength_ > 0)
             text.erase(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_));
@@ -401,8 +381,7 @@ bool TCustomEdit::EditKey(std::uint16_t key, TShiftState) {
 void TCustomEdit::WndProc(TMessage& message) {
     TObjectGuard guard(this);
     TWinControl::WndProc(message);
-    if (!guard.Alive())
-        return;
+    if (!guard.Alive()) return;
     if (message.Msg == WM_CHAR && message.WParam != 0) {
         TypeChar(static_cast<char>(message.WParam));
     } else if (message.Msg == WM_KEYDOWN && message.WParam != 0) {
@@ -419,8 +398,7 @@ namespace {
 // line break ends in an empty line, so joining gives the text back.
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
-    if (text.empty())
-        return lines;
+    if (text.empty()) return lines;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find_first_of("\r\n", start);
@@ -429,7 +407,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
             break;
         }
         lines.push_back(text.substr(start, end - start));
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+        start =
+            end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
     }
     return lines;
 }
@@ -437,8 +416,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 std::string JoinLines(const TStrings* lines) {
     std::string text;
     for (int i = 0; i < lines->Count(); ++i) {
-        if (i)
-            text += "\r\n";
+        if (i) text += "\r\n";
         text += lines->Strings(i);
     }
     return text;
@@ -446,17 +424,19 @@ std::string JoinLines(const TStrings* lines) {
 
 } // namespace
 
-TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), lines_(std::make_unique<TStringList>()) {
+TCustomMemo::TCustomMemo(TComponent* owner)
+    : TCustomEdit(owner), lines_(std::make_unique<TStringList>()) {
     SetBounds(0, 0, 185, 89);
     SetAutoSize(false);
     lines_->OnChange = TNotifyEvent(this, &TCustomMemo::LinesChanged);
 }
 
-TCustomMemo::~TCustomMemo() { lines_->OnChange = nullptr; }
+TCustomMemo::~TCustomMemo() {
+    lines_->OnChange = nullptr;
+}
 
 void TCustomMemo::SetLines(TStrings* value) {
-    if (value == lines_.get())
-        return;
+    if (value == lines_.get()) return;
     if (value)
         lines_->Assign(value);
     else
@@ -479,56 +459,46 @@ void TCustomMemo::TextStored() {
     syncing_ = false;
     // The text reads as its lines joined: lone LF or CR become CR LF.
     const std::string joined = JoinLines(lines_.get());
-    if (joined != caption_)
-        StoreText(joined);
+    if (joined != caption_) StoreText(joined);
 }
 
 void TCustomMemo::LinesChanged(TObject*) {
-    if (syncing_)
-        return;
+    if (syncing_) return;
     const std::string text = JoinLines(lines_.get());
-    if (text == caption_)
-        return;
+    if (text == caption_) return;
     TObjectGuard guard(this);
     StoreText(text);
-    if (guard.Alive())
-        Change();
+    if (guard.Alive()) Change();
 }
 
 void TCustomMemo::SetAlignment(TAlignment value) {
-    if (value == alignment_)
-        return;
+    if (value == alignment_) return;
     alignment_ = value;
     Invalidate();
 }
 
 void TCustomMemo::SetScrollBars(TScrollStyle value) {
-    if (value == scrollBars_)
-        return;
+    if (value == scrollBars_) return;
     scrollBars_ = value;
     Invalidate();
 }
 
 void TCustomMemo::SetWordWrap(bool value) {
-    if (value == wordWrap_)
-        return;
+    if (value == wordWrap_) return;
     wordWrap_ = value;
     Invalidate();
 }
 
 bool TCustomMemo::TypeChar(char c) {
-    if (c == '\r')
-        return wantReturns_ && InsertTyped("\r\n");
-    if (c == '\t')
-        return wantTabs_ && InsertTyped("\t");
+    if (c == '\r') return wantReturns_ && InsertTyped("\r\n");
+    if (c == '\t') return wantTabs_ && InsertTyped("\t");
     return TCustomEdit::TypeChar(c);
 }
 
 void TCustomMemo::WndProc(TMessage& message) {
     TObjectGuard guard(this);
     TCustomEdit::WndProc(message);
-    if (!guard.Alive() || message.Msg != WM_KEYDOWN)
-        return;
+    if (!guard.Alive() || message.Msg != WM_KEYDOWN) return;
     if (message.WParam == VK_UP || message.WParam == VK_DOWN) {
         // The caret goes to the same column of the line above or below
         // (the line's end when it is shorter).
@@ -552,7 +522,8 @@ void TCustomMemo::WndProc(TMessage& message) {
         } else if (message.WParam == VK_DOWN) {
             const std::size_t end = lineEnd(start);
             if (end < text.size()) {
-                const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+                const bool crlf =
+                    text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
                 const std::size_t nextStart = end + (crlf ? 2 : 1);
                 target = nextStart + std::min(column, lineEnd(nextStart) - nextStart);
             }

@@ -62,7 +62,9 @@ public:
 
     /// The position (Seek 0 from the current position; logically const, so
     /// that it can serve as a property getter).
-    std::int64_t Position() const { return const_cast<TStream*>(this)->Seek(0, TSeekOrigin::soCurrent); }
+    std::int64_t Position() const {
+        return const_cast<TStream*>(this)->Seek(0, TSeekOrigin::soCurrent);
+    }
     /// Moves to `pos` from the beginning.
     void SetPosition(std::int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
     /// The size (seeks to the end and back).
@@ -102,9 +104,9 @@ public:
     /// The descriptor.
     int Handle() const noexcept { return handle_; }
 
-    std::int64_t Read(void* buffer, std::int64_t count) override;              ///< read(2)
-    std::int64_t Write(const void* buffer, std::int64_t count) override;       ///< write(2)
-    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;       ///< lseek(2)
+    std::int64_t Read(void* buffer, std::int64_t count) override;        ///< read(2)
+    std::int64_t Write(const void* buffer, std::int64_t count) override; ///< write(2)
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override; ///< lseek(2)
     /// Truncates or extends the file (ftruncate(2)); the position stays put
     /// unless it is beyond the new end. A failure raises EStreamError.
     void SetSize(std::int64_t newSize) override;
@@ -116,15 +118,15 @@ protected:
 
 /// Open modes of `TFileStream`, combined (or) with one share mode.
 enum : std::uint16_t {
-    fmOpenRead = 0x0000,        ///< read only
-    fmOpenWrite = 0x0001,       ///< write only
-    fmOpenReadWrite = 0x0002,   ///< read and write
-    fmShareCompat = 0x0000,     ///< no sharing rule
-    fmShareExclusive = 0x0010,  ///< no one else may open it with a share mode
-    fmShareDenyWrite = 0x0020,  ///< others may share it for reading
-    fmShareDenyRead = 0x0030,   ///< treated as exclusive (a lock cannot deny only reads)
-    fmShareDenyNone = 0x0040,   ///< anyone may open it
-    fmCreate = 0xFF00,          ///< create (or truncate) the file, open it read and write
+    fmOpenRead = 0x0000,       ///< read only
+    fmOpenWrite = 0x0001,      ///< write only
+    fmOpenReadWrite = 0x0002,  ///< read and write
+    fmShareCompat = 0x0000,    ///< no sharing rule
+    fmShareExclusive = 0x0010, ///< no one else may open it with a share mode
+    fmShareDenyWrite = 0x0020, ///< others may share it for reading
+    fmShareDenyRead = 0x0030,  ///< treated as exclusive (a lock cannot deny only reads)
+    fmShareDenyNone = 0x0040,  ///< anyone may open it
+    fmCreate = 0xFF00,         ///< create (or truncate) the file, open it read and write
 };
 
 /// A stream on a file it opens and closes. `mode` is an open mode or
@@ -161,7 +163,7 @@ public:
     /// Nothing to free.
     ~TCustomMemoryStream() override = default;
 
-    std::int64_t Read(void* buffer, std::int64_t count) override;         ///< copies from the block
+    std::int64_t Read(void* buffer, std::int64_t count) override; ///< copies from the block
     /// Any position from 0 on is accepted (writing beyond the end of a
     /// growable stream fills the gap with zeros); a negative one raises
     /// EStreamError "Invalid stream position".
@@ -235,8 +237,8 @@ public:
     /// The string.
     const std::string& DataString() const noexcept { return data_; }
 
-    std::int64_t Read(void* buffer, std::int64_t count) override;         ///< copies from the string
-    std::int64_t Write(const void* buffer, std::int64_t count) override;  ///< overwrites and extends
+    std::int64_t Read(void* buffer, std::int64_t count) override;        ///< copies from the string
+    std::int64_t Write(const void* buffer, std::int64_t count) override; ///< overwrites and extends
     /// Positions are clamped to the string (0 … its length).
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     /// Cuts or extends (with zero bytes) the string; the position is clamped.
@@ -273,18 +275,21 @@ inline constexpr HINST HInstance = 0;
 void RegisterResource(const std::string& name, std::span<const std::uint8_t> data,
                       const std::string& type = "RCDATA");
 /// Registers a block under the numeric identifier `id`.
-void RegisterResource(int id, std::span<const std::uint8_t> data, const std::string& type = "RCDATA");
+void RegisterResource(int id, std::span<const std::uint8_t> data,
+                      const std::string& type = "RCDATA");
 /// Forgets a block; unknown names are ignored.
 void UnregisterResource(const std::string& name, const std::string& type = "RCDATA");
 /// The block of `name` and `type` (an empty type matches any); false when none.
-bool FindResource(const std::string& name, const std::string& type, std::span<const std::uint8_t>& data);
+bool FindResource(const std::string& name, const std::string& type,
+                  std::span<const std::uint8_t>& data);
 
 /// Registers a resource for the lifetime of a static object, and forgets it
 /// when the object goes.
 class TResourceRegistration {
 public:
     /// Registers `data` as `name` of `type`.
-    TResourceRegistration(std::string name, std::span<const std::uint8_t> data, std::string type = "RCDATA");
+    TResourceRegistration(std::string name, std::span<const std::uint8_t> data,
+                          std::string type = "RCDATA");
     /// Forgets the block.
     ~TResourceRegistration();
     TResourceRegistration(const TResourceRegistration&) = delete;            ///< one registration
@@ -326,7 +331,8 @@ class TStreamAdapter : public TInterfacedObject {
     VCL_DECLARE_CLASS(TStreamAdapter)
 public:
     /// An adapter on `stream`; a null stream raises EArgumentException.
-    explicit TStreamAdapter(TStream* stream, TStreamOwnership ownership = TStreamOwnership::soReference);
+    explicit TStreamAdapter(TStream* stream,
+                            TStreamOwnership ownership = TStreamOwnership::soReference);
     /// Frees an owned stream.
     ~TStreamAdapter() override;
 

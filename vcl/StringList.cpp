@@ -21,8 +21,7 @@ int IndexOfName(const TStrings* s, const std::string& name) {
 }
 std::string Values(const TStrings* s, const std::string& name) {
     const int i = IndexOfName(s, name);
-    if (i < 0)
-        return "";
+    if (i < 0) return "";
     const std::string line = s->Strings(i);
     return line.substr(line.find('=') + 1);
 }
@@ -32,7 +31,8 @@ TStrings* AddPair(TStrings* s, const std::string& name, const std::string& value
     s->Add(name + "=" + value);
     return s;
 }
-TStrings* AddPairObject(TStrings* s, const std::string& name, const std::string& value, TObject* obj) {
+TStrings* AddPairObject(TStrings* s, const std::string& name, const std::string& value,
+                        TObject* obj) {
     s->AddObject(name + "=" + value, obj);
     return s;
 }
@@ -40,8 +40,7 @@ TStrings* AddPairObject(TStrings* s, const std::string& name, const std::string&
 void SetValues(TStrings* s, const std::string& name, const std::string& value) {
     const int i = IndexOfName(s, name);
     if (value.empty()) {
-        if (i >= 0)
-            s->Delete(i);
+        if (i >= 0) s->Delete(i);
     } else if (i >= 0) {
         s->SetStrings(i, name + "=" + value);
     } else {
@@ -56,7 +55,8 @@ std::tuple<bool, int> Find(const TStringList* s, const std::string& value) {
 
 constexpr TPropInfo kStringsProps[] = {
     Prop<&TStrings::Capacity, &TStrings::SetCapacity>("Capacity", tkInteger, "Integer").AsPublic(),
-    Prop<&TStrings::CommaText, &TStrings::SetCommaText>("CommaText", tkLString, "string").AsPublic(),
+    Prop<&TStrings::CommaText, &TStrings::SetCommaText>("CommaText", tkLString, "string")
+        .AsPublic(),
     Prop<&TStrings::Count>("Count", tkInteger, "Integer").AsPublic(),
     Prop<&TStrings::Text, &TStrings::SetText>("Text", tkLString, "string").AsPublic(),
     NotHandled("StringsAdapter", "IStringsAdapter", false),
@@ -90,10 +90,12 @@ constexpr TMethodInfo kStringsMethods[] = {
 };
 constexpr const char* kDuplicatesNames[] = {"dupIgnore", "dupAccept", "dupError"};
 constexpr TPropInfo kStringListProps[] = {
-    Prop<&TStringList::Duplicates, &TStringList::SetDuplicates>("Duplicates", tkEnumeration, "TDuplicates")
+    Prop<&TStringList::Duplicates, &TStringList::SetDuplicates>("Duplicates", tkEnumeration,
+                                                                "TDuplicates")
         .WithNames(kDuplicatesNames)
         .AsPublic(),
-    Prop<&TStringList::Sorted, &TStringList::SetSorted>("Sorted", tkEnumeration, "Boolean").AsPublic(),
+    Prop<&TStringList::Sorted, &TStringList::SetSorted>("Sorted", tkEnumeration, "Boolean")
+        .AsPublic(),
     Field<&TStringList::OnChange>("OnChange", tkMethod, "TNotifyEvent").AsPublic(),
     Field<&TStringList::OnChanging>("OnChanging", tkMethod, "TNotifyEvent").AsPublic(),
 };
@@ -103,20 +105,36 @@ constexpr TMethodInfo kStringListMethods[] = {
 };
 } // namespace
 
-VCL_DEFINE_CLASS_METHODS(TStrings, TPersistent, "Classes", kStringsProps, true, nullptr, kStringsMethods)
-VCL_DEFINE_CLASS_METHODS(TStringList, TStrings, "Classes", kStringListProps, true, nullptr, kStringListMethods)
+VCL_DEFINE_CLASS_METHODS(TStrings, TPersistent, "Classes", kStringsProps, true, nullptr,
+                         kStringsMethods)
+VCL_DEFINE_CLASS_METHODS(TStringList, TStrings, "Classes", kStringListProps, true, nullptr,
+                         kStringListMethods)
 
 // --- TStrings ----------------------------------------------------------------
 
-void TStrings::AbstractError() { throw EAbstractError("Abstract Error"); }
+void TStrings::AbstractError() {
+    throw EAbstractError("Abstract Error");
+}
 
-std::string TStrings::Get(int) const { AbstractError(); }
-int TStrings::GetCount() const { AbstractError(); }
-TObject* TStrings::GetObject(int) const { return nullptr; }
+std::string TStrings::Get(int) const {
+    AbstractError();
+}
+int TStrings::GetCount() const {
+    AbstractError();
+}
+TObject* TStrings::GetObject(int) const {
+    return nullptr;
+}
 void TStrings::PutObject(int, TObject*) {}
-void TStrings::Insert(int, const std::string&) { AbstractError(); }
-void TStrings::Delete(int) { AbstractError(); }
-void TStrings::Clear() { AbstractError(); }
+void TStrings::Insert(int, const std::string&) {
+    AbstractError();
+}
+void TStrings::Delete(int) {
+    AbstractError();
+}
+void TStrings::Clear() {
+    AbstractError();
+}
 
 void TStrings::Put(int index, const std::string& s) {
     TObject* obj = GetObject(index);
@@ -141,33 +159,30 @@ void TStrings::InsertObject(int index, const std::string& s, TObject* obj) {
     PutObject(index, obj);
 }
 
-int TStrings::CompareStrings(const std::string& a, const std::string& b) const { return CompareText(a, b); }
+int TStrings::CompareStrings(const std::string& a, const std::string& b) const {
+    return CompareText(a, b);
+}
 
 int TStrings::IndexOf(const std::string& s) const {
     for (int i = 0, n = GetCount(); i < n; ++i)
-        if (CompareStrings(Get(i), s) == 0)
-            return i;
+        if (CompareStrings(Get(i), s) == 0) return i;
     return -1;
 }
 
 int TStrings::IndexOfObject(const TObject* obj) const {
     for (int i = 0, n = GetCount(); i < n; ++i)
-        if (GetObject(i) == obj)
-            return i;
+        if (GetObject(i) == obj) return i;
     return -1;
 }
 
 void TStrings::BeginUpdate() {
-    if (updateCount_ == 0)
-        SetUpdateState(true);
+    if (updateCount_ == 0) SetUpdateState(true);
     ++updateCount_;
 }
 
 void TStrings::EndUpdate() {
-    if (updateCount_ == 0)
-        return;
-    if (--updateCount_ == 0)
-        SetUpdateState(false);
+    if (updateCount_ == 0) return;
+    if (--updateCount_ == 0) SetUpdateState(false);
 }
 
 namespace {
@@ -203,8 +218,7 @@ void TStrings::Exchange(int index1, int index2) {
 }
 
 void TStrings::Move(int curIndex, int newIndex) {
-    if (curIndex == newIndex)
-        return;
+    if (curIndex == newIndex) return;
     UpdateScope update(*this);
     std::string s = Get(curIndex);
     TObject* obj = GetObject(curIndex);
@@ -213,8 +227,7 @@ void TStrings::Move(int curIndex, int newIndex) {
 }
 
 void TStrings::AddStrings(const TStrings* strings) {
-    if (!strings)
-        return;
+    if (!strings) return;
     UpdateScope update(*this);
     for (int i = 0, n = strings->GetCount(); i < n; ++i)
         AddObject(strings->Get(i), strings->GetObject(i));
@@ -222,8 +235,7 @@ void TStrings::AddStrings(const TStrings* strings) {
 
 void TStrings::Assign(TPersistent* source) {
     if (auto* strings = dynamic_cast<TStrings*>(source)) {
-        if (strings == this)
-            return;
+        if (strings == this) return;
         UpdateScope update(*this);
         Clear();
         AddStrings(strings);
@@ -251,10 +263,8 @@ void TStrings::SetTextStr(const std::string& text) {
         while (p < n && text[p] != '\n' && text[p] != '\r')
             ++p;
         Add(text.substr(start, p - start));
-        if (p < n && text[p] == '\r')
-            ++p;
-        if (p < n && text[p] == '\n')
-            ++p;
+        if (p < n && text[p] == '\r') ++p;
+        if (p < n && text[p] == '\n') ++p;
     }
 }
 
@@ -262,14 +272,15 @@ namespace {
 constexpr char kQuote = '"';
 constexpr char kDelimiter = ',';
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 std::string Quoted(const std::string& s) {
     std::string r(1, kQuote);
     for (char c : s) {
         r += c;
-        if (c == kQuote)
-            r += kQuote;
+        if (c == kQuote) r += kQuote;
     }
     r += kQuote;
     return r;
@@ -278,14 +289,14 @@ std::string Quoted(const std::string& s) {
 
 std::string TStrings::CommaText() const {
     const int n = GetCount();
-    if (n == 1 && Get(0).empty())
-        return std::string(2, kQuote);
+    if (n == 1 && Get(0).empty()) return std::string(2, kQuote);
     std::string result;
     for (int i = 0; i < n; ++i) {
         std::string s = Get(i);
-        bool quote = std::any_of(s.begin(), s.end(), [](char c) { return IsBlank(c) || c == kQuote || c == kDelimiter; });
-        if (i > 0)
-            result += kDelimiter;
+        bool quote = std::any_of(s.begin(), s.end(), [](char c) {
+            return IsBlank(c) || c == kQuote || c == kDelimiter;
+        });
+        if (i > 0) result += kDelimiter;
         result += quote ? Quoted(s) : s;
     }
     return result;
@@ -328,8 +339,7 @@ void TStrings::SetCommaText(const std::string& text) {
         Add(s);
         skipBlanks();
         if (p < n && text[p] == kDelimiter) {
-            if (p + 1 == n)
-                Add("");
+            if (p + 1 == n) Add("");
             ++p;
             skipBlanks();
         }
@@ -342,7 +352,9 @@ namespace {
 [[noreturn]] void StringListError(const char* format, int value) {
     throw EStringListError(Format(format, {value}));
 }
-[[noreturn]] void SortedListError() { throw EStringListError("Operation not allowed on sorted string list"); }
+[[noreturn]] void SortedListError() {
+    throw EStringListError("Operation not allowed on sorted string list");
+}
 } // namespace
 
 TStringList::~TStringList() {
@@ -351,18 +363,15 @@ TStringList::~TStringList() {
 }
 
 void TStringList::CheckIndex(int index) const {
-    if (index < 0 || index >= GetCount())
-        StringListError("List index out of bounds (%d)", index);
+    if (index < 0 || index >= GetCount()) StringListError("List index out of bounds (%d)", index);
 }
 
 void TStringList::Changed() {
-    if (UpdateCount() == 0)
-        OnChange(this);
+    if (UpdateCount() == 0) OnChange(this);
 }
 
 void TStringList::Changing() {
-    if (UpdateCount() == 0)
-        OnChanging(this);
+    if (UpdateCount() == 0) OnChanging(this);
 }
 
 void TStringList::SetUpdateState(bool updating) {
@@ -373,8 +382,7 @@ void TStringList::SetUpdateState(bool updating) {
 }
 
 int TStringList::CompareStrings(const std::string& a, const std::string& b) const {
-    if (caseSensitive_)
-        return a.compare(b);
+    if (caseSensitive_) return a.compare(b);
     return CompareText(a, b);
 }
 
@@ -389,8 +397,7 @@ TObject* TStringList::GetObject(int index) const {
 }
 
 void TStringList::Put(int index, const std::string& s) {
-    if (sorted_)
-        SortedListError();
+    if (sorted_) SortedListError();
     CheckIndex(index);
     Changing();
     items_[static_cast<std::size_t>(index)].Text = s;
@@ -406,27 +413,26 @@ void TStringList::PutObject(int index, TObject* obj) {
 
 void TStringList::DoSetCapacity(int capacity) {
     // Below Count the list would lose lines: refuse.
-    if (capacity < GetCount())
-        StringListError("List capacity out of bounds (%d)", capacity);
+    if (capacity < GetCount()) StringListError("List capacity out of bounds (%d)", capacity);
     items_.reserve(static_cast<std::size_t>(capacity));
     capacity_ = capacity;
 }
 
 void TStringList::InsertItem(int index, const std::string& s, TObject* obj) {
     Changing();
-    if (GetCount() == capacity_)
-        DoSetCapacity(GrownCapacity(capacity_));
+    if (GetCount() == capacity_) DoSetCapacity(GrownCapacity(capacity_));
     items_.insert(items_.begin() + index, Item{s, obj});
     Changed();
 }
 
-int TStringList::Add(const std::string& s) { return AddObject(s, nullptr); }
+int TStringList::Add(const std::string& s) {
+    return AddObject(s, nullptr);
+}
 
 int TStringList::AddObject(const std::string& s, TObject* obj) {
     int index = GetCount();
     if (sorted_ && Find(s, index)) {
-        if (duplicates_ == dupIgnore)
-            return index;
+        if (duplicates_ == dupIgnore) return index;
         if (duplicates_ == dupError)
             throw EStringListError("String list does not allow duplicates");
     }
@@ -434,13 +440,13 @@ int TStringList::AddObject(const std::string& s, TObject* obj) {
     return index;
 }
 
-void TStringList::Insert(int index, const std::string& s) { InsertObject(index, s, nullptr); }
+void TStringList::Insert(int index, const std::string& s) {
+    InsertObject(index, s, nullptr);
+}
 
 void TStringList::InsertObject(int index, const std::string& s, TObject* obj) {
-    if (sorted_)
-        SortedListError();
-    if (index < 0 || index > GetCount())
-        StringListError("List index out of bounds (%d)", index);
+    if (sorted_) SortedListError();
+    if (index < 0 || index > GetCount()) StringListError("List index out of bounds (%d)", index);
     InsertItem(index, s, obj);
 }
 
@@ -452,8 +458,7 @@ void TStringList::Delete(int index) {
 }
 
 void TStringList::Clear() {
-    if (items_.empty())
-        return;
+    if (items_.empty()) return;
     Changing();
     items_.clear();
     items_.shrink_to_fit();
@@ -472,10 +477,8 @@ void TStringList::Exchange(int index1, int index2) {
 void TStringList::Move(int curIndex, int newIndex) {
     // The generic Move deletes before it inserts: a bad target index (or a
     // sorted list refusing the insert) would otherwise drop the line.
-    if (curIndex == newIndex)
-        return;
-    if (sorted_)
-        SortedListError();
+    if (curIndex == newIndex) return;
+    if (sorted_) SortedListError();
     CheckIndex(curIndex);
     CheckIndex(newIndex);
     TStrings::Move(curIndex, newIndex);
@@ -493,8 +496,7 @@ bool TStringList::Find(const std::string& s, int& index) const {
             hi = mid - 1;
             if (c == 0) {
                 found = true;
-                if (duplicates_ != dupAccept)
-                    lo = mid;
+                if (duplicates_ != dupAccept) lo = mid;
             }
         }
     }
@@ -514,34 +516,29 @@ int TStringList::IndexOf(const std::string& s) const {
 }
 
 void TStringList::DoSort() {
-    if (GetCount() < 2)
-        return;
+    if (GetCount() < 2) return;
     Changing();
-    std::stable_sort(items_.begin(), items_.end(),
-                     [this](const Item& a, const Item& b) { return CompareStrings(a.Text, b.Text) < 0; });
+    std::stable_sort(items_.begin(), items_.end(), [this](const Item& a, const Item& b) {
+        return CompareStrings(a.Text, b.Text) < 0;
+    });
     Changed();
 }
 
 void TStringList::Sort() {
-    if (!sorted_)
-        DoSort();
+    if (!sorted_) DoSort();
 }
 
 void TStringList::SetSorted(bool value) {
-    if (value == sorted_)
-        return;
-    if (value)
-        DoSort();
+    if (value == sorted_) return;
+    if (value) DoSort();
     sorted_ = value;
 }
 
 void TStringList::SetCaseSensitive(bool value) {
-    if (value == caseSensitive_)
-        return;
+    if (value == caseSensitive_) return;
     caseSensitive_ = value;
     // A sorted list must follow the new order, or Find would miss lines.
-    if (sorted_)
-        DoSort();
+    if (sorted_) DoSort();
 }
 
 } // namespace vcl

@@ -142,7 +142,8 @@ public:
     int AddObject(const std::string& s, TObject* obj) override;
     /// Not allowed on a sorted list.
     void InsertObject(int index, const std::string& s, TObject* obj) override;
-    /// Not allowed on a sorted list (EStringListError "Operation not allowed on sorted string list").
+    /// Not allowed on a sorted list (EStringListError "Operation not allowed on sorted string
+    /// list").
     void Insert(int index, const std::string& s) override;
     /// Removes the string at `index`.
     void Delete(int index) override;

@@ -1,7 +1,7 @@
 // The stream and file members of TStrings, kept beside the streams they use.
 
-#include "vcl/StringList.h"
 #include "vcl/Streams.h"
+#include "vcl/StringList.h"
 
 namespace vcl {
 
@@ -11,8 +11,7 @@ void TStrings::LoadFromStream(TStream* stream) {
     char buffer[4096];
     for (;;) {
         const std::int64_t n = stream->Read(buffer, sizeof buffer);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
     }
     SetText(text);

@@ -69,7 +69,8 @@ std::string ArgText(const TVarRec& a, const std::string& format) {
     }
     case vtPWideChar: {
         std::string out;
-        for (const wchar_t* p = a.VPWideChar; p && *p; ++p) AppendUtf8(out, *p);
+        for (const wchar_t* p = a.VPWideChar; p && *p; ++p)
+            AppendUtf8(out, *p);
         return out;
     }
     case vtInteger:
@@ -181,13 +182,15 @@ std::string Format(const std::string& format, TVarRecs args) {
         case 'd': {
             std::int64_t v = ArgInteger(a, format);
             // Magnitude in unsigned arithmetic: negating INT64_MIN overflows.
-            auto magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-            text = (v < 0 ? "-" : "") +
-                   Printf("%.*llu", prec < 0 ? 1 : prec, static_cast<unsigned long long>(magnitude));
+            auto magnitude =
+                v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+            text = (v < 0 ? "-" : "") + Printf("%.*llu", prec < 0 ? 1 : prec,
+                                               static_cast<unsigned long long>(magnitude));
             break;
         }
         case 'u':
-            text = Printf("%.*llu", prec < 0 ? 1 : prec, static_cast<unsigned long long>(ArgUnsigned(a, format)));
+            text = Printf("%.*llu", prec < 0 ? 1 : prec,
+                          static_cast<unsigned long long>(ArgUnsigned(a, format)));
             break;
         case 'x':
             text = IntToHex(ArgUnsigned(a, format), prec < 0 ? 1 : prec);
@@ -244,7 +247,9 @@ std::string LowerCase(std::string s) {
     return s;
 }
 
-std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+std::string IntToStr(std::int64_t value) {
+    return std::to_string(value);
+}
 
 std::string IntToHex(std::uint64_t value, int digits) {
     return Printf("%0*llX", digits, static_cast<unsigned long long>(value));
@@ -261,7 +266,9 @@ int StrToInt(const std::string& s) {
 
 bool IsValidIdent(const std::string& s) noexcept {
     if (s.empty()) return false;
-    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    auto alpha = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    };
     if (!alpha(s[0])) return false;
     for (char c : s)
         if (!alpha(c) && !(c >= '0' && c <= '9')) return false;

@@ -36,32 +36,32 @@ public:
 
 /// One row per framework exception class: name and base. Each becomes a
 /// class of that name reporting it from `ClassName`.
-#define VCL_EXCEPTION_CLASSES(X)                                                                  \
-    X(EAbort, Exception)                                                                          \
-    X(EOutOfMemory, Exception)                                                                    \
-    X(EListError, Exception)                                                                      \
-    X(EStringListError, Exception)                                                                \
-    X(EConvertError, Exception)                                                                   \
-    X(EVariantError, Exception)                                                                   \
-    X(EInvalidCast, Exception)                                                                    \
-    X(EAbstractError, Exception)                                                                  \
-    X(EComponentError, Exception)                                                                 \
-    X(EPropertyError, Exception)                                                                  \
-    X(EBitsError, Exception)                                                                      \
-    X(EThread, Exception)                                                                         \
-    X(EOSError, Exception)                                                                        \
-    X(EInvalidOperation, Exception)                                                               \
+#define VCL_EXCEPTION_CLASSES(X)                                                                   \
+    X(EAbort, Exception)                                                                           \
+    X(EOutOfMemory, Exception)                                                                     \
+    X(EListError, Exception)                                                                       \
+    X(EStringListError, Exception)                                                                 \
+    X(EConvertError, Exception)                                                                    \
+    X(EVariantError, Exception)                                                                    \
+    X(EInvalidCast, Exception)                                                                     \
+    X(EAbstractError, Exception)                                                                   \
+    X(EComponentError, Exception)                                                                  \
+    X(EPropertyError, Exception)                                                                   \
+    X(EBitsError, Exception)                                                                       \
+    X(EThread, Exception)                                                                          \
+    X(EOSError, Exception)                                                                         \
+    X(EInvalidOperation, Exception)                                                                \
     X(EArgumentException, Exception)
 
 /// Declares an exception class: `Name` under `Base`, reporting its name
 /// from `ClassName`, with the members given after the base (if any). Every
 /// exception family of the library is declared through it from rows.
-#define VCL_DECLARE_EXCEPTION(Name, Base, ...)                                                    \
-    class Name : public Base {                                                                    \
-    public:                                                                                       \
-        using Base::Base;                                                                         \
-        const char* ClassName() const noexcept override { return #Name; }                         \
-        __VA_ARGS__                                                                               \
+#define VCL_DECLARE_EXCEPTION(Name, Base, ...)                                                     \
+    class Name : public Base {                                                                     \
+    public:                                                                                        \
+        using Base::Base;                                                                          \
+        const char* ClassName() const noexcept override { return #Name; }                          \
+        __VA_ARGS__                                                                                \
     };
 VCL_EXCEPTION_CLASSES(VCL_DECLARE_EXCEPTION)
 
@@ -160,10 +160,10 @@ struct TVarRec {
     TVarRec(const Variant& v) : VType(vtVariant), VVariant(&v) {}
     /// Any other pointer travels untyped (vtPointer).
     template <class T>
-        requires(!std::is_convertible_v<T*, const TObject*> && !std::is_same_v<T, char> &&
-                 !std::is_same_v<T, const char> && !std::is_same_v<T, wchar_t> &&
-                 !std::is_same_v<T, const wchar_t>)
-    TVarRec(T* v) : VType(vtPointer), VPointer(const_cast<void*>(static_cast<const void*>(v))) {}
+    requires(!std::is_convertible_v<T*, const TObject*> && !std::is_same_v<T, char> &&
+             !std::is_same_v<T, const char> && !std::is_same_v<T, wchar_t> &&
+             !std::is_same_v<T, const wchar_t>) TVarRec(T* v)
+        : VType(vtPointer), VPointer(const_cast<void*>(static_cast<const void*>(v))) {}
     /// The nil pointer (vtPointer).
     TVarRec(std::nullptr_t) : VType(vtPointer), VPointer(nullptr) {}
 

@@ -7,8 +7,7 @@ namespace {
 // ancestor has that name (ASCII case ignored).
 bool InheritsFromName(const TObject* self, const std::string& className) {
     for (TClass c = self->ClassType(); c; c = c->Parent)
-        if (SameText(c->Name, className))
-            return true;
+        if (SameText(c->Name, className)) return true;
     return false;
 }
 constexpr TMethodInfo kObjectMethods[] = {
@@ -17,9 +16,12 @@ constexpr TMethodInfo kObjectMethods[] = {
 };
 } // namespace
 
-constinit const TClassInfo TObject::ClassInfo_{"TObject", "System", nullptr, false, {}, nullptr, kObjectMethods};
+constinit const TClassInfo TObject::ClassInfo_{"TObject", "System", nullptr,       false,
+                                               {},        nullptr,  kObjectMethods};
 
-TClass TObject::ClassType() const noexcept { return &ClassInfo_; }
+TClass TObject::ClassType() const noexcept {
+    return &ClassInfo_;
+}
 
 TObject::~TObject() {
     for (TObjectGuard* g = guards_; g; g = g->next_)
@@ -28,13 +30,14 @@ TObject::~TObject() {
 
 bool InheritsFrom(TClass cls, TClass base) noexcept {
     for (; cls; cls = cls->Parent)
-        if (cls == base)
-            return true;
+        if (cls == base) return true;
     return false;
 }
 
 namespace detail {
-void InvalidClassTypecast() { throw EInvalidCast("Invalid class typecast"); }
+void InvalidClassTypecast() {
+    throw EInvalidCast("Invalid class typecast");
+}
 } // namespace detail
 
 } // namespace vcl

@@ -8,27 +8,33 @@
 
 /// In a class body (first, where members are private): declares the class's
 /// info record, `StaticClass` and the `ClassType` override. Ends private.
-#define VCL_DECLARE_CLASS(Cls)                                                                    \
-public:                                                                                           \
-    static const ::vcl::TClassInfo ClassInfo_; /** the class's info record */                     \
-    static constexpr ::vcl::TClass StaticClass() noexcept { return &ClassInfo_; } /** its class */ \
-    ::vcl::TClass ClassType() const noexcept override; /** dynamic class */                       \
-                                                                                                  \
+#define VCL_DECLARE_CLASS(Cls)                                                                     \
+public:                                                                                            \
+    static const ::vcl::TClassInfo ClassInfo_; /** the class's info record */                      \
+    static constexpr ::vcl::TClass StaticClass() noexcept {                                        \
+        return &ClassInfo_;                                                                        \
+    }                                                  /** its class */                            \
+    ::vcl::TClass ClassType() const noexcept override; /** dynamic class */                        \
+                                                                                                   \
 private:
 
 /// In one .cpp, inside the class's namespace: defines the info record
 /// (name, parent, unit, own property rows or {}, whether the class carries
 /// published-property information, creator or nullptr) and `ClassType`.
-#define VCL_DEFINE_CLASS(Cls, Base, Unit, Props, HasProps, Creator)                               \
-    constinit const ::vcl::TClassInfo Cls::ClassInfo_{#Cls, Unit, Base::StaticClass(), HasProps,  \
-                                                      Props, Creator};                            \
-    ::vcl::TClass Cls::ClassType() const noexcept { return &ClassInfo_; }
+#define VCL_DEFINE_CLASS(Cls, Base, Unit, Props, HasProps, Creator)                                \
+    constinit const ::vcl::TClassInfo Cls::ClassInfo_{#Cls,     Unit,  Base::StaticClass(),        \
+                                                      HasProps, Props, Creator};                   \
+    ::vcl::TClass Cls::ClassType() const noexcept {                                                \
+        return &ClassInfo_;                                                                        \
+    }
 
 /// `VCL_DEFINE_CLASS` with the class's method rows (a span of `TMethodInfo`).
-#define VCL_DEFINE_CLASS_METHODS(Cls, Base, Unit, Props, HasProps, Creator, Methods)              \
-    constinit const ::vcl::TClassInfo Cls::ClassInfo_{#Cls, Unit, Base::StaticClass(), HasProps,  \
-                                                      Props, Creator, Methods};                   \
-    ::vcl::TClass Cls::ClassType() const noexcept { return &ClassInfo_; }
+#define VCL_DEFINE_CLASS_METHODS(Cls, Base, Unit, Props, HasProps, Creator, Methods)               \
+    constinit const ::vcl::TClassInfo Cls::ClassInfo_{                                             \
+        #Cls, Unit, Base::StaticClass(), HasProps, Props, Creator, Methods};                       \
+    ::vcl::TClass Cls::ClassType() const noexcept {                                                \
+        return &ClassInfo_;                                                                        \
+    }
 
 namespace vcl {
 
@@ -40,7 +46,7 @@ public:
     TObject() = default;
     /// Tells the object's guards that it is gone.
     virtual ~TObject();
-    TObject(const TObject&) = delete; ///< objects have identity
+    TObject(const TObject&) = delete;            ///< objects have identity
     TObject& operator=(const TObject&) = delete; ///< objects have identity
 
     /// The class-info record of TObject.
@@ -64,21 +70,23 @@ private:
 };
 
 /// Creator for class-info records of components: `ComponentCreator<TFoo>`.
-template <class T> TObject* ComponentCreator(TComponent* owner) { return new T(owner); }
+template <class T> TObject* ComponentCreator(TComponent* owner) {
+    return new T(owner);
+}
 
 /// The framework's `is`: `o` is non-null and its class inherits from T.
-template <class T> bool Is(const TObject* o) noexcept { return o && o->InheritsFrom(T::StaticClass()); }
+template <class T> bool Is(const TObject* o) noexcept {
+    return o && o->InheritsFrom(T::StaticClass());
+}
 
 /// The framework's `as`: null stays null; an object of another class raises
 /// EInvalidCast "Invalid class typecast".
 template <class T> T* As(TObject* o) {
-    if (o && !o->InheritsFrom(T::StaticClass()))
-        detail::InvalidClassTypecast();
+    if (o && !o->InheritsFrom(T::StaticClass())) detail::InvalidClassTypecast();
     return static_cast<T*>(o);
 }
 template <class T> const T* As(const TObject* o) {
-    if (o && !o->InheritsFrom(T::StaticClass()))
-        detail::InvalidClassTypecast();
+    if (o && !o->InheritsFrom(T::StaticClass())) detail::InvalidClassTypecast();
     return static_cast<const T*>(o);
 }
 

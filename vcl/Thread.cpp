@@ -11,14 +11,18 @@ namespace {
 constexpr const char* kPriorityNames[] = {"tpIdle",   "tpLowest",  "tpLower",       "tpNormal",
                                           "tpHigher", "tpHighest", "tpTimeCritical"};
 constexpr TPropInfo kThreadProps[] = {
-    Prop<&TThread::FreeOnTerminate, &TThread::SetFreeOnTerminate>("FreeOnTerminate", tkEnumeration, "Boolean")
+    Prop<&TThread::FreeOnTerminate, &TThread::SetFreeOnTerminate>("FreeOnTerminate", tkEnumeration,
+                                                                  "Boolean")
         .AsPublic(),
     Prop<&TThread::Handle>("Handle", tkInteger, "THandle").AsPublic(),
     Prop<&TThread::Priority, &TThread::SetPriority>("Priority", tkEnumeration, "TThreadPriority")
-        .WithNames(kPriorityNames).AsPublic(),
-    Prop<&TThread::Suspended, &TThread::SetSuspended>("Suspended", tkEnumeration, "Boolean").AsPublic(),
+        .WithNames(kPriorityNames)
+        .AsPublic(),
+    Prop<&TThread::Suspended, &TThread::SetSuspended>("Suspended", tkEnumeration, "Boolean")
+        .AsPublic(),
     Prop<&TThread::ThreadID>("ThreadID", tkInt64, "TThreadID").AsPublic(),
-    Prop<&TThread::OnTerminate, &TThread::SetOnTerminate>("OnTerminate", tkMethod, "TNotifyEvent").AsPublic(),
+    Prop<&TThread::OnTerminate, &TThread::SetOnTerminate>("OnTerminate", tkMethod, "TNotifyEvent")
+        .AsPublic(),
 };
 constexpr TMethodInfo kThreadMethods[] = {
     Method<&TThread::Start>("Start"),
@@ -34,7 +38,9 @@ namespace {
 constexpr unsigned kStartMessage = WM_USER + 1;
 constexpr unsigned kEndMessage = WM_USER + 2;
 
-bool OnMainThread() { return std::this_thread::get_id() == Application().MainThreadId(); }
+bool OnMainThread() {
+    return std::this_thread::get_id() == Application().MainThreadId();
+}
 } // namespace
 
 TThread::TThread(bool createSuspended) : suspended_(createSuspended) {
@@ -111,8 +117,7 @@ void TThread::SetSuspended(bool value) {
     std::unique_lock lock(mutex_);
     if (value) {
         if (launched_) {
-            if (Finished())
-                return;
+            if (Finished()) return;
             throw EThread("Cannot suspend a running thread");
         }
         pendingStart_ = false;
@@ -127,15 +132,12 @@ int TThread::WaitFor() {
         std::unique_lock lock(mutex_);
         if (launched_ && thread_.get_id() == std::this_thread::get_id())
             throw EThread("Cannot call WaitFor on the thread itself");
-        if (pendingStart_)
-            Launch(lock); // the object is complete: a member is being called on it
-        if (!launched_)
-            throw EThread("Cannot call WaitFor on a thread that has not been started");
+        if (pendingStart_) Launch(lock); // the object is complete: a member is being called on it
+        if (!launched_) throw EThread("Cannot call WaitFor on a thread that has not been started");
         changed_.wait(lock, [&] { return Finished(); });
     }
     if (OnMainThread()) {
-        if (thread_.joinable())
-            thread_.join();
+        if (thread_.joinable()) thread_.join();
         EndOnce();
     }
     return ReturnValue();
@@ -146,35 +148,32 @@ std::exception_ptr TThread::FatalException() const {
     return fatal_;
 }
 
-void TThread::DoTerminate() { onTerminate_(this); }
+void TThread::DoTerminate() {
+    onTerminate_(this);
+}
 
 void TThread::EndOnce() {
-    if (ended_)
-        return;
+    if (ended_) return;
     ended_ = true;
     DoTerminate();
 }
 
 void TThread::Ended() {
-    if (thread_.joinable())
-        thread_.join(); // it has posted its last word: returns at once
+    if (thread_.joinable()) thread_.join(); // it has posted its last word: returns at once
     TObjectGuard alive(this);
     try {
         EndOnce();
     } catch (...) {
-        if (alive.Alive() && freeOnTerminate_)
-            delete this;
+        if (alive.Alive() && freeOnTerminate_) delete this;
         throw;
     }
-    if (alive.Alive() && freeOnTerminate_)
-        delete this;
+    if (alive.Alive() && freeOnTerminate_) delete this;
 }
 
 void TThread::WndProc(TMessage& msg) {
     if (msg.Msg == kStartMessage) {
         std::unique_lock lock(mutex_);
-        if (pendingStart_)
-            Launch(lock);
+        if (pendingStart_) Launch(lock);
     } else if (msg.Msg == kEndMessage) {
         Ended();
     }

@@ -15,7 +15,15 @@
 namespace vcl {
 
 /// Scheduling priorities of a thread.
-enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+enum class TThreadPriority {
+    tpIdle,
+    tpLowest,
+    tpLower,
+    tpNormal,
+    tpHigher,
+    tpHighest,
+    tpTimeCritical
+};
 
 /// A thread that runs `Execute` on a thread of its own (std::thread).
 ///
@@ -71,7 +79,9 @@ public:
     /// threads run at the normal one.
     TThreadPriority Priority() const noexcept { return priority_.load(std::memory_order_relaxed); }
     /// Sets `Priority`.
-    void SetPriority(TThreadPriority value) noexcept { priority_.store(value, std::memory_order_relaxed); }
+    void SetPriority(TThreadPriority value) noexcept {
+        priority_.store(value, std::memory_order_relaxed);
+    }
     /// The value `Execute` left for `WaitFor`.
     int ReturnValue() const noexcept { return returnValue_.load(std::memory_order_acquire); }
     /// Frees the object on the main thread once it has ended (see the class).
@@ -94,7 +104,9 @@ protected:
     /// The thread's body; the default does nothing and ends at once.
     virtual void Execute() {}
     /// Sets `ReturnValue` (from `Execute`).
-    void SetReturnValue(int value) noexcept { returnValue_.store(value, std::memory_order_release); }
+    void SetReturnValue(int value) noexcept {
+        returnValue_.store(value, std::memory_order_release);
+    }
     /// Calls `OnTerminate` with the thread as sender; main thread.
     virtual void DoTerminate();
 

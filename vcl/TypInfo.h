@@ -7,10 +7,10 @@
 #include "vcl/Types.h"
 #include "vcl/Variants.h"
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <span>
-#include <atomic>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -29,16 +29,16 @@ using TClass = const TClassInfo*;
 /// Type kinds of published properties, in the framework's order.
 enum TTypeKind {
     tkUnknown,
-    tkInteger,     ///< integers up to 32 bits (and pointer-sized ones)
+    tkInteger, ///< integers up to 32 bits (and pointer-sized ones)
     tkChar,
     tkEnumeration, ///< enumerations and Boolean
     tkFloat,
-    tkString,      ///< short string
+    tkString, ///< short string
     tkSet,
-    tkClass,       ///< object reference
-    tkMethod,      ///< event
+    tkClass,  ///< object reference
+    tkMethod, ///< event
     tkWChar,
-    tkLString,     ///< long string
+    tkLString, ///< long string
     tkWString,
     tkVariant,
     tkArray,
@@ -50,20 +50,20 @@ enum TTypeKind {
 /// Accessors of one property, type-erased by value family; a row fills the
 /// pair of its family (the setter stays null for a read-only property).
 struct TPropAccess {
-    std::int64_t (*GetOrd)(const TObject*) = nullptr;           ///< ordinal family
-    void (*SetOrd)(TObject*, std::int64_t) = nullptr;           ///< ordinal family
-    double (*GetFloat)(const TObject*) = nullptr;               ///< floating point family
-    void (*SetFloat)(TObject*, double) = nullptr;               ///< floating point family
-    std::string (*GetStr)(const TObject*) = nullptr;            ///< string family
-    void (*SetStr)(TObject*, const std::string&) = nullptr;     ///< string family
-    TMethod (*GetMethod)(const TObject*) = nullptr;             ///< event family
-    void (*SetMethod)(TObject*, TMethod) = nullptr;             ///< event family
-    Variant (*GetVariant)(const TObject*) = nullptr;            ///< variant family
-    void (*SetVariant)(TObject*, const Variant&) = nullptr;     ///< variant family
-    TPoint (*GetPoint)(const TObject*) = nullptr;               ///< point family
-    void (*SetPoint)(TObject*, const TPoint&) = nullptr;        ///< point family
-    TRect (*GetRect)(const TObject*) = nullptr;                 ///< rectangle family
-    void (*SetRect)(TObject*, const TRect&) = nullptr;          ///< rectangle family
+    std::int64_t (*GetOrd)(const TObject*) = nullptr;       ///< ordinal family
+    void (*SetOrd)(TObject*, std::int64_t) = nullptr;       ///< ordinal family
+    double (*GetFloat)(const TObject*) = nullptr;           ///< floating point family
+    void (*SetFloat)(TObject*, double) = nullptr;           ///< floating point family
+    std::string (*GetStr)(const TObject*) = nullptr;        ///< string family
+    void (*SetStr)(TObject*, const std::string&) = nullptr; ///< string family
+    TMethod (*GetMethod)(const TObject*) = nullptr;         ///< event family
+    void (*SetMethod)(TObject*, TMethod) = nullptr;         ///< event family
+    Variant (*GetVariant)(const TObject*) = nullptr;        ///< variant family
+    void (*SetVariant)(TObject*, const Variant&) = nullptr; ///< variant family
+    TPoint (*GetPoint)(const TObject*) = nullptr;           ///< point family
+    void (*SetPoint)(TObject*, const TPoint&) = nullptr;    ///< point family
+    TRect (*GetRect)(const TObject*) = nullptr;             ///< rectangle family
+    void (*SetRect)(TObject*, const TRect&) = nullptr;      ///< rectangle family
 };
 
 /// One property row: name, kind, type name, accessors, type data and flags.
@@ -73,31 +73,34 @@ struct TPropAccess {
 /// property functions below see, the others are public members that only
 /// the script wrappers reach.
 struct TPropInfo {
-    const char* Name = "";         ///< property name as published
-    TTypeKind Kind = tkUnknown;     ///< type kind
-    const char* TypeName = "";     ///< name of the property's type ("Integer", "TNotifyEvent"…)
-    TPropAccess Access;             ///< getter and setter
-    int SetSize = 0;                          ///< bytes of a set value (tkSet)
-    std::int64_t Default = 0;                 ///< stored default (when HasDefault)
-    bool HasDefault = false;                  ///< a default is stored in `Default`
-    std::span<const char* const> EnumNames;   ///< value names (tkEnumeration) or member names (tkSet), by ordinal
-    const TClassInfo* PropClass = nullptr;    ///< class of a tkClass property
-    int EnumCount = 0;                        ///< number of values (tkEnumeration) or members (tkSet); 0 when unknown
-    bool Published = true;                    ///< seen by GetPropInfo / GetPropInfos
-    bool FieldStore = false;                  ///< the write stores a data member, no setter runs
-    bool NotHandled = false;                  ///< a type with no conversion: only its type name is known
-    bool ReadOnly = false;                    ///< no setter (for a not-handled row: a write is refused as read-only)
-    bool Stored = true;                       ///< the streaming system writes the value
+    const char* Name = "";      ///< property name as published
+    TTypeKind Kind = tkUnknown; ///< type kind
+    const char* TypeName = "";  ///< name of the property's type ("Integer", "TNotifyEvent"…)
+    TPropAccess Access;         ///< getter and setter
+    int SetSize = 0;            ///< bytes of a set value (tkSet)
+    std::int64_t Default = 0;   ///< stored default (when HasDefault)
+    bool HasDefault = false;    ///< a default is stored in `Default`
+    std::span<const char* const>
+        EnumNames; ///< value names (tkEnumeration) or member names (tkSet), by ordinal
+    const TClassInfo* PropClass = nullptr; ///< class of a tkClass property
+    int EnumCount = 0;     ///< number of values (tkEnumeration) or members (tkSet); 0 when unknown
+    bool Published = true; ///< seen by GetPropInfo / GetPropInfos
+    bool FieldStore = false; ///< the write stores a data member, no setter runs
+    bool NotHandled = false; ///< a type with no conversion: only its type name is known
+    bool ReadOnly = false;   ///< no setter (for a not-handled row: a write is refused as read-only)
+    bool Stored = true;      ///< the streaming system writes the value
 
     /// True when the row can be read through one of its accessors.
     constexpr bool Readable() const noexcept {
         const TPropAccess& a = Access;
-        return a.GetOrd || a.GetFloat || a.GetStr || a.GetMethod || a.GetVariant || a.GetPoint || a.GetRect;
+        return a.GetOrd || a.GetFloat || a.GetStr || a.GetMethod || a.GetVariant || a.GetPoint ||
+               a.GetRect;
     }
     /// True when the row has a setter (or stores its field).
     constexpr bool Writable() const noexcept {
         const TPropAccess& a = Access;
-        return a.SetOrd || a.SetFloat || a.SetStr || a.SetMethod || a.SetVariant || a.SetPoint || a.SetRect;
+        return a.SetOrd || a.SetFloat || a.SetStr || a.SetMethod || a.SetVariant || a.SetPoint ||
+               a.SetRect;
     }
 
     /// Copy with a stored default.
@@ -118,8 +121,7 @@ struct TPropInfo {
     constexpr TPropInfo WithCount(int count) const {
         TPropInfo p = *this;
         p.EnumCount = count;
-        if (p.Kind == tkSet)
-            p.SetSize = count <= 8 ? 1 : count <= 16 ? 2 : 4;
+        if (p.Kind == tkSet) p.SetSize = count <= 8 ? 1 : count <= 16 ? 2 : 4;
         return p;
     }
     /// Copy whose value the streaming system never writes (values that only
@@ -190,12 +192,13 @@ private:
 
 /// The static class-info record of one class.
 struct TClassInfo {
-    const char* Name;                      ///< "TComponent"
-    const char* UnitName;                  ///< "Classes"
-    const TClassInfo* Parent;              ///< null for TObject
-    bool HasPropInfo;                      ///< the class carries published-property information
-    std::span<const TPropInfo> Props;      ///< own rows in compare order (published ones in declaration order)
-    TObject* (*Create)(TComponent* owner); ///< null when the class cannot be created by reference
+    const char* Name;         ///< "TComponent"
+    const char* UnitName;     ///< "Classes"
+    const TClassInfo* Parent; ///< null for TObject
+    bool HasPropInfo;         ///< the class carries published-property information
+    std::span<const TPropInfo>
+        Props; ///< own rows in compare order (published ones in declaration order)
+    TObject* (*Create)(TComponent* owner);  ///< null when the class cannot be created by reference
     std::span<const TMethodInfo> Methods{}; ///< own methods a script may call
 
     /// The published-property index of the class (own rows first, then the
@@ -284,36 +287,36 @@ public:
     /// Number of arguments, left-out ones that take their defaults included
     /// (the invoker has checked the range).
     virtual int Count() const noexcept = 0;
-    virtual std::int64_t Int(int i) = 0;                                ///< integer argument
+    virtual std::int64_t Int(int i) = 0; ///< integer argument
     /// Integer argument for a parameter of a narrower type: a value outside
     /// [lo, hi] is refused, never cut to the parameter's width. This default
     /// raises `EArgumentException`; a script layer reports its own error.
     virtual std::int64_t IntInRange(int i, std::int64_t lo, std::int64_t hi) {
         const std::int64_t v = Int(i);
         if (v < lo || v > hi)
-            throw EArgumentException("argument " + std::to_string(i + 1) + " out of range (" + std::to_string(v) +
-                                     ")");
+            throw EArgumentException("argument " + std::to_string(i + 1) + " out of range (" +
+                                     std::to_string(v) + ")");
         return v;
     }
-    virtual bool Bool(int i) = 0;                                       ///< Boolean argument
-    virtual double Float(int i) = 0;                                    ///< floating point argument
-    virtual std::string Str(int i) = 0;                                 ///< string argument
-    virtual std::string Bytes(int i) = 0;                               ///< bytes-like argument, as raw bytes
-    virtual TObject* Object(int i, TClass cls, bool nullable) = 0;      ///< object argument
-    virtual void* Opaque(int i) = 0;                                    ///< untyped pointer, an opaque number
-    virtual TPoint Point(int i) = 0;                                    ///< point argument
-    virtual TRect Rect(int i) = 0;                                      ///< rectangle argument
+    virtual bool Bool(int i) = 0;         ///< Boolean argument
+    virtual double Float(int i) = 0;      ///< floating point argument
+    virtual std::string Str(int i) = 0;   ///< string argument
+    virtual std::string Bytes(int i) = 0; ///< bytes-like argument, as raw bytes
+    virtual TObject* Object(int i, TClass cls, bool nullable) = 0; ///< object argument
+    virtual void* Opaque(int i) = 0; ///< untyped pointer, an opaque number
+    virtual TPoint Point(int i) = 0; ///< point argument
+    virtual TRect Rect(int i) = 0;   ///< rectangle argument
 
-    virtual void ResultNone() = 0;                                      ///< no result
-    virtual void ResultInt(std::int64_t v) = 0;                         ///< integer result
-    virtual void ResultBool(bool v) = 0;                                ///< Boolean result
-    virtual void ResultFloat(double v) = 0;                             ///< floating point result
-    virtual void ResultStr(const std::string& v) = 0;                   ///< string result
-    virtual void ResultBytes(const std::string& v) = 0;                 ///< bytes result
-    virtual void ResultObject(TObject* v, TClass cls) = 0;              ///< object result (of class cls)
-    virtual void ResultOpaque(const void* v) = 0;                       ///< untyped pointer result, as a number
-    virtual void ResultPoint(const TPoint& v) = 0;                      ///< point result
-    virtual void ResultRect(const TRect& v) = 0;                        ///< rectangle result
+    virtual void ResultNone() = 0;                         ///< no result
+    virtual void ResultInt(std::int64_t v) = 0;            ///< integer result
+    virtual void ResultBool(bool v) = 0;                   ///< Boolean result
+    virtual void ResultFloat(double v) = 0;                ///< floating point result
+    virtual void ResultStr(const std::string& v) = 0;      ///< string result
+    virtual void ResultBytes(const std::string& v) = 0;    ///< bytes result
+    virtual void ResultObject(TObject* v, TClass cls) = 0; ///< object result (of class cls)
+    virtual void ResultOpaque(const void* v) = 0;          ///< untyped pointer result, as a number
+    virtual void ResultPoint(const TPoint& v) = 0;         ///< point result
+    virtual void ResultRect(const TRect& v) = 0;           ///< rectangle result
     /// Starts a result tuple of `n` items; the next `n` results fill it.
     virtual void ResultTuple(int n) = 0;
 
@@ -353,16 +356,17 @@ inline constexpr int kMaxArgDefaults = 4;
 /// overlap: they are one method to scripts, the row taking the number of
 /// arguments given answers (overloads picked by argument count).
 struct TMethodInfo {
-    const char* Name = "";                          ///< method name ("Add")
-    TClass SelfClass = nullptr;                     ///< class the object must be of
-    int MinArgs = 0;                                ///< arguments required (the arity less the defaults)
-    int MaxArgs = 0;                                ///< arguments accepted (the arity)
-    std::string (*Signature)() = nullptr;           ///< "(str) -> int", without the defaults
+    const char* Name = "";                ///< method name ("Add")
+    TClass SelfClass = nullptr;           ///< class the object must be of
+    int MinArgs = 0;                      ///< arguments required (the arity less the defaults)
+    int MaxArgs = 0;                      ///< arguments accepted (the arity)
+    std::string (*Signature)() = nullptr; ///< "(str) -> int", without the defaults
     void (*Invoke)(TObject* self, TMethodCall& call) = nullptr; ///< converts, calls, converts back
     /// Values of the last `MaxArgs - MinArgs` arguments, in order, for a
     /// call that leaves them out; the invoker sees them as given.
     TArgDefault Defaults[kMaxArgDefaults]{};
-    const char* (*ArgType)(int i) = nullptr; ///< script type of argument `i` ("int", "str", "TStream")
+    const char* (*ArgType)(int i) =
+        nullptr; ///< script type of argument `i` ("int", "str", "TStream")
 
     /// Number of trailing arguments with a default.
     constexpr int DefaultCount() const noexcept { return MaxArgs - MinArgs; }
@@ -374,9 +378,7 @@ std::string MethodSignature(const TMethodInfo& m);
 
 namespace detail {
 
-template <class T> struct Unqual {
-    using type = std::remove_cvref_t<T>;
-};
+template <class T> struct Unqual { using type = std::remove_cvref_t<T>; };
 template <class T> using UnqualT = typename Unqual<T>::type;
 
 template <class T> constexpr bool IsObjectPtr = false;
@@ -417,8 +419,9 @@ template <class A> decltype(auto) TakeArg(TMethodCall& c, int i) {
     else if constexpr (std::is_enum_v<V>)
         return static_cast<V>(c.Int(i));
     else if constexpr (std::is_integral_v<V> && sizeof(V) < sizeof(std::int64_t))
-        return static_cast<V>(c.IntInRange(i, static_cast<std::int64_t>(std::numeric_limits<V>::min()),
-                                           static_cast<std::int64_t>(std::numeric_limits<V>::max())));
+        return static_cast<V>(
+            c.IntInRange(i, static_cast<std::int64_t>(std::numeric_limits<V>::min()),
+                         static_cast<std::int64_t>(std::numeric_limits<V>::max())));
     else if constexpr (std::is_integral_v<V> && std::is_unsigned_v<V>)
         return static_cast<V>(c.IntInRange(i, 0, std::numeric_limits<std::int64_t>::max()));
     else if constexpr (std::is_integral_v<V>)
@@ -509,9 +512,11 @@ template <class Args, class... D> constexpr bool DefaultsFitArgs() {
         return false;
     else
         return []<std::size_t... K>(std::index_sequence<K...>) {
-            return (DefaultFits<std::tuple_element_t<n - sizeof...(D) + K, Args>, std::tuple_element_t<K, std::tuple<D...>>>() &&
+            return (DefaultFits<std::tuple_element_t<n - sizeof...(D) + K, Args>,
+                                std::tuple_element_t<K, std::tuple<D...>>>() &&
                     ...);
-        }(std::index_sequence_for<D...>{});
+        }
+    (std::index_sequence_for<D...>{});
 }
 
 template <class D> constexpr TArgDefault MakeArgDefault(D d) {
@@ -539,8 +544,11 @@ template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...)> {
     using Class = C;
     using Result = R;
     static constexpr int Arity = sizeof...(A);
-    template <auto M> static void Call(TObject* self, TMethodCall& c) { Invoke<M>(self, c, std::index_sequence_for<A...>{}); }
-    template <auto M, std::size_t... I> static void Invoke(TObject* self, TMethodCall& c, std::index_sequence<I...>) {
+    template <auto M> static void Call(TObject* self, TMethodCall& c) {
+        Invoke<M>(self, c, std::index_sequence_for<A...>{});
+    }
+    template <auto M, std::size_t... I>
+    static void Invoke(TObject* self, TMethodCall& c, std::index_sequence<I...>) {
         auto* o = static_cast<C*>(self);
         if constexpr (std::is_void_v<R>) {
             (o->*M)(TakeArg<A>(c, static_cast<int>(I))...);
@@ -558,11 +566,17 @@ template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...)> {
         static const char* const names[] = {ArgTypeName<A>()..., ""};
         return names[i];
     }
-    template <class... D> static constexpr bool DefaultsFit() { return DefaultsFitArgs<std::tuple<A...>, D...>(); }
+    template <class... D> static constexpr bool DefaultsFit() {
+        return DefaultsFitArgs<std::tuple<A...>, D...>();
+    }
 };
-template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...) const> : MethodTraits<R (C::*)(A...)> {
-    template <auto M> static void Call(TObject* self, TMethodCall& c) { Invoke<M>(self, c, std::index_sequence_for<A...>{}); }
-    template <auto M, std::size_t... I> static void Invoke(TObject* self, TMethodCall& c, std::index_sequence<I...>) {
+template <class C, class R, class... A>
+struct MethodTraits<R (C::*)(A...) const> : MethodTraits<R (C::*)(A...)> {
+    template <auto M> static void Call(TObject* self, TMethodCall& c) {
+        Invoke<M>(self, c, std::index_sequence_for<A...>{});
+    }
+    template <auto M, std::size_t... I>
+    static void Invoke(TObject* self, TMethodCall& c, std::index_sequence<I...>) {
         const auto* o = static_cast<const C*>(self);
         if constexpr (std::is_void_v<R>) {
             (o->*M)(TakeArg<A>(c, static_cast<int>(I))...);
@@ -578,8 +592,11 @@ template <class C, class R, class... A> struct MethodTraits<R (*)(C*, A...)> {
     using Class = std::remove_cv_t<C>;
     using Result = R;
     static constexpr int Arity = sizeof...(A);
-    template <auto M> static void Call(TObject* self, TMethodCall& c) { Invoke<M>(self, c, std::index_sequence_for<A...>{}); }
-    template <auto M, std::size_t... I> static void Invoke(TObject* self, TMethodCall& c, std::index_sequence<I...>) {
+    template <auto M> static void Call(TObject* self, TMethodCall& c) {
+        Invoke<M>(self, c, std::index_sequence_for<A...>{});
+    }
+    template <auto M, std::size_t... I>
+    static void Invoke(TObject* self, TMethodCall& c, std::index_sequence<I...>) {
         auto* o = static_cast<C*>(self);
         if constexpr (std::is_void_v<R>) {
             M(o, TakeArg<A>(c, static_cast<int>(I))...);
@@ -597,14 +614,17 @@ template <class C, class R, class... A> struct MethodTraits<R (*)(C*, A...)> {
         static const char* const names[] = {ArgTypeName<A>()..., ""};
         return names[i];
     }
-    template <class... D> static constexpr bool DefaultsFit() { return DefaultsFitArgs<std::tuple<A...>, D...>(); }
+    template <class... D> static constexpr bool DefaultsFit() {
+        return DefaultsFitArgs<std::tuple<A...>, D...>();
+    }
 };
 
 template <class C, class R, class... A>
 struct MethodTraits<R (C::*)(A...) noexcept> : MethodTraits<R (C::*)(A...)> {};
 template <class C, class R, class... A>
 struct MethodTraits<R (C::*)(A...) const noexcept> : MethodTraits<R (C::*)(A...) const> {};
-template <class C, class R, class... A> struct MethodTraits<R (*)(C*, A...) noexcept> : MethodTraits<R (*)(C*, A...)> {};
+template <class C, class R, class... A>
+struct MethodTraits<R (*)(C*, A...) noexcept> : MethodTraits<R (*)(C*, A...)> {};
 
 } // namespace detail
 
@@ -639,22 +659,17 @@ template <auto M, class... D> constexpr TMethodInfo Method(const char* name, D..
 namespace detail {
 
 template <class G> struct AccessorClass;
-template <class C, class T> struct AccessorClass<T C::*> {
-    using type = C;
-};
-template <class R, class C> struct AccessorClass<R (*)(const C*)> {
-    using type = C;
-};
-template <class V, class C> struct AccessorClass<void (*)(C*, V)> {
-    using type = C;
-};
+template <class C, class T> struct AccessorClass<T C::*> { using type = C; };
+template <class R, class C> struct AccessorClass<R (*)(const C*)> { using type = C; };
+template <class V, class C> struct AccessorClass<void (*)(C*, V)> { using type = C; };
 
 template <auto G, class C> decltype(auto) Read(const C* o) {
     using F = decltype(G);
     if constexpr (std::is_member_function_pointer_v<F> && std::is_invocable_v<F, const C*>)
         return (o->*G)();
     else if constexpr (std::is_member_function_pointer_v<F>)
-        return (const_cast<C*>(o)->*G)(); // a getter the class did not mark const (a stream's Position)
+        return (
+            const_cast<C*>(o)->*G)(); // a getter the class did not mark const (a stream's Position)
     else if constexpr (std::is_member_object_pointer_v<F>)
         return (o->*G);
     else
@@ -672,10 +687,18 @@ template <auto S, class C, class V> void Write(C* o, V&& v) {
 }
 
 template <auto G> using OwnerOf = typename AccessorClass<decltype(G)>::type;
-template <auto G> using ValueOf = std::remove_cvref_t<decltype(Read<G>(std::declval<const OwnerOf<G>*>()))>;
+template <auto G>
+using ValueOf = std::remove_cvref_t<decltype(Read<G>(std::declval<const OwnerOf<G>*>()))>;
 
-template <class V> concept SetLike = requires(const V& v) { v.Bits(); V::FromBits(v.Bits()); };
-template <class V> concept EventLike = requires(const V& v) { { v.Method() } -> std::same_as<TMethod>; };
+template <class V>
+concept SetLike = requires(const V& v) {
+    v.Bits();
+    V::FromBits(v.Bits());
+};
+template <class V>
+concept EventLike = requires(const V& v) {
+    { v.Method() } -> std::same_as<TMethod>;
+};
 
 enum class Family { Ord, Float, Str, Method, Variant, Point, Rect };
 template <class V> constexpr Family FamilyOf() {
@@ -685,7 +708,8 @@ template <class V> constexpr Family FamilyOf() {
         // An untyped or foreign pointer is no object: reading it as one would
         // hand out an address nothing vouches for. Declare such members with
         // `NotHandled`.
-        static_assert(IsObjectPtr<V>, "a pointer property must point to a framework class; use NotHandled");
+        static_assert(IsObjectPtr<V>,
+                      "a pointer property must point to a framework class; use NotHandled");
         return Family::Ord;
     } else if constexpr (std::is_integral_v<V> || std::is_enum_v<V> || SetLike<V>)
         return Family::Ord;
@@ -707,7 +731,8 @@ template <class V> constexpr Family FamilyOf() {
 [[noreturn]] void InvalidClassTypecast();
 template <class V> std::int64_t ToOrd(const V& v) {
     if constexpr (std::is_pointer_v<V>)
-        return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(static_cast<const TObject*>(v)));
+        return static_cast<std::int64_t>(
+            reinterpret_cast<std::intptr_t>(static_cast<const TObject*>(v)));
     else if constexpr (SetLike<V>)
         return static_cast<std::int64_t>(v.Bits());
     else
@@ -716,11 +741,9 @@ template <class V> std::int64_t ToOrd(const V& v) {
 template <class V> V FromOrd(std::int64_t n) {
     if constexpr (std::is_pointer_v<V>) {
         auto* o = reinterpret_cast<TObject*>(static_cast<std::intptr_t>(n));
-        if (!o)
-            return nullptr;
+        if (!o) return nullptr;
         auto* t = dynamic_cast<V>(o);
-        if (!t)
-            InvalidClassTypecast();
+        if (!t) InvalidClassTypecast();
         return t;
     } else if constexpr (SetLike<V>) {
         return V::FromBits(static_cast<decltype(std::declval<V>().Bits())>(n));
@@ -737,20 +760,48 @@ template <class V> TMethod ToMethod(const V& v) {
         return v.Method();
 }
 
-template <auto G> std::int64_t GetOrd(const TObject* o) { return ToOrd(Read<G>(static_cast<const OwnerOf<G>*>(o))); }
-template <auto S, class V> void SetOrd(TObject* o, std::int64_t v) { Write<S>(static_cast<OwnerOf<S>*>(o), FromOrd<V>(v)); }
-template <auto G> double GetFloat(const TObject* o) { return static_cast<double>(Read<G>(static_cast<const OwnerOf<G>*>(o))); }
-template <auto S, class V> void SetFloat(TObject* o, double v) { Write<S>(static_cast<OwnerOf<S>*>(o), static_cast<V>(v)); }
-template <auto G> std::string GetStr(const TObject* o) { return Read<G>(static_cast<const OwnerOf<G>*>(o)); }
-template <auto S, class V> void SetStr(TObject* o, const std::string& v) { Write<S>(static_cast<OwnerOf<S>*>(o), v); }
-template <auto G> TMethod GetMethod(const TObject* o) { return ToMethod(Read<G>(static_cast<const OwnerOf<G>*>(o))); }
-template <auto S, class V> void SetMethod(TObject* o, TMethod v) { Write<S>(static_cast<OwnerOf<S>*>(o), V(v)); }
-template <auto G> Variant GetVariant(const TObject* o) { return Read<G>(static_cast<const OwnerOf<G>*>(o)); }
-template <auto S, class V> void SetVariant(TObject* o, const Variant& v) { Write<S>(static_cast<OwnerOf<S>*>(o), v); }
-template <auto G> TPoint GetPoint(const TObject* o) { return Read<G>(static_cast<const OwnerOf<G>*>(o)); }
-template <auto S, class V> void SetPoint(TObject* o, const TPoint& v) { Write<S>(static_cast<OwnerOf<S>*>(o), v); }
-template <auto G> TRect GetRect(const TObject* o) { return Read<G>(static_cast<const OwnerOf<G>*>(o)); }
-template <auto S, class V> void SetRect(TObject* o, const TRect& v) { Write<S>(static_cast<OwnerOf<S>*>(o), v); }
+template <auto G> std::int64_t GetOrd(const TObject* o) {
+    return ToOrd(Read<G>(static_cast<const OwnerOf<G>*>(o)));
+}
+template <auto S, class V> void SetOrd(TObject* o, std::int64_t v) {
+    Write<S>(static_cast<OwnerOf<S>*>(o), FromOrd<V>(v));
+}
+template <auto G> double GetFloat(const TObject* o) {
+    return static_cast<double>(Read<G>(static_cast<const OwnerOf<G>*>(o)));
+}
+template <auto S, class V> void SetFloat(TObject* o, double v) {
+    Write<S>(static_cast<OwnerOf<S>*>(o), static_cast<V>(v));
+}
+template <auto G> std::string GetStr(const TObject* o) {
+    return Read<G>(static_cast<const OwnerOf<G>*>(o));
+}
+template <auto S, class V> void SetStr(TObject* o, const std::string& v) {
+    Write<S>(static_cast<OwnerOf<S>*>(o), v);
+}
+template <auto G> TMethod GetMethod(const TObject* o) {
+    return ToMethod(Read<G>(static_cast<const OwnerOf<G>*>(o)));
+}
+template <auto S, class V> void SetMethod(TObject* o, TMethod v) {
+    Write<S>(static_cast<OwnerOf<S>*>(o), V(v));
+}
+template <auto G> Variant GetVariant(const TObject* o) {
+    return Read<G>(static_cast<const OwnerOf<G>*>(o));
+}
+template <auto S, class V> void SetVariant(TObject* o, const Variant& v) {
+    Write<S>(static_cast<OwnerOf<S>*>(o), v);
+}
+template <auto G> TPoint GetPoint(const TObject* o) {
+    return Read<G>(static_cast<const OwnerOf<G>*>(o));
+}
+template <auto S, class V> void SetPoint(TObject* o, const TPoint& v) {
+    Write<S>(static_cast<OwnerOf<S>*>(o), v);
+}
+template <auto G> TRect GetRect(const TObject* o) {
+    return Read<G>(static_cast<const OwnerOf<G>*>(o));
+}
+template <auto S, class V> void SetRect(TObject* o, const TRect& v) {
+    Write<S>(static_cast<OwnerOf<S>*>(o), v);
+}
 
 } // namespace detail
 
@@ -772,38 +823,29 @@ constexpr TPropInfo Prop(const char* name, TTypeKind kind, const char* typeName)
     constexpr auto family = detail::FamilyOf<V>();
     if constexpr (family == detail::Family::Ord) {
         p.Access.GetOrd = &detail::GetOrd<Get>;
-        if constexpr (writable)
-            p.Access.SetOrd = &detail::SetOrd<Set, V>;
-        if (kind == tkSet)
-            p.SetSize = static_cast<int>(sizeof(V));
-        if constexpr (std::is_same_v<V, bool>)
-            p = p.WithNames(BooleanNames);
+        if constexpr (writable) p.Access.SetOrd = &detail::SetOrd<Set, V>;
+        if (kind == tkSet) p.SetSize = static_cast<int>(sizeof(V));
+        if constexpr (std::is_same_v<V, bool>) p = p.WithNames(BooleanNames);
         if constexpr (std::is_pointer_v<V>)
             p.PropClass = std::remove_cv_t<std::remove_pointer_t<V>>::StaticClass();
     } else if constexpr (family == detail::Family::Float) {
         p.Access.GetFloat = &detail::GetFloat<Get>;
-        if constexpr (writable)
-            p.Access.SetFloat = &detail::SetFloat<Set, V>;
+        if constexpr (writable) p.Access.SetFloat = &detail::SetFloat<Set, V>;
     } else if constexpr (family == detail::Family::Str) {
         p.Access.GetStr = &detail::GetStr<Get>;
-        if constexpr (writable)
-            p.Access.SetStr = &detail::SetStr<Set, V>;
+        if constexpr (writable) p.Access.SetStr = &detail::SetStr<Set, V>;
     } else if constexpr (family == detail::Family::Method) {
         p.Access.GetMethod = &detail::GetMethod<Get>;
-        if constexpr (writable)
-            p.Access.SetMethod = &detail::SetMethod<Set, V>;
+        if constexpr (writable) p.Access.SetMethod = &detail::SetMethod<Set, V>;
     } else if constexpr (family == detail::Family::Point) {
         p.Access.GetPoint = &detail::GetPoint<Get>;
-        if constexpr (writable)
-            p.Access.SetPoint = &detail::SetPoint<Set, V>;
+        if constexpr (writable) p.Access.SetPoint = &detail::SetPoint<Set, V>;
     } else if constexpr (family == detail::Family::Rect) {
         p.Access.GetRect = &detail::GetRect<Get>;
-        if constexpr (writable)
-            p.Access.SetRect = &detail::SetRect<Set, V>;
+        if constexpr (writable) p.Access.SetRect = &detail::SetRect<Set, V>;
     } else {
         p.Access.GetVariant = &detail::GetVariant<Get>;
-        if constexpr (writable)
-            p.Access.SetVariant = &detail::SetVariant<Set, V>;
+        if constexpr (writable) p.Access.SetVariant = &detail::SetVariant<Set, V>;
     }
     p.ReadOnly = !writable;
     return p;
@@ -811,7 +853,8 @@ constexpr TPropInfo Prop(const char* name, TTypeKind kind, const char* typeName)
 
 /// A row over a public data member, read and written in place (a write
 /// stores the member; no setter runs).
-template <auto Member> constexpr TPropInfo Field(const char* name, TTypeKind kind, const char* typeName) {
+template <auto Member>
+constexpr TPropInfo Field(const char* name, TTypeKind kind, const char* typeName) {
     static_assert(std::is_member_object_pointer_v<decltype(Member)>, "Field needs a data member");
     TPropInfo p = Prop<Member, Member>(name, kind, typeName);
     p.FieldStore = true;
@@ -822,7 +865,8 @@ template <auto Member> constexpr TPropInfo Field(const char* name, TTypeKind kin
 /// references, characters…): reading it reports its type name as not
 /// handled; writing it does the same, or reports it read-only when
 /// `readOnly`. It carries no accessors, so it is never published.
-constexpr TPropInfo NotHandled(const char* name, const char* typeName, bool readOnly, TTypeKind kind = tkUnknown) {
+constexpr TPropInfo NotHandled(const char* name, const char* typeName, bool readOnly,
+                               TTypeKind kind = tkUnknown) {
     TPropInfo p;
     p.Name = name;
     p.Kind = kind;

@@ -32,7 +32,9 @@ static_assert(sizeof(TPoint) == 8, "TPoint is two 32-bit integers");
 static_assert(sizeof(TRect) == 16, "TRect is one 16-byte block");
 
 /// A point from its coordinates.
-constexpr TPoint Point(std::int32_t x, std::int32_t y) noexcept { return TPoint{x, y}; }
+constexpr TPoint Point(std::int32_t x, std::int32_t y) noexcept {
+    return TPoint{x, y};
+}
 /// A rectangle from its four edges.
 constexpr TRect Rect(std::int32_t left, std::int32_t top, std::int32_t right,
                      std::int32_t bottom) noexcept {

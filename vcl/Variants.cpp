@@ -9,9 +9,13 @@ namespace vcl {
 
 namespace {
 
-[[noreturn]] void InvalidConversion() { throw EVariantError("Invalid variant type conversion"); }
+[[noreturn]] void InvalidConversion() {
+    throw EVariantError("Invalid variant type conversion");
+}
 
-bool IsString(std::uint16_t t) { return t == varString || t == varOleStr; }
+bool IsString(std::uint16_t t) {
+    return t == varString || t == varOleStr;
+}
 
 } // namespace
 
@@ -20,14 +24,30 @@ Variant Variant::Retyped(Variant v, std::uint16_t type) noexcept {
     return v;
 }
 
-Variant Variant::Null() { return OfType(varNull); }
-Variant Variant::SmallInt(std::int16_t v) { return Retyped(Variant(static_cast<int>(v)), varSmallint); }
-Variant Variant::Single(float v) { return Retyped(Variant(static_cast<double>(v)), varSingle); }
-Variant Variant::Byte(std::uint8_t v) { return Retyped(Variant(static_cast<int>(v)), varByte); }
-Variant Variant::Date(double v) { return Retyped(Variant(v), varDate); }
-Variant Variant::OleStr(std::string v) { return Retyped(Variant(std::move(v)), varOleStr); }
-Variant Variant::Error(std::int32_t code) { return Retyped(Variant(static_cast<int>(code)), varError); }
-Variant Variant::OfType(std::uint16_t code) { return Retyped(Variant(), code); }
+Variant Variant::Null() {
+    return OfType(varNull);
+}
+Variant Variant::SmallInt(std::int16_t v) {
+    return Retyped(Variant(static_cast<int>(v)), varSmallint);
+}
+Variant Variant::Single(float v) {
+    return Retyped(Variant(static_cast<double>(v)), varSingle);
+}
+Variant Variant::Byte(std::uint8_t v) {
+    return Retyped(Variant(static_cast<int>(v)), varByte);
+}
+Variant Variant::Date(double v) {
+    return Retyped(Variant(v), varDate);
+}
+Variant Variant::OleStr(std::string v) {
+    return Retyped(Variant(std::move(v)), varOleStr);
+}
+Variant Variant::Error(std::int32_t code) {
+    return Retyped(Variant(static_cast<int>(code)), varError);
+}
+Variant Variant::OfType(std::uint16_t code) {
+    return Retyped(Variant(), code);
+}
 
 std::int64_t Variant::AsInt64() const {
     switch (type_) {
@@ -116,13 +136,14 @@ std::string Variant::AsString() const {
         // From the scaled integer itself: exact for every value, and without
         // trailing zeros ("1.5", "2"), as the framework writes currency.
         const bool negative = v_.i64 < 0;
-        const std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v_.i64)
-                                         : static_cast<std::uint64_t>(v_.i64);
+        const std::uint64_t m =
+            negative ? 0 - static_cast<std::uint64_t>(v_.i64) : static_cast<std::uint64_t>(v_.i64);
         std::string text = (negative ? "-" : "") + std::to_string(m / 10000);
         if (const auto frac = static_cast<unsigned>(m % 10000)) {
             std::snprintf(buf, sizeof buf, ".%04u", frac);
             std::string digits = buf;
-            while (digits.back() == '0') digits.pop_back();
+            while (digits.back() == '0')
+                digits.pop_back();
             text += digits;
         }
         return text;
@@ -158,6 +179,8 @@ bool Variant::operator==(const Variant& other) const noexcept {
     }
 }
 
-std::string VarToStr(const Variant& v) { return v.IsNull() ? std::string() : v.AsString(); }
+std::string VarToStr(const Variant& v) {
+    return v.IsNull() ? std::string() : v.AsString();
+}
 
 } // namespace vcl

@@ -121,7 +121,9 @@ private:
 };
 
 /// The type code of a variant.
-inline std::uint16_t VarType(const Variant& v) noexcept { return v.Type(); }
+inline std::uint16_t VarType(const Variant& v) noexcept {
+    return v.Type();
+}
 /// The "%s" text of a variant (empty and null give "").
 std::string VarToStr(const Variant& v);
 

@@ -14,22 +14,38 @@ using py::PPyObject;
 
 const char* EventArgName(EventArg arg) noexcept {
     switch (arg) {
-    case EventArg::Sender: return "sender";
-    case EventArg::Object: return "object";
-    case EventArg::Integer: return "integer";
-    case EventArg::Boolean: return "Boolean";
-    case EventArg::String: return "string";
-    case EventArg::Enumeration: return "enumeration";
-    case EventArg::Set: return "set";
-    case EventArg::Rect: return "TRect";
-    case EventArg::VarInteger: return "var integer";
-    case EventArg::VarWord: return "var word";
-    case EventArg::VarBoolean: return "var Boolean";
-    case EventArg::VarString: return "var string";
-    case EventArg::VarCloseAction: return "var close action";
-    case EventArg::VarObject: return "var object";
-    case EventArg::VarNone: return "var None";
-    case EventArg::None: return "None";
+    case EventArg::Sender:
+        return "sender";
+    case EventArg::Object:
+        return "object";
+    case EventArg::Integer:
+        return "integer";
+    case EventArg::Boolean:
+        return "Boolean";
+    case EventArg::String:
+        return "string";
+    case EventArg::Enumeration:
+        return "enumeration";
+    case EventArg::Set:
+        return "set";
+    case EventArg::Rect:
+        return "TRect";
+    case EventArg::VarInteger:
+        return "var integer";
+    case EventArg::VarWord:
+        return "var word";
+    case EventArg::VarBoolean:
+        return "var Boolean";
+    case EventArg::VarString:
+        return "var string";
+    case EventArg::VarCloseAction:
+        return "var close action";
+    case EventArg::VarObject:
+        return "var object";
+    case EventArg::VarNone:
+        return "var None";
+    case EventArg::None:
+        return "None";
     }
     return "?";
 }
@@ -46,16 +62,14 @@ TEventCall::TEventCall(vcl::TObject* host, int count) noexcept : host_(host), co
 
 bool TEventCall::Linked() noexcept {
     TPythonEngine* e = PythonEngineOrNull();
-    if (!e || !e->Initialized())
-        return false;
+    if (!e || !e->Initialized()) return false;
     engine_ = e;
     assoc_ = GetBackLink(host_);
     return assoc_ != nullptr;
 }
 
 TEventCall::~TEventCall() {
-    if (!assoc_)
-        return; // nothing was made
+    if (!assoc_) return; // nothing was made
     TPythonEngine& e = *engine_;
     e.Py_XDECREF(result_);
     for (int i = 0; i < count_; ++i) {
@@ -64,7 +78,9 @@ TEventCall::~TEventCall() {
     }
 }
 
-void TEventCall::Set(int index, PPyObject entry) noexcept { entries_[index] = entry; }
+void TEventCall::Set(int index, PPyObject entry) noexcept {
+    entries_[index] = entry;
+}
 
 PPyObject TEventCall::ObjectArg(vcl::TObject* obj, const TEventSite& site) {
     // Most objects passed are the host itself, whose instance the link
@@ -79,18 +95,15 @@ PPyObject TEventCall::ObjectArg(vcl::TObject* obj, const TEventSite& site) {
 }
 
 void TEventCall::SetBoxed(int index, PPyObject value) noexcept {
-    if (!value)
-        return;
+    if (!value) return;
     starts_[index] = value;
-    if (TPyVarArg* box = CreateVarArg(value))
-        entries_[index] = box->GetSelf();
+    if (TPyVarArg* box = CreateVarArg(value)) entries_[index] = box->GetSelf();
 }
 
 bool TEventCall::Execute(const TEventName& name) {
     // An argument that could not be made left its error pending; the
     // method must not run with it.
-    if (engine_->PyErr_Occurred())
-        CheckError();
+    if (engine_->PyErr_Occurred()) CheckError();
     // The entries stay ours whatever the handler does, so the boxes can be
     // read back after it and are released once, here or in the destructor.
     const std::span<const PPyObject> args(entries_, static_cast<std::size_t>(count_));
@@ -100,15 +113,13 @@ bool TEventCall::Execute(const TEventName& name) {
 
 PPyObject TEventCall::ChangedValue(int index) const noexcept {
     PPyObject box = entries_[index];
-    if (!box || !PyVarArg_Check(box))
-        return nullptr;
+    if (!box || !PyVarArg_Check(box)) return nullptr;
     PPyObject value = ExtractValueOfVarArg(box);
     return value == starts_[index] ? nullptr : value;
 }
 
 PPyObject ObjectArg(vcl::TObject* obj, const TEventSite& site) {
-    if (!obj)
-        return GetPythonEngine().ReturnNone();
+    if (!obj) return GetPythonEngine().ReturnNone();
     return GetPythonObject(obj, site.unit, site.className);
 }
 
@@ -117,13 +128,17 @@ PPyObject IntegerArg(std::int64_t value) {
     return e.VariantAsPyObject(vcl::Variant(value));
 }
 
-PPyObject BooleanArg(bool value) { return GetPythonEngine().VariantAsPyObject(vcl::Variant(value)); }
+PPyObject BooleanArg(bool value) {
+    return GetPythonEngine().VariantAsPyObject(vcl::Variant(value));
+}
 
 PPyObject StringArg(const std::string& value) {
     return GetPythonEngine().VariantAsPyObject(vcl::Variant(value));
 }
 
-PPyObject EnumerationArg(long ordinal) { return GetPythonEngine().PyLong_FromLong(ordinal); }
+PPyObject EnumerationArg(long ordinal) {
+    return GetPythonEngine().PyLong_FromLong(ordinal);
+}
 
 PPyObject SetArg(std::uint32_t bits, int size) {
     unsigned char block[4] = {};
@@ -137,13 +152,21 @@ PPyObject RectArg(const vcl::TRect& rect) {
     return r ? r->GetSelf() : nullptr;
 }
 
-PPyObject NoneArg() noexcept { return GetPythonEngine().ReturnNone(); }
+PPyObject NoneArg() noexcept {
+    return GetPythonEngine().ReturnNone();
+}
 
-std::int64_t IntegerResult(PPyObject value) { return GetPythonEngine().PyObjectAsVariant(value).AsInt64(); }
+std::int64_t IntegerResult(PPyObject value) {
+    return GetPythonEngine().PyObjectAsVariant(value).AsInt64();
+}
 
-bool BooleanResult(PPyObject value) { return GetPythonEngine().PyObjectAsVariant(value).AsBoolean(); }
+bool BooleanResult(PPyObject value) {
+    return GetPythonEngine().PyObjectAsVariant(value).AsBoolean();
+}
 
-std::string StringResult(PPyObject value) { return GetPythonEngine().PyObjectAsVariant(value).AsString(); }
+std::string StringResult(PPyObject value) {
+    return GetPythonEngine().PyObjectAsVariant(value).AsString();
+}
 
 vcl::TObject* ObjectResult(PPyObject value) {
     TPythonEngine& e = GetPythonEngine();

@@ -42,33 +42,33 @@ class TPythonEngine;
 
 /// The rows of the event-kind table: X(type name, calls a script, the
 /// Python argument of each parameter in signature order).
-#define PYHOST_EVENT_KINDS(X)                                                                     \
-    X(TNotifyEvent, true, Sender)                                                                 \
-    X(TMouseEvent, true, Sender, Enumeration, Set, Integer, Integer)                              \
-    X(TMouseMoveEvent, true, Sender, Set, Integer, Integer)                                       \
-    X(TKeyEvent, true, Sender, VarWord, Set)                                                      \
-    X(TKeyPressEvent, true, Sender, VarNone)                                                      \
-    X(TDragDropEvent, true, Sender, Object, Integer, Integer)                                     \
-    X(TDragOverEvent, true, Sender, Object, Integer, Integer, Enumeration, VarBoolean)            \
-    X(TEndDragEvent, true, Sender, Object, Integer, Integer)                                      \
-    X(TStartDragEvent, true, Sender, VarObject)                                                   \
-    X(TCloseEvent, true, Sender, VarCloseAction)                                                  \
-    X(TCloseQueryEvent, true, Sender, VarBoolean)                                                 \
-    X(THelpEvent, false, None, None, None)                                                        \
-    X(TDrawItemEvent, true, Object, Integer, Rect, Set)                                           \
-    X(TMeasureItemEvent, true, Object, Integer, VarInteger)                                       \
-    X(TScrollEvent, true, Sender, Enumeration, VarInteger)                                        \
-    X(TSectionEvent, true, Sender, Integer, Integer)                                              \
-    X(TProgressEvent, true, Sender, Enumeration, Integer, Boolean, Rect, String)                  \
-    X(TExceptionEvent, true, Sender, None)                                                        \
-    X(TIdleEvent, true, Sender, VarBoolean)                                                       \
-    X(TMessageEvent, true, VarNone, VarBoolean)                                                   \
-    X(TShowHintEvent, true, VarString, VarBoolean, VarNone)                                       \
-    X(TWndMethod, true, VarNone)                                                                  \
-    X(TReaderError, true, Object, String, VarBoolean)                                             \
-    X(TFindMethodEvent, true, Object, String, VarNone, VarBoolean)                                \
-    X(TSetNameEvent, true, Object, Object, VarString)                                             \
-    X(TReferenceNameEvent, true, Object, VarString)                                               \
+#define PYHOST_EVENT_KINDS(X)                                                                      \
+    X(TNotifyEvent, true, Sender)                                                                  \
+    X(TMouseEvent, true, Sender, Enumeration, Set, Integer, Integer)                               \
+    X(TMouseMoveEvent, true, Sender, Set, Integer, Integer)                                        \
+    X(TKeyEvent, true, Sender, VarWord, Set)                                                       \
+    X(TKeyPressEvent, true, Sender, VarNone)                                                       \
+    X(TDragDropEvent, true, Sender, Object, Integer, Integer)                                      \
+    X(TDragOverEvent, true, Sender, Object, Integer, Integer, Enumeration, VarBoolean)             \
+    X(TEndDragEvent, true, Sender, Object, Integer, Integer)                                       \
+    X(TStartDragEvent, true, Sender, VarObject)                                                    \
+    X(TCloseEvent, true, Sender, VarCloseAction)                                                   \
+    X(TCloseQueryEvent, true, Sender, VarBoolean)                                                  \
+    X(THelpEvent, false, None, None, None)                                                         \
+    X(TDrawItemEvent, true, Object, Integer, Rect, Set)                                            \
+    X(TMeasureItemEvent, true, Object, Integer, VarInteger)                                        \
+    X(TScrollEvent, true, Sender, Enumeration, VarInteger)                                         \
+    X(TSectionEvent, true, Sender, Integer, Integer)                                               \
+    X(TProgressEvent, true, Sender, Enumeration, Integer, Boolean, Rect, String)                   \
+    X(TExceptionEvent, true, Sender, None)                                                         \
+    X(TIdleEvent, true, Sender, VarBoolean)                                                        \
+    X(TMessageEvent, true, VarNone, VarBoolean)                                                    \
+    X(TShowHintEvent, true, VarString, VarBoolean, VarNone)                                        \
+    X(TWndMethod, true, VarNone)                                                                   \
+    X(TReaderError, true, Object, String, VarBoolean)                                              \
+    X(TFindMethodEvent, true, Object, String, VarNone, VarBoolean)                                 \
+    X(TSetNameEvent, true, Object, Object, VarString)                                              \
+    X(TReferenceNameEvent, true, Object, VarString)                                                \
     X(TAncestorNotFoundEvent, true, Object, String, None, VarObject)
 
 /// The event kinds, in the order of the table.
@@ -92,7 +92,8 @@ enum class EventArg : std::uint8_t {
     VarWord,        ///< a `var` word: VarArg(int), written back keeping the low 16 bits
     VarBoolean,     ///< a `var` Boolean: VarArg(bool), written back as a Boolean
     VarString,      ///< a `var` string: VarArg(str), written back as a string
-    VarCloseAction, ///< a `var` close action: VarArg(int of the ordinal), written back keeping the low 8 bits
+    VarCloseAction, ///< a `var` close action: VarArg(int of the ordinal), written back keeping the
+                    ///< low 8 bits
     VarObject,      ///< a `var` object: VarArg(instance), written back as its host object
     VarNone,        ///< a `var` of a type with no conversion: VarArg(None), never written back
     None,           ///< a value of a type with no conversion: None
@@ -107,7 +108,8 @@ struct TEventKindInfo {
 };
 
 namespace detail {
-constexpr TEventKindInfo EventKindRow(const char* name, bool calls, std::initializer_list<EventArg> args) {
+constexpr TEventKindInfo EventKindRow(const char* name, bool calls,
+                                      std::initializer_list<EventArg> args) {
     TEventKindInfo row{name, calls, static_cast<std::uint8_t>(args.size()), {}};
     std::size_t i = 0;
     for (EventArg a : args)
@@ -118,10 +120,10 @@ constexpr TEventKindInfo EventKindRow(const char* name, bool calls, std::initial
 
 /// The event-kind table, indexed by `EventKind`.
 inline constexpr TEventKindInfo kEventKinds[] = {
-#define PYHOST_EVENT_KIND_ROW(Name, Calls, ...)                                                   \
-    [] {                                                                                          \
-        using enum EventArg;                                                                      \
-        return detail::EventKindRow(#Name, Calls, {__VA_ARGS__});                                 \
+#define PYHOST_EVENT_KIND_ROW(Name, Calls, ...)                                                    \
+    [] {                                                                                           \
+        using enum EventArg;                                                                       \
+        return detail::EventKindRow(#Name, Calls, {__VA_ARGS__});                                  \
     }(),
     PYHOST_EVENT_KINDS(PYHOST_EVENT_KIND_ROW)
 #undef PYHOST_EVENT_KIND_ROW
@@ -135,26 +137,31 @@ constexpr const TEventKindInfo& EventKindInfo(EventKind kind) noexcept {
     return kEventKinds[static_cast<std::size_t>(kind)];
 }
 /// The framework's name of the event type of `kind` ("TNotifyEvent", "TMouseEvent", …).
-constexpr const char* EventTypeName(EventKind kind) noexcept { return EventKindInfo(kind).TypeName; }
+constexpr const char* EventTypeName(EventKind kind) noexcept {
+    return EventKindInfo(kind).TypeName;
+}
 /// A short name of an argument kind ("sender", "var integer", …), for listings.
 const char* EventArgName(EventArg arg) noexcept;
 
 /// Maps a framework event type to its kind; specialised for every event
 /// type of vcl/EventTypes.h (and open to further types of the same shapes).
 template <class EventType> struct TEventKindOf;
-#define PYHOST_EVENT_KIND_OF(Name, ...)                                                           \
-    template <> struct TEventKindOf<vcl::Name> {                                                  \
-        static constexpr EventKind value = EventKind::Name;                                       \
+#define PYHOST_EVENT_KIND_OF(Name, ...)                                                            \
+    template <> struct TEventKindOf<vcl::Name> {                                                   \
+        static constexpr EventKind value = EventKind::Name;                                        \
     };
 PYHOST_EVENT_KINDS(PYHOST_EVENT_KIND_OF)
 #undef PYHOST_EVENT_KIND_OF
 
 /// True for the event types that have a kind.
 template <class EventType>
-concept KnownEventType = requires { TEventKindOf<EventType>::value; };
+concept KnownEventType = requires {
+    TEventKindOf<EventType>::value;
+};
 
 /// The kind of the framework event type `EventType`, at compile time.
-template <KnownEventType EventType> inline constexpr EventKind EventKindOf = TEventKindOf<EventType>::value;
+template <KnownEventType EventType>
+inline constexpr EventKind EventKindOf = TEventKindOf<EventType>::value;
 
 /// Where an event is handled: the event's attribute name ("OnClick"), which
 /// is also the name of the method called, and the unit and class names
@@ -234,7 +241,8 @@ template <class E> inline constexpr bool kIsSet<vcl::TSet<E>> = true;
 /// The framework object behind a pointer of any framework class (the class
 /// must be complete where the forwarder is instantiated).
 template <class C> vcl::TObject* AsObject(C* p) noexcept {
-    static_assert(std::is_base_of_v<vcl::TObject, C>, "an object argument must be a framework object");
+    static_assert(std::is_base_of_v<vcl::TObject, C>,
+                  "an object argument must be a framework object");
     return p;
 }
 
@@ -244,10 +252,12 @@ template <class Param> constexpr bool IsVarParam() {
 
 /// Builds argument `index` from the parameter `p` of declared type `Param`.
 template <EventArg Arg, class Param>
-void MarshalArg(TEventCall& call, int index, std::remove_reference_t<Param>& p, const TEventSite& site) {
+void MarshalArg(TEventCall& call, int index, std::remove_reference_t<Param>& p,
+                const TEventSite& site) {
     using V = std::remove_cvref_t<Param>;
     constexpr bool isVar = Arg >= EventArg::VarInteger && Arg <= EventArg::VarNone;
-    static_assert(isVar == IsVarParam<Param>(), "a var argument needs a non-const reference parameter");
+    static_assert(isVar == IsVarParam<Param>(),
+                  "a var argument needs a non-const reference parameter");
     if constexpr (Arg == EventArg::Sender || Arg == EventArg::Object) {
         static_assert(std::is_pointer_v<V>);
         call.Set(index, call.ObjectArg(AsObject(p), site));
@@ -299,8 +309,7 @@ template <EventArg Arg, class Param>
 void WriteBackArg(const TEventCall& call, int index, std::remove_reference_t<Param>& p) {
     if constexpr (Arg >= EventArg::VarInteger && Arg <= EventArg::VarObject) {
         py::PPyObject value = call.ChangedValue(index);
-        if (!value)
-            return;
+        if (!value) return;
         using V = std::remove_cvref_t<Param>;
         if constexpr (Arg == EventArg::VarInteger)
             p = static_cast<V>(IntegerResult(value));
@@ -318,7 +327,8 @@ void WriteBackArg(const TEventCall& call, int index, std::remove_reference_t<Par
 }
 
 /// The body of every forwarded event: marshal, call, write back.
-template <EventKind Kind, const TEventSite& Site, class R, class... A> R Forward(vcl::TObject* host, A... args) {
+template <EventKind Kind, const TEventSite& Site, class R, class... A>
+R Forward(vcl::TObject* host, A... args) {
     constexpr const TEventKindInfo& info = EventKindInfo(Kind);
     if constexpr (!info.CallsScript) {
         // Nothing is called and every parameter stays as it was; to the
@@ -327,23 +337,24 @@ template <EventKind Kind, const TEventSite& Site, class R, class... A> R Forward
         ((void)args, ...);
         return R{};
     } else {
-        static_assert(info.ArgCount == sizeof...(A), "the event type does not match its kind's row");
+        static_assert(info.ArgCount == sizeof...(A),
+                      "the event type does not match its kind's row");
         static_assert(std::is_void_v<R>, "events that call a script return nothing");
         auto params = std::forward_as_tuple(args...);
         using Params = std::tuple<A...>;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             TEventCall call(host, static_cast<int>(sizeof...(A)));
-            if (!call.Linked())
-                return;
+            if (!call.Linked()) return;
             (MarshalArg<info.Args[I], std::tuple_element_t<I, Params>>(call, static_cast<int>(I),
                                                                        std::get<I>(params), Site),
              ...);
             static const TEventName name(Site.name);
             if (call.Execute(name))
-                (WriteBackArg<info.Args[I], std::tuple_element_t<I, Params>>(call, static_cast<int>(I),
-                                                                           std::get<I>(params)),
+                (WriteBackArg<info.Args[I], std::tuple_element_t<I, Params>>(
+                     call, static_cast<int>(I), std::get<I>(params)),
                  ...);
-        }(std::index_sequence_for<A...>{});
+        }
+        (std::index_sequence_for<A...>{});
     }
 }
 
@@ -380,9 +391,9 @@ struct TForwarderCode<EventType, Site, R(A...)> {
 /// named `Site.name` of the instance linked to `host`, with the arguments
 /// and write-backs of the event's kind. Nil for a null `host`. The pair
 /// compares equal for the same event type, site and host.
-template <KnownEventType EventType, const TEventSite& Site> vcl::TMethod EventForwarder(vcl::TObject* host) {
-    if (!host)
-        return {};
+template <KnownEventType EventType, const TEventSite& Site>
+vcl::TMethod EventForwarder(vcl::TObject* host) {
+    if (!host) return {};
     using Code = detail::TForwarderCode<EventType, Site, detail::TSignatureOf<EventType>>;
     return vcl::TMethod{Code::Code(), static_cast<void*>(host)};
 }

@@ -6,10 +6,10 @@
 #include "extension/PythonType.h"
 #include "wrappers/internal/WrapIndex.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <filesystem>
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -39,8 +39,7 @@ class TRef {
 public:
     explicit TRef(PPyObject p) noexcept : p_(p), e_(PythonEngineOrNull()) {}
     ~TRef() {
-        if (p_ && e_)
-            e_->Py_DECREF(p_);
+        if (p_ && e_) e_->Py_DECREF(p_);
     }
     TRef(const TRef&) = delete;
     TRef& operator=(const TRef&) = delete;
@@ -62,8 +61,7 @@ class TDict {
 public:
     TDict(TPythonEngine& e, PPyObject inst) noexcept : e_(e), state_(TBridgeState::Get()) {
         dict_ = state_ ? state_->InstanceDict(inst) : nullptr;
-        if (!dict_)
-            owned_ = dict_ = e.PyObject_GenericGetDict(inst, nullptr);
+        if (!dict_) owned_ = dict_ = e.PyObject_GenericGetDict(inst, nullptr);
     }
     ~TDict() { e_.Py_XDECREF(owned_); }
     TDict(const TDict&) = delete;
@@ -86,7 +84,9 @@ private:
 /// Thrown by a conversion that has set the Python error itself.
 struct TPythonErrorSet {};
 
-void TypeError(const std::string& text) { E().PyErr_SetString(*E().PyExc_TypeError, text.c_str()); }
+void TypeError(const std::string& text) {
+    E().PyErr_SetString(*E().PyExc_TypeError, text.c_str());
+}
 
 /// What one attribute name means for a class: the row a read and a write
 /// of it reach (none for names the class or the dictionary answer), or the
@@ -105,9 +105,10 @@ struct TNameSlot {
 /// stays for the process, since an instance points at it and may still be
 /// reached (from a finalizer) once its class's dictionary has been cleared.
 struct TPyTypeInfo {
-    PPyObject cls = nullptr;           // the class (not held: the class holds this record)
-    const TWrapClass* wrap = nullptr;  // the class record; null: plain Python behaviour
-    std::vector<std::string> shadows;  // attributes of the class named like a row: the class answers them
+    PPyObject cls = nullptr;          // the class (not held: the class holds this record)
+    const TWrapClass* wrap = nullptr; // the class record; null: plain Python behaviour
+    std::vector<std::string>
+        shadows; // attributes of the class named like a row: the class answers them
     mutable std::array<TNameSlot, 64> names{}; // the names last asked, by address
 };
 
@@ -128,7 +129,7 @@ constexpr int kMemberReadOnly = 1;
 
 struct THostMethodObject {
     py::PyObject ob_base;
-    const vcl::TMethodInfo* info;                  // the first row of the name
+    const vcl::TMethodInfo* info;                     // the first row of the name
     const std::vector<const vcl::TMethodInfo*>* rows; // every row of the name: its overloads
     const TWrapClass* wrap;
     vectorcallfunc vectorcall; // called with the argument array, no tuple made (3.9 and later)
@@ -151,8 +152,7 @@ constexpr const char* kTypeInfoCapsule = "__pyhost_type__";
 /// itself stays, empty of references; a name asked of it later is held anew.
 void ReleaseTypeInfo(PPyObject capsule) noexcept {
     TPythonEngine* e = PythonEngineOrNull();
-    if (!e)
-        return; // no interpreter is left to take anything back
+    if (!e) return; // no interpreter is left to take anything back
     auto* info = static_cast<TPyTypeInfo*>(e->PyCapsule_GetPointer(capsule, kTypeInfoCapsule));
     if (!info) {
         e->PyErr_Clear();
@@ -161,12 +161,10 @@ void ReleaseTypeInfo(PPyObject capsule) noexcept {
     {
         std::lock_guard lock(gTypesMutex);
         auto it = gTypes.find(info->cls);
-        if (it != gTypes.end() && it->second == info)
-            gTypes.erase(it);
+        if (it != gTypes.end() && it->second == info) gTypes.erase(it);
     }
     for (TNameSlot& slot : info->names)
-        if (slot.name)
-            e->Py_DECREF(std::exchange(slot.name, nullptr));
+        if (slot.name) e->Py_DECREF(std::exchange(slot.name, nullptr));
 }
 
 const TPyTypeInfo* InfoOfType(PPyObject type) {
@@ -180,8 +178,7 @@ const TWrapClass* WrapOfType(PPyObject type) {
 }
 bool Shadowed(const TPyTypeInfo& info, std::string_view name) {
     for (const std::string& s : info.shadows)
-        if (s == name)
-            return true;
+        if (s == name) return true;
     return false;
 }
 
@@ -191,8 +188,7 @@ std::string_view NameOf(PPyObject name);
 /// first time, then a look at the slot the name's address picks.
 const TNameSlot& Classify(TPythonEngine& e, const TPyTypeInfo& type, PPyObject name) {
     TNameSlot& slot = type.names[(reinterpret_cast<std::uintptr_t>(name) >> 4) % type.names.size()];
-    if (slot.name == name)
-        return slot;
+    if (slot.name == name) return slot;
     const std::string_view n = NameOf(name);
     TNameSlot fresh;
     fresh.properties = IsPropertiesName(n);
@@ -202,23 +198,21 @@ const TNameSlot& Classify(TPythonEngine& e, const TPyTypeInfo& type, PPyObject n
     fresh.properties = fresh.properties && !shadowed;
     e.Py_INCREF(name);
     fresh.name = name;
-    if (slot.name)
-        e.Py_DECREF(slot.name);
+    if (slot.name) e.Py_DECREF(slot.name);
     slot = fresh;
     return slot;
 }
 
 PPyObject Alloc(PPyObject type) {
-    auto alloc = reinterpret_cast<allocfunc>(E().PyType_GetSlot(reinterpret_cast<py::PPyTypeObject>(type),
-                                                                py::slot::tp_alloc));
+    auto alloc = reinterpret_cast<allocfunc>(
+        E().PyType_GetSlot(reinterpret_cast<py::PPyTypeObject>(type), py::slot::tp_alloc));
     return alloc ? alloc(reinterpret_cast<py::PPyTypeObject>(type), 0) : nullptr;
 }
 
 std::string_view NameOf(PPyObject name) {
     py::Py_ssize_t n = 0;
     const char* s = E().PyUnicode_AsUTF8AndSize(name, &n);
-    if (!s)
-        throw TPythonErrorSet{};
+    if (!s) throw TPythonErrorSet{};
     return std::string_view(s, static_cast<std::size_t>(n));
 }
 
@@ -228,8 +222,7 @@ vcl::TObject* HostOf(const TWrapClass& w, PPyObject self, const TDict& dict) {
     PPyObject value = dict.Assoc();
     if (value && PyHostAssoc_Check(value))
         if (vcl::TObject* host = static_cast<THostAssoc*>(PythonToHost(value))->HostObj())
-            if (!w.ClassTest || host->InheritsFrom(w.Class()))
-                return host;
+            if (!w.ClassTest || host->InheritsFrom(w.Class())) return host;
     return CheckedHost(w, self); // reports what is wrong
 }
 
@@ -239,7 +232,8 @@ PPyObject WrapperNew(py::PPyTypeObject type, PPyObject, PPyObject) noexcept {
     return RunAtBoundary([&]() -> PPyObject {
         PPyObject self = Alloc(reinterpret_cast<PPyObject>(type));
         if (self)
-            reinterpret_cast<TWrapperObject*>(self)->type = InfoOfType(reinterpret_cast<PPyObject>(type));
+            reinterpret_cast<TWrapperObject*>(self)->type =
+                InfoOfType(reinterpret_cast<PPyObject>(type));
         return self;
     });
 }
@@ -249,12 +243,10 @@ PPyObject WrapperGetAttr(PPyObject self, PPyObject name) noexcept {
         TPythonEngine& e = E();
         const TPyTypeInfo* type = reinterpret_cast<TWrapperObject*>(self)->type;
         const TWrapClass* wrap = type ? type->wrap : nullptr;
-        if (!wrap)
-            return e.PyObject_GenericGetAttr(self, name);
+        if (!wrap) return e.PyObject_GenericGetAttr(self, name);
         try {
             TDict dict(e, self);
-            if (!dict.get())
-                return nullptr;
+            if (!dict.get()) return nullptr;
             // The instance's own members first: handlers, stored members, a
             // written "Properties".
             if (PPyObject v = dict.Item(name)) {
@@ -264,17 +256,15 @@ PPyObject WrapperGetAttr(PPyObject self, PPyObject name) noexcept {
             const TNameSlot& slot = Classify(e, *type, name);
             if (slot.properties || slot.readRow) {
                 vcl::TObject* host = HostOf(*wrap, self, dict);
-                if (!host)
-                    return nullptr;
-                return slot.properties ? GetPropList(host) : ReadRow(*slot.readRow, host, self, NameOf(name));
+                if (!host) return nullptr;
+                return slot.properties ? GetPropList(host)
+                                       : ReadRow(*slot.readRow, host, self, NameOf(name));
             }
             // Methods and whatever else the class has.
             PPyObject r = e.PyObject_GenericGetAttr(self, name);
-            if (r || !e.PyErr_ExceptionMatches(*e.PyExc_AttributeError))
-                return r;
+            if (r || !e.PyErr_ExceptionMatches(*e.PyExc_AttributeError)) return r;
             e.PyErr_Clear();
-            if (CheckedHost(*wrap, self))
-                UnknownProperty(self, std::string(NameOf(name)));
+            if (CheckedHost(*wrap, self)) UnknownProperty(self, std::string(NameOf(name)));
             return nullptr;
         } catch (const TPythonErrorSet&) {
             return nullptr;
@@ -287,21 +277,19 @@ int WrapperSetAttr(PPyObject self, PPyObject name, PPyObject value) noexcept {
         TPythonEngine& e = E();
         const TPyTypeInfo* type = reinterpret_cast<TWrapperObject*>(self)->type;
         const TWrapClass* wrap = type ? type->wrap : nullptr;
-        if (!wrap || !value) // deleting a member is plain Python: `del s.OnChange` silences the handler
+        if (!wrap ||
+            !value) // deleting a member is plain Python: `del s.OnChange` silences the handler
             return e.PyObject_GenericSetAttr(self, name, value);
         try {
             const TWrapRow* row = Classify(e, *type, name).writeRow;
             if (!row) // a new member, stored in the instance's dictionary
                 return e.PyObject_GenericSetAttr(self, name, value);
             TDict dict(e, self);
-            if (!dict.get())
-                return -1;
+            if (!dict.get()) return -1;
             vcl::TObject* host = HostOf(*wrap, self, dict);
-            if (!host)
-                return -1;
+            if (!host) return -1;
             PPyObject r = WriteRow(*row, host, self, NameOf(name), value);
-            if (!r)
-                return -1;
+            if (!r) return -1;
             e.Py_DECREF(r);
             return 0;
         } catch (const TPythonErrorSet&) {
@@ -322,10 +310,13 @@ PPyObject WrapperFree(PPyObject self, PPyObject) noexcept {
             return nullptr;
         }
         PPyObject value = GetInstanceSymbol(self, "__assoc__");
-        auto* assoc = value && PyHostAssoc_Check(value) ? static_cast<THostAssoc*>(PythonToHost(value)) : nullptr;
+        auto* assoc = value && PyHostAssoc_Check(value)
+                          ? static_cast<THostAssoc*>(PythonToHost(value))
+                          : nullptr;
         if (!(assoc && assoc->Owns()) && !vcl::Is<vcl::TComponent>(host)) {
             TypeError("object " + ObjectRepr(self) +
-                      " stands for a host object that belongs to the host application and cannot be freed");
+                      " stands for a host object that belongs to the host application and cannot "
+                      "be freed");
             return nullptr;
         }
         delete host;
@@ -333,7 +324,8 @@ PPyObject WrapperFree(PPyObject self, PPyObject) noexcept {
     });
 }
 
-PPyObject HostMethodVectorcall(PPyObject self, PPyObject const* args, std::size_t nargsf, PPyObject kwnames) noexcept;
+PPyObject HostMethodVectorcall(PPyObject self, PPyObject const* args, std::size_t nargsf,
+                               PPyObject kwnames) noexcept;
 
 PPyObject MakeHostMethod(const std::vector<const vcl::TMethodInfo*>* rows, const TWrapClass* wrap) {
     PPyObject m = Alloc(gHostMethodType);
@@ -354,8 +346,7 @@ PPyObject WrapperInitSubclass(PPyObject cls, PPyObject, PPyObject) noexcept {
         TPythonEngine& e = E();
         TRef name(e.PyObject_GetAttrString(cls, "__name__"));
         TRef module(e.PyObject_GetAttrString(cls, "__module__"));
-        if (!name.get() || !module.get())
-            return nullptr;
+        if (!name.get() || !module.get()) return nullptr;
         const std::string className = e.PyObjectAsString(name.get());
         const std::string moduleName = e.PyObjectAsString(module.get());
         const TWrapClass* own = FindWrapClass(className);
@@ -364,7 +355,8 @@ PPyObject WrapperInitSubclass(PPyObject cls, PPyObject, PPyObject) noexcept {
         const TWrapClass* wrap = own;
         if (!wrap) {
             TRef mro(e.PyObject_GetAttrString(cls, "__mro__"));
-            for (py::Py_ssize_t i = 1, n = mro.get() ? e.PyTuple_Size(mro.get()) : 0; i < n && !wrap; ++i)
+            for (py::Py_ssize_t i = 1, n = mro.get() ? e.PyTuple_Size(mro.get()) : 0;
+                 i < n && !wrap; ++i)
                 wrap = WrapOfType(e.PyTuple_GetItem(mro.get(), i));
         }
         auto info = std::make_unique<TPyTypeInfo>();
@@ -373,8 +365,7 @@ PPyObject WrapperInitSubclass(PPyObject cls, PPyObject, PPyObject) noexcept {
             TRef dict(e.PyObject_GetAttrString(cls, "__dict__"));
             for (const std::vector<const vcl::TMethodInfo*>& rows : own->Index().OwnMethodSets()) {
                 const char* methodName = rows.front()->Name;
-                if (dict.get() && e.PyMapping_HasKeyString(dict.get(), methodName))
-                    continue;
+                if (dict.get() && e.PyMapping_HasKeyString(dict.get(), methodName)) continue;
                 TRef descr(MakeHostMethod(&rows, own));
                 if (!descr.get() || e.PyObject_SetAttrString(cls, methodName, descr.get()) != 0)
                     return nullptr;
@@ -386,9 +377,11 @@ PPyObject WrapperInitSubclass(PPyObject cls, PPyObject, PPyObject) noexcept {
         // are not seen.
         if (wrap) {
             TRef names(e.PyObject_Dir(cls));
-            for (py::Py_ssize_t i = 0, n = names.get() ? e.PyList_Size(names.get()) : 0; i < n; ++i) {
+            for (py::Py_ssize_t i = 0, n = names.get() ? e.PyList_Size(names.get()) : 0; i < n;
+                 ++i) {
                 std::string attr;
-                if (e.PyStringAsHost(e.PyList_GetItem(names.get(), i), attr) && wrap->Index().Find(attr))
+                if (e.PyStringAsHost(e.PyList_GetItem(names.get(), i), attr) &&
+                    wrap->Index().Find(attr))
                     info->shadows.push_back(attr);
             }
         }
@@ -408,13 +401,16 @@ PPyObject WrapperInitSubclass(PPyObject cls, PPyObject, PPyObject) noexcept {
 }
 
 py::PyMethodDef gWrapperMethods[] = {
-    {"Free", &WrapperFree, py::meth::NoArgs, "Frees the host object; the instance is left unlinked."},
-    {"__init_subclass__", reinterpret_cast<py::PyCFunction>(reinterpret_cast<void (*)()>(&WrapperInitSubclass)),
+    {"Free", &WrapperFree, py::meth::NoArgs,
+     "Frees the host object; the instance is left unlinked."},
+    {"__init_subclass__",
+     reinterpret_cast<py::PyCFunction>(reinterpret_cast<void (*)()>(&WrapperInitSubclass)),
      py::meth::VarArgs | py::meth::Keywords | py::meth::Class, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
-// ---- Host methods --------------------------------------------------------------------------------
+// ---- Host methods
+// --------------------------------------------------------------------------------
 
 /// The arguments of one host-method call, after the instance.
 class TPyMethodCall final : public vcl::TMethodCall {
@@ -427,8 +423,7 @@ public:
             E().Py_XDECREF(p);
         for (PPyObject p : defaults_)
             E().Py_XDECREF(p);
-        if (result_)
-            E().Py_DECREF(result_);
+        if (result_) E().Py_DECREF(result_);
     }
     PPyObject TakeResult() { return std::exchange(result_, nullptr); }
 
@@ -437,48 +432,46 @@ public:
     int Count() const noexcept override { return std::max(count_ - 1, info_.MaxArgs); }
     std::int64_t Int(int i) override {
         PPyObject a = Arg(i);
-        if (!E().PyInt_Check(a) && !E().PyBool_Check(a))
-            Refuse(i, "int");
+        if (!E().PyInt_Check(a) && !E().PyBool_Check(a)) Refuse(i, "int");
         std::int64_t v = E().PyLong_AsLongLong(a);
-        if (v == -1 && E().PyErr_Occurred())
-            throw TPythonErrorSet{};
+        if (v == -1 && E().PyErr_Occurred()) throw TPythonErrorSet{};
         return v;
     }
     std::int64_t IntInRange(int i, std::int64_t lo, std::int64_t hi) override {
         const std::int64_t v = Int(i);
         if (v < lo || v > hi) {
-            E().PyErr_SetString(*E().PyExc_OverflowError, (std::string(info_.Name) + "() argument " +
-                                                                std::to_string(i + 1) + " out of range (" +
-                                                                std::to_string(v) + ")").c_str());
+            E().PyErr_SetString(*E().PyExc_OverflowError,
+                                (std::string(info_.Name) + "() argument " + std::to_string(i + 1) +
+                                 " out of range (" + std::to_string(v) + ")")
+                                    .c_str());
             throw TPythonErrorSet{};
         }
         return v;
     }
     bool Bool(int i) override {
         int v = E().PyObject_IsTrue(Arg(i));
-        if (v < 0)
-            throw TPythonErrorSet{};
+        if (v < 0) throw TPythonErrorSet{};
         return v != 0;
     }
     double Float(int i) override {
         double v = E().PyFloat_AsDouble(Arg(i));
-        if (v == -1.0 && E().PyErr_Occurred())
-            throw TPythonErrorSet{};
+        if (v == -1.0 && E().PyErr_Occurred()) throw TPythonErrorSet{};
         return v;
     }
     std::string Str(int i) override {
         std::string s;
-        if (!E().PyString_Check(Arg(i)) || !E().PyStringAsHost(Arg(i), s))
-            Refuse(i, "str");
+        if (!E().PyString_Check(Arg(i)) || !E().PyStringAsHost(Arg(i), s)) Refuse(i, "str");
         return s;
     }
     std::string Bytes(int i) override {
         TPythonEngine& e = E();
         PPyObject a = Arg(i);
-        if (e.PyInt_Check(a) || e.PyString_Check(a))
-            Refuse(i, "a bytes-like object");
+        if (e.PyInt_Check(a) || e.PyString_Check(a)) Refuse(i, "a bytes-like object");
         TRef args(e.MakePyTuple({a}));
-        TRef bytes(e.PyBytes_Check(a) ? (e.Py_INCREF(a), a) : e.PyObject_CallObject(reinterpret_cast<PPyObject>(e.PyBytes_Type), args.get()));
+        TRef bytes(
+            e.PyBytes_Check(a)
+                ? (e.Py_INCREF(a), a)
+                : e.PyObject_CallObject(reinterpret_cast<PPyObject>(e.PyBytes_Type), args.get()));
         char* data = nullptr;
         py::Py_ssize_t size = 0;
         if (!bytes.get() || e.PyBytes_AsStringAndSize(bytes.get(), &data, &size) != 0) {
@@ -491,8 +484,7 @@ public:
         TPythonEngine& e = E();
         PPyObject a = Arg(i);
         if (a == e.Py_None()) {
-            if (!nullable)
-                Refuse(i, std::string("a ") + cls->Name + ", not None");
+            if (!nullable) Refuse(i, std::string("a ") + cls->Name + ", not None");
             return nullptr;
         }
         vcl::TObject* o = GetObjectOf(a);
@@ -506,7 +498,9 @@ public:
         }
         return o;
     }
-    void* Opaque(int i) override { return reinterpret_cast<void*>(static_cast<std::intptr_t>(Int(i))); }
+    void* Opaque(int i) override {
+        return reinterpret_cast<void*>(static_cast<std::intptr_t>(Int(i)));
+    }
     vcl::TPoint Point(int i) override {
         vcl::TPoint p;
         PyObjectAsPoint(Arg(i), p);
@@ -544,8 +538,7 @@ public:
 
 private:
     PPyObject Arg(int i) {
-        if (i + 1 < count_)
-            return args_[i + 1];
+        if (i + 1 < count_) return args_[i + 1];
         return DefaultArg(i - info_.MinArgs);
     }
     // The default of the `d`th defaulted argument, made once per call.
@@ -553,8 +546,7 @@ private:
         if (defaults_.empty())
             defaults_.assign(static_cast<std::size_t>(info_.DefaultCount()), nullptr);
         PPyObject& slot = defaults_.at(static_cast<std::size_t>(d));
-        if (slot)
-            return slot;
+        if (slot) return slot;
         TPythonEngine& e = E();
         const vcl::TArgDefault& a = info_.Defaults[d];
         switch (a.Kind) {
@@ -574,17 +566,16 @@ private:
             slot = e.ReturnNone();
             break;
         }
-        if (!slot)
-            throw TPythonErrorSet{};
+        if (!slot) throw TPythonErrorSet{};
         return slot;
     }
     [[noreturn]] void Refuse(int i, const std::string& what) {
-        TypeError(std::string(info_.Name) + "() argument " + std::to_string(i + 1) + " must be " + what);
+        TypeError(std::string(info_.Name) + "() argument " + std::to_string(i + 1) + " must be " +
+                  what);
         throw TPythonErrorSet{};
     }
     void Put(PPyObject obj) {
-        if (!obj)
-            throw TPythonErrorSet{};
+        if (!obj) throw TPythonErrorSet{};
         if (tuple_ < 0) {
             result_ = obj;
             return;
@@ -596,8 +587,7 @@ private:
                 E().Py_DECREF(p);
             items_.clear();
             tuple_ = -1;
-            if (!result_)
-                throw TPythonErrorSet{};
+            if (!result_) throw TPythonErrorSet{};
         }
     }
 
@@ -641,18 +631,23 @@ std::string AcceptedCounts(const std::vector<const vcl::TMethodInfo*>& rows) {
     counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
     const bool plural = counts.size() > 1 || counts.front() != 1;
     std::string text;
-    if (counts.size() > 2 && counts.back() - counts.front() + 1 == static_cast<int>(counts.size())) {
+    if (counts.size() > 2 &&
+        counts.back() - counts.front() + 1 == static_cast<int>(counts.size())) {
         text = "from " + std::to_string(counts.front()) + " to " + std::to_string(counts.back());
     } else {
         for (std::size_t i = 0; i < counts.size(); ++i)
-            text += (i == 0 ? "" : i + 1 == counts.size() ? " or " : ", ") + std::to_string(counts[i]);
+            text += (i == 0                   ? ""
+                     : i + 1 == counts.size() ? " or "
+                                              : ", ") +
+                    std::to_string(counts[i]);
     }
     return text + (plural ? " arguments" : " argument");
 }
 
 /// Calls the method: `args` are the instance and the arguments; the row
 /// whose argument range holds their count answers.
-PPyObject CallHostMethod(const THostMethodObject& m, PPyObject const* args, int count, bool keywords) {
+PPyObject CallHostMethod(const THostMethodObject& m, PPyObject const* args, int count,
+                         bool keywords) {
     const vcl::TMethodInfo& info = *m.info;
     const int given = count - 1;
     if (given < 0) {
@@ -670,13 +665,12 @@ PPyObject CallHostMethod(const THostMethodObject& m, PPyObject const* args, int 
             break;
         }
     if (!row) {
-        TypeError(std::string(info.Name) + "() takes " + AcceptedCounts(*m.rows) + " (" + std::to_string(given) +
-                  " given)");
+        TypeError(std::string(info.Name) + "() takes " + AcceptedCounts(*m.rows) + " (" +
+                  std::to_string(given) + " given)");
         return nullptr;
     }
     vcl::TObject* host = MethodHost(m, *row, args[0]);
-    if (!host)
-        return nullptr;
+    if (!host) return nullptr;
     try {
         TPyMethodCall call(*row, args, count);
         row->Invoke(host, call);
@@ -697,7 +691,8 @@ PPyObject HostMethodCall(PPyObject self, PPyObject args, PPyObject kwds) noexcep
     });
 }
 
-PPyObject HostMethodVectorcall(PPyObject self, PPyObject const* args, std::size_t nargsf, PPyObject kwnames) noexcept {
+PPyObject HostMethodVectorcall(PPyObject self, PPyObject const* args, std::size_t nargsf,
+                               PPyObject kwnames) noexcept {
     return RunAtBoundary([&]() -> PPyObject {
         const auto count = static_cast<int>(nargsf & ~kVectorcallArgumentsOffset);
         return CallHostMethod(*reinterpret_cast<THostMethodObject*>(self), args, count,
@@ -719,7 +714,8 @@ PPyObject HostMethodGet(PPyObject self, PPyObject obj, PPyObject) noexcept {
 PPyObject HostMethodRepr(PPyObject self) noexcept {
     return RunAtBoundary([&]() -> PPyObject {
         const auto* m = reinterpret_cast<THostMethodObject*>(self);
-        std::string text = std::string("<host method ") + m->wrap->Class()->Name + "." + m->info->Name;
+        std::string text =
+            std::string("<host method ") + m->wrap->Class()->Name + "." + m->info->Name;
         for (const vcl::TMethodInfo* r : *m->rows)
             text += (r == m->info ? "" : " | ") + vcl::MethodSignature(*r);
         return E().MakePyString(text + ">");
@@ -736,7 +732,8 @@ void HostMethodDealloc(PPyObject self) noexcept {
 }
 
 PPyObject MakeType(const char* name, int size, unsigned long flags, py::PyType_Slot* slots) {
-    py::PyType_Spec spec{name, size, 0, static_cast<unsigned int>(py::tpflags::Default | flags), slots};
+    py::PyType_Spec spec{name, size, 0, static_cast<unsigned int>(py::tpflags::Default | flags),
+                         slots};
     return E().PyType_FromSpec(&spec);
 }
 
@@ -756,30 +753,33 @@ void TModule_pyhost::Initialize() {
         {py::slot::tp_getattro, reinterpret_cast<void*>(&WrapperGetAttr)},
         {py::slot::tp_setattro, reinterpret_cast<void*>(&WrapperSetAttr)},
         {py::slot::tp_methods, gWrapperMethods},
-        {py::slot::tp_doc, const_cast<char*>("The base of the script-side classes of host objects.")},
+        {py::slot::tp_doc,
+         const_cast<char*>("The base of the script-side classes of host objects.")},
         {0, nullptr},
     };
     // From 3.9 on a type made from a spec can be called without a tuple.
     const bool vectorcall = e.PythonMinorVersion() >= 9;
     static py::PyMemberDef methodMembers[] = {
-        {"__vectorcalloffset__", kMemberSsize, static_cast<py::Py_ssize_t>(offsetof(THostMethodObject, vectorcall)),
-         kMemberReadOnly, nullptr},
+        {"__vectorcalloffset__", kMemberSsize,
+         static_cast<py::Py_ssize_t>(offsetof(THostMethodObject, vectorcall)), kMemberReadOnly,
+         nullptr},
         {nullptr, 0, 0, 0, nullptr},
     };
     py::PyType_Slot methodSlots[] = {
         {py::slot::tp_call, reinterpret_cast<void*>(&HostMethodCall)},
         {vectorcall ? py::slot::tp_members : py::slot::tp_doc,
-         vectorcall ? static_cast<void*>(methodMembers) : const_cast<char*>("A method of a host class.")},
+         vectorcall ? static_cast<void*>(methodMembers)
+                    : const_cast<char*>("A method of a host class.")},
         {py::slot::tp_descr_get, reinterpret_cast<void*>(&HostMethodGet)},
         {py::slot::tp_repr, reinterpret_cast<void*>(&HostMethodRepr)},
         {py::slot::tp_dealloc, reinterpret_cast<void*>(&HostMethodDealloc)},
         {0, nullptr},
     };
-    gWrapperType = MakeType("_pyhost.Wrapper", sizeof(TWrapperObject), py::tpflags::BaseType, wrapperSlots);
-    gHostMethodType = MakeType("_pyhost.HostMethod", sizeof(THostMethodObject), vectorcall ? kHaveVectorcall : 0,
-                               methodSlots);
-    if (!gWrapperType || !gHostMethodType || !Module())
-        CheckError();
+    gWrapperType =
+        MakeType("_pyhost.Wrapper", sizeof(TWrapperObject), py::tpflags::BaseType, wrapperSlots);
+    gHostMethodType = MakeType("_pyhost.HostMethod", sizeof(THostMethodObject),
+                               vectorcall ? kHaveVectorcall : 0, methodSlots);
+    if (!gWrapperType || !gHostMethodType || !Module()) CheckError();
     // The module keeps the types; our pointers are borrowed from it.
     e.Py_INCREF(gWrapperType);
     e.PyModule_AddObject(Module(), "Wrapper", gWrapperType);
@@ -803,8 +803,7 @@ std::vector<std::string> ScriptModuleFolders() {
     std::vector<std::string> folders;
     std::error_code ec;
     for (const char* dir : {PYHOST_PYTHON_SOURCE_DIR, PYHOST_PYTHON_INSTALL_DIR})
-        if (*dir && std::filesystem::is_directory(dir, ec))
-            folders.emplace_back(dir);
+        if (*dir && std::filesystem::is_directory(dir, ec)) folders.emplace_back(dir);
     return folders;
 }
 

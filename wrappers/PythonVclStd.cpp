@@ -12,12 +12,12 @@
 
 namespace pyhost {
 
-VCL_DEFINE_CLASS(TPythonVclStd, TEngineClient, "PythonVclStd", {}, true, vcl::ComponentCreator<TPythonVclStd>)
+VCL_DEFINE_CLASS(TPythonVclStd, TEngineClient, "PythonVclStd", {}, true,
+                 vcl::ComponentCreator<TPythonVclStd>)
 
 void TPythonVclStd::SetEngine(TPythonEngine* value) {
     TEngineClient::SetEngine(value);
-    if (IsDesigning() || !value)
-        return;
+    if (IsDesigning() || !value) return;
     // Without an owner the parts would outlive everything; the engine is the
     // one component they cannot do without.
     vcl::TComponent* owner = Owner() ? Owner() : value;
@@ -32,6 +32,8 @@ void TPythonVclStd::SetEngine(TPythonEngine* value) {
     PyHostModule::Init(owner, value);
 }
 
-void TPythonVclStd::Register() { vcl::RegisterComponents("Python", {TPythonVclStd::StaticClass()}); }
+void TPythonVclStd::Register() {
+    vcl::RegisterComponents("Python", {TPythonVclStd::StaticClass()});
+}
 
 } // namespace pyhost

@@ -33,7 +33,9 @@ namespace {
 using namespace Host_Classes;
 
 // Factories where the constructor's parameters are not the parse format's.
-TPyCollection* MakeCollection(TUnused) { return new TPyCollection(nullptr, nullptr); } // no item class
+TPyCollection* MakeCollection(TUnused) {
+    return new TPyCollection(nullptr, nullptr);
+} // no item class
 TPyFileStream* MakeFileStream(std::string name, int mode) {
     return new TPyFileStream(name, static_cast<std::uint16_t>(mode));
 }
@@ -41,11 +43,17 @@ TPyFileStream* MakeFileStream(std::string name, int mode) {
 TPyResourceStream* MakeResourceStream(int instance, std::string name, TUnused) {
     return new TPyResourceStream(static_cast<vcl::HINST>(instance), name);
 }
-TPyStreamAdapter* MakeStreamAdapter(vcl::TStream& stream) { return new TPyStreamAdapter(&stream); }
+TPyStreamAdapter* MakeStreamAdapter(vcl::TStream& stream) {
+    return new TPyStreamAdapter(&stream);
+}
 // A filer, reader, writer or parser needs a stream: None is refused before
 // anything is made, and so is a buffer size of 0 or less.
-template <class TPy> TPy* MakeFiler(vcl::TStream& stream, int bufSize) { return new TPy(&stream, bufSize); }
-TPyParser* MakeParser(vcl::TStream& stream) { return new TPyParser(&stream); }
+template <class TPy> TPy* MakeFiler(vcl::TStream& stream, int bufSize) {
+    return new TPy(&stream, bufSize);
+}
+TPyParser* MakeParser(vcl::TStream& stream) {
+    return new TPyParser(&stream);
+}
 TPyResourceStream* MakeResourceStreamFromID(int instance, int id, TUnused) {
     return new TPyResourceStream(static_cast<vcl::HINST>(instance), id);
 }
@@ -55,36 +63,41 @@ constexpr TWrapCreator kListCreators[] = {Ctor<&New<TPyList>, kCreate>()};
 constexpr TWrapCreator kThreadListCreators[] = {Ctor<&New<TPyThreadList>, kCreate>()};
 constexpr TWrapCreator kBitsCreators[] = {Ctor<&New<TPyBits>, kCreate>()};
 constexpr TWrapCreator kPersistentCreators[] = {Ctor<&New<TPyPersistent>, kCreate>()};
-constexpr TWrapCreator kCollectionItemCreators[] = {Ctor<&New<TPyCollectionItem, vcl::TCollection*>, kCreate>()};
+constexpr TWrapCreator kCollectionItemCreators[] = {
+    Ctor<&New<TPyCollectionItem, vcl::TCollection*>, kCreate>()};
 constexpr TWrapCreator kCollectionCreators[] = {Ctor<&MakeCollection, kCreate>()};
 constexpr TWrapCreator kStringsCreators[] = {Ctor<&New<TPyStrings>, kCreate>()};
 constexpr TWrapCreator kStringListCreators[] = {Ctor<&New<TPyStringList>, kCreate>()};
 constexpr TWrapCreator kStreamCreators[] = {Ctor<&New<TPyStream>, kCreate>()};
 constexpr TWrapCreator kHandleStreamCreators[] = {Ctor<&New<TPyHandleStream, int>, kCreate>()};
 constexpr TWrapCreator kFileStreamCreators[] = {Ctor<&MakeFileStream, kCreate>()};
-constexpr TWrapCreator kCustomMemoryStreamCreators[] = {Ctor<&New<TPyCustomMemoryStream>, kCreate>()};
+constexpr TWrapCreator kCustomMemoryStreamCreators[] = {
+    Ctor<&New<TPyCustomMemoryStream>, kCreate>()};
 constexpr TWrapCreator kMemoryStreamCreators[] = {Ctor<&New<TPyMemoryStream>, kCreate>()};
-constexpr TWrapCreator kStringStreamCreators[] = {Ctor<&New<TPyStringStream, std::string>, kCreate>()};
-constexpr TWrapCreator kResourceStreamCreators[] = {Ctor<&MakeResourceStream, kCreate>(),
-                                                    Ctor<&MakeResourceStreamFromID, kCreateFromID>()};
+constexpr TWrapCreator kStringStreamCreators[] = {
+    Ctor<&New<TPyStringStream, std::string>, kCreate>()};
+constexpr TWrapCreator kResourceStreamCreators[] = {
+    Ctor<&MakeResourceStream, kCreate>(), Ctor<&MakeResourceStreamFromID, kCreateFromID>()};
 constexpr TWrapCreator kStreamAdapterCreators[] = {Ctor<&MakeStreamAdapter, kCreate>()};
 constexpr TWrapCreator kFilerCreators[] = {Ctor<&MakeFiler<TPyFiler>, kCreate>()};
 constexpr TWrapCreator kReaderCreators[] = {Ctor<&MakeFiler<TPyReader>, kCreate>()};
 constexpr TWrapCreator kWriterCreators[] = {Ctor<&MakeFiler<TPyWriter>, kCreate>()};
 constexpr TWrapCreator kParserCreators[] = {Ctor<&MakeParser, kCreate>()};
 constexpr TWrapCreator kThreadCreators[] = {Ctor<&New<TPyThread, bool>, kCreate>()};
-constexpr TWrapCreator kComponentCreators[] = {Ctor<&New<TPyComponent, vcl::TComponent*>, kCreate>()};
+constexpr TWrapCreator kComponentCreators[] = {
+    Ctor<&New<TPyComponent, vcl::TComponent*>, kCreate>()};
 } // namespace
 
-#define PYHOST_DEFINE_CLASS_RECORD(X, TCls, Parent) \
-    constinit const TWrapClass k##X##Wrap =         \
+#define PYHOST_DEFINE_CLASS_RECORD(X, TCls, Parent)                                                \
+    constinit const TWrapClass k##X##Wrap =                                                        \
         WrapClass<k##X##Wrap>(#X, TPy##X::StaticClass(), &Parent, k##X##Creators);
 PYHOST_CLASSES_MODULE(PYHOST_DEFINE_CLASS_RECORD)
 #undef PYHOST_DEFINE_CLASS_RECORD
 
 namespace {
 #define PYHOST_CLASS_RECORD_ADDRESS(X, TCls, Parent) &k##X##Wrap,
-constexpr const TWrapClass* kClassesClasses[] = {PYHOST_CLASSES_MODULE(PYHOST_CLASS_RECORD_ADDRESS)};
+constexpr const TWrapClass* kClassesClasses[] = {
+    PYHOST_CLASSES_MODULE(PYHOST_CLASS_RECORD_ADDRESS)};
 #undef PYHOST_CLASS_RECORD_ADDRESS
 bool gDone = false;
 TModule_Classes* gModule = nullptr;
@@ -92,7 +105,9 @@ TModule_Classes* gModule = nullptr;
 
 PYHOST_DEFINE_WRAPPER_MODULE(TModule_Classes, "Python_Classes", kClassesClasses)
 
-std::span<const TWrapClass* const> Python_Classes::ClassRecords() noexcept { return kClassesClasses; }
+std::span<const TWrapClass* const> Python_Classes::ClassRecords() noexcept {
+    return kClassesClasses;
+}
 
 void Python_Classes::Init(vcl::TComponent* owner, TPythonEngine* engine) {
     InitModuleOnce(gDone, gModule, owner, engine, "_Classes");

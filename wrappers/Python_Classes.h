@@ -39,34 +39,34 @@ PYHOST_WRAPPED_SUBCLASS(TPyComponent, vcl::TComponent)
 
 /// The classes of "_Classes" in registration order: X, the framework
 /// class, and the parent of its attribute chain.
-#define PYHOST_CLASSES_MODULE(X)                                \
-    X(List, TList, kObjectWrap)                                 \
-    X(ThreadList, TThreadList, kObjectWrap)                     \
-    X(Bits, TBits, kObjectWrap)                                 \
-    X(Persistent, TPersistent, kObjectWrap)                     \
-    X(CollectionItem, TCollectionItem, kPersistentWrap)         \
-    X(Collection, TCollection, kPersistentWrap)                 \
-    X(Strings, TStrings, kPersistentWrap)                       \
-    X(StringList, TStringList, kStringsWrap)                    \
-    X(Stream, TStream, kObjectWrap)                             \
-    X(HandleStream, THandleStream, kStreamWrap)                 \
-    X(FileStream, TFileStream, kHandleStreamWrap)               \
-    X(CustomMemoryStream, TCustomMemoryStream, kStreamWrap)     \
-    X(MemoryStream, TMemoryStream, kCustomMemoryStreamWrap)     \
-    X(StringStream, TStringStream, kStreamWrap)                 \
-    X(ResourceStream, TResourceStream, kCustomMemoryStreamWrap) \
-    X(StreamAdapter, TStreamAdapter, kInterfacedObjectWrap)     \
-    X(Filer, TFiler, kObjectWrap)                               \
-    X(Reader, TReader, kFilerWrap)                              \
-    X(Writer, TWriter, kFilerWrap)                              \
-    X(Parser, TParser, kObjectWrap)                             \
-    X(Thread, TThread, kObjectWrap)                             \
+#define PYHOST_CLASSES_MODULE(X)                                                                   \
+    X(List, TList, kObjectWrap)                                                                    \
+    X(ThreadList, TThreadList, kObjectWrap)                                                        \
+    X(Bits, TBits, kObjectWrap)                                                                    \
+    X(Persistent, TPersistent, kObjectWrap)                                                        \
+    X(CollectionItem, TCollectionItem, kPersistentWrap)                                            \
+    X(Collection, TCollection, kPersistentWrap)                                                    \
+    X(Strings, TStrings, kPersistentWrap)                                                          \
+    X(StringList, TStringList, kStringsWrap)                                                       \
+    X(Stream, TStream, kObjectWrap)                                                                \
+    X(HandleStream, THandleStream, kStreamWrap)                                                    \
+    X(FileStream, TFileStream, kHandleStreamWrap)                                                  \
+    X(CustomMemoryStream, TCustomMemoryStream, kStreamWrap)                                        \
+    X(MemoryStream, TMemoryStream, kCustomMemoryStreamWrap)                                        \
+    X(StringStream, TStringStream, kStreamWrap)                                                    \
+    X(ResourceStream, TResourceStream, kCustomMemoryStreamWrap)                                    \
+    X(StreamAdapter, TStreamAdapter, kInterfacedObjectWrap)                                        \
+    X(Filer, TFiler, kObjectWrap)                                                                  \
+    X(Reader, TReader, kFilerWrap)                                                                 \
+    X(Writer, TWriter, kFilerWrap)                                                                 \
+    X(Parser, TParser, kObjectWrap)                                                                \
+    X(Thread, TThread, kObjectWrap)                                                                \
     X(Component, TComponent, kPersistentWrap)
 
 /// The class records of "_Classes" (`kListWrap` …) and their chain
 /// functions (`TList_ReadAttribute` …).
-#define PYHOST_DECLARE_CLASS_RECORD(X, TCls, Parent) \
-    extern const TWrapClass k##X##Wrap;               \
+#define PYHOST_DECLARE_CLASS_RECORD(X, TCls, Parent)                                               \
+    extern const TWrapClass k##X##Wrap;                                                            \
     PYHOST_CHAIN_FUNCTIONS(TCls, k##X##Wrap)
 PYHOST_CLASSES_MODULE(PYHOST_DECLARE_CLASS_RECORD)
 #undef PYHOST_DECLARE_CLASS_RECORD

@@ -44,8 +44,9 @@ constexpr TWrapCreator kBrushCreators[] = {Ctor<&New<TPyBrush>, kCreate>()};
 constexpr TWrapCreator kCanvasCreators[] = {Ctor<&New<TPyCanvas>, kCreate>()};
 constexpr TWrapCreator kGraphicCreators[] = {Ctor<&New<TPyGraphic>, kCreate>()};
 constexpr TWrapCreator kPictureCreators[] = {Ctor<&New<TPyPicture>, kCreate>()};
-constexpr TWrapCreator kMetafileCanvasCreators[] = {Ctor<&MakeMetafileCanvas, kCreate>(),
-                                                    Ctor<&MakeMetafileCanvasWithComment, kCreateWithComment>()};
+constexpr TWrapCreator kMetafileCanvasCreators[] = {
+    Ctor<&MakeMetafileCanvas, kCreate>(),
+    Ctor<&MakeMetafileCanvasWithComment, kCreateWithComment>()};
 constexpr TWrapCreator kSharedImageCreators[] = {Ctor<&New<TPySharedImage>, kCreate>()};
 constexpr TWrapCreator kMetafileImageCreators[] = {Ctor<&New<TPyMetafileImage>, kCreate>()};
 constexpr TWrapCreator kMetafileCreators[] = {Ctor<&New<TPyMetafile>, kCreate>()};
@@ -55,15 +56,16 @@ constexpr TWrapCreator kIconImageCreators[] = {Ctor<&New<TPyIconImage>, kCreate>
 constexpr TWrapCreator kIconCreators[] = {Ctor<&New<TPyIcon>, kCreate>()};
 } // namespace
 
-#define PYHOST_DEFINE_GRAPHICS_RECORD(X, TCls, Parent) \
-    constinit const TWrapClass k##X##Wrap =            \
+#define PYHOST_DEFINE_GRAPHICS_RECORD(X, TCls, Parent)                                             \
+    constinit const TWrapClass k##X##Wrap =                                                        \
         WrapClass<k##X##Wrap>(#X, TPy##X::StaticClass(), &Parent, k##X##Creators);
 PYHOST_GRAPHICS_MODULE(PYHOST_DEFINE_GRAPHICS_RECORD)
 #undef PYHOST_DEFINE_GRAPHICS_RECORD
 
 namespace {
 #define PYHOST_GRAPHICS_RECORD_ADDRESS(X, TCls, Parent) &k##X##Wrap,
-constexpr const TWrapClass* kGraphicsClasses[] = {PYHOST_GRAPHICS_MODULE(PYHOST_GRAPHICS_RECORD_ADDRESS)};
+constexpr const TWrapClass* kGraphicsClasses[] = {
+    PYHOST_GRAPHICS_MODULE(PYHOST_GRAPHICS_RECORD_ADDRESS)};
 #undef PYHOST_GRAPHICS_RECORD_ADDRESS
 bool gDone = false;
 TModule_Graphics* gModule = nullptr;
@@ -71,7 +73,9 @@ TModule_Graphics* gModule = nullptr;
 
 PYHOST_DEFINE_WRAPPER_MODULE(TModule_Graphics, "Python_Graphics", kGraphicsClasses)
 
-std::span<const TWrapClass* const> Python_Graphics::ClassRecords() noexcept { return kGraphicsClasses; }
+std::span<const TWrapClass* const> Python_Graphics::ClassRecords() noexcept {
+    return kGraphicsClasses;
+}
 
 void Python_Graphics::Init(vcl::TComponent* owner, TPythonEngine* engine) {
     InitModuleOnce(gDone, gModule, owner, engine, "_Graphics");

@@ -32,27 +32,27 @@ PYHOST_WRAPPED_SUBCLASS(TPyIcon, vcl::TIcon)
 
 /// The classes of "_Graphics" in registration order: X, the framework
 /// class, and the parent of its attribute chain.
-#define PYHOST_GRAPHICS_MODULE(X)                          \
-    X(GraphicsObject, TGraphicsObject, kPersistentWrap)    \
-    X(Font, TFont, kGraphicsObjectWrap)                    \
-    X(Pen, TPen, kGraphicsObjectWrap)                      \
-    X(Brush, TBrush, kGraphicsObjectWrap)                  \
-    X(Canvas, TCanvas, kPersistentWrap)                    \
-    X(Graphic, TGraphic, kPersistentWrap)                  \
-    X(Picture, TPicture, kPersistentWrap)                  \
-    X(MetafileCanvas, TMetafileCanvas, kCanvasWrap)        \
-    X(SharedImage, TSharedImage, kObjectWrap)              \
-    X(MetafileImage, TMetafileImage, kSharedImageWrap)     \
-    X(Metafile, TMetafile, kGraphicWrap)                   \
-    X(BitmapImage, TBitmapImage, kSharedImageWrap)         \
-    X(Bitmap, TBitmap, kGraphicWrap)                       \
-    X(IconImage, TIconImage, kSharedImageWrap)             \
+#define PYHOST_GRAPHICS_MODULE(X)                                                                  \
+    X(GraphicsObject, TGraphicsObject, kPersistentWrap)                                            \
+    X(Font, TFont, kGraphicsObjectWrap)                                                            \
+    X(Pen, TPen, kGraphicsObjectWrap)                                                              \
+    X(Brush, TBrush, kGraphicsObjectWrap)                                                          \
+    X(Canvas, TCanvas, kPersistentWrap)                                                            \
+    X(Graphic, TGraphic, kPersistentWrap)                                                          \
+    X(Picture, TPicture, kPersistentWrap)                                                          \
+    X(MetafileCanvas, TMetafileCanvas, kCanvasWrap)                                                \
+    X(SharedImage, TSharedImage, kObjectWrap)                                                      \
+    X(MetafileImage, TMetafileImage, kSharedImageWrap)                                             \
+    X(Metafile, TMetafile, kGraphicWrap)                                                           \
+    X(BitmapImage, TBitmapImage, kSharedImageWrap)                                                 \
+    X(Bitmap, TBitmap, kGraphicWrap)                                                               \
+    X(IconImage, TIconImage, kSharedImageWrap)                                                     \
     X(Icon, TIcon, kGraphicWrap)
 
 /// The class records of "_Graphics" (`kFontWrap` …) and their chain
 /// functions (`TFont_ReadAttribute` …).
-#define PYHOST_DECLARE_GRAPHICS_RECORD(X, TCls, Parent) \
-    extern const TWrapClass k##X##Wrap;                  \
+#define PYHOST_DECLARE_GRAPHICS_RECORD(X, TCls, Parent)                                            \
+    extern const TWrapClass k##X##Wrap;                                                            \
     PYHOST_CHAIN_FUNCTIONS(TCls, k##X##Wrap)
 PYHOST_GRAPHICS_MODULE(PYHOST_DECLARE_GRAPHICS_RECORD)
 #undef PYHOST_DECLARE_GRAPHICS_RECORD

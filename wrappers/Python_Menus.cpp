@@ -16,11 +16,12 @@ using namespace Host_Menus;
 constexpr TWrapCreator kMenuItemCreators[] = {Ctor<&New<TPyMenuItem, vcl::TComponent*>, kCreate>()};
 constexpr TWrapCreator kMenuCreators[] = {Ctor<&New<TPyMenu, vcl::TComponent*>, kCreate>()};
 constexpr TWrapCreator kMainMenuCreators[] = {Ctor<&New<TPyMainMenu, vcl::TComponent*>, kCreate>()};
-constexpr TWrapCreator kPopupMenuCreators[] = {Ctor<&New<TPyPopupMenu, vcl::TComponent*>, kCreate>()};
+constexpr TWrapCreator kPopupMenuCreators[] = {
+    Ctor<&New<TPyPopupMenu, vcl::TComponent*>, kCreate>()};
 } // namespace
 
-#define PYHOST_DEFINE_MENUS_RECORD(X, TCls, Parent) \
-    constinit const TWrapClass k##X##Wrap =         \
+#define PYHOST_DEFINE_MENUS_RECORD(X, TCls, Parent)                                                \
+    constinit const TWrapClass k##X##Wrap =                                                        \
         WrapClass<k##X##Wrap>(#X, TPy##X::StaticClass(), &Parent, k##X##Creators);
 PYHOST_MENUS_MODULE(PYHOST_DEFINE_MENUS_RECORD)
 #undef PYHOST_DEFINE_MENUS_RECORD
@@ -35,7 +36,9 @@ TModule_Menus* gModule = nullptr;
 
 PYHOST_DEFINE_WRAPPER_MODULE(TModule_Menus, "Python_Menus", kMenusClasses)
 
-std::span<const TWrapClass* const> Python_Menus::ClassRecords() noexcept { return kMenusClasses; }
+std::span<const TWrapClass* const> Python_Menus::ClassRecords() noexcept {
+    return kMenusClasses;
+}
 
 void Python_Menus::Init(vcl::TComponent* owner, TPythonEngine* engine) {
     InitModuleOnce(gDone, gModule, owner, engine, "_Menus");

@@ -17,16 +17,16 @@ PYHOST_WRAPPED_SUBCLASS(TPyPopupMenu, vcl::TPopupMenu)
 
 /// The classes of "_Menus" in registration order: X, the framework class,
 /// and the parent of its attribute chain.
-#define PYHOST_MENUS_MODULE(X)                   \
-    X(MenuItem, TMenuItem, kComponentWrap)       \
-    X(Menu, TMenu, kComponentWrap)               \
-    X(MainMenu, TMainMenu, kMenuWrap)            \
+#define PYHOST_MENUS_MODULE(X)                                                                     \
+    X(MenuItem, TMenuItem, kComponentWrap)                                                         \
+    X(Menu, TMenu, kComponentWrap)                                                                 \
+    X(MainMenu, TMainMenu, kMenuWrap)                                                              \
     X(PopupMenu, TPopupMenu, kMenuWrap)
 
 /// The class records of "_Menus" (`kMenuItemWrap` …) and their chain
 /// functions (`TMenuItem_ReadAttribute` …).
-#define PYHOST_DECLARE_MENUS_RECORD(X, TCls, Parent) \
-    extern const TWrapClass k##X##Wrap;               \
+#define PYHOST_DECLARE_MENUS_RECORD(X, TCls, Parent)                                               \
+    extern const TWrapClass k##X##Wrap;                                                            \
     PYHOST_CHAIN_FUNCTIONS(TCls, k##X##Wrap)
 PYHOST_MENUS_MODULE(PYHOST_DECLARE_MENUS_RECORD)
 #undef PYHOST_DECLARE_MENUS_RECORD

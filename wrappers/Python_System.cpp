@@ -16,8 +16,9 @@ constexpr TWrapCreator kInterfacedObjectCreators[] = {Ctor<&New<TPyInterfacedObj
 // Every host object is a TObject: its attribute functions test no class.
 constinit const TWrapClass kObjectWrap =
     WrapClass<kObjectWrap>("Object", TPyObject::StaticClass(), nullptr, kObjectCreators, false);
-constinit const TWrapClass kInterfacedObjectWrap = WrapClass<kInterfacedObjectWrap>(
-    "InterfacedObject", TPyInterfacedObject::StaticClass(), &kObjectWrap, kInterfacedObjectCreators);
+constinit const TWrapClass kInterfacedObjectWrap =
+    WrapClass<kInterfacedObjectWrap>("InterfacedObject", TPyInterfacedObject::StaticClass(),
+                                     &kObjectWrap, kInterfacedObjectCreators);
 
 namespace {
 constexpr const TWrapClass* kSystemClasses[] = {&kObjectWrap, &kInterfacedObjectWrap};
@@ -27,7 +28,9 @@ TModule_System* gModule = nullptr;
 
 PYHOST_DEFINE_WRAPPER_MODULE(TModule_System, "Python_System", kSystemClasses)
 
-std::span<const TWrapClass* const> Python_System::ClassRecords() noexcept { return kSystemClasses; }
+std::span<const TWrapClass* const> Python_System::ClassRecords() noexcept {
+    return kSystemClasses;
+}
 
 void Python_System::Init(vcl::TComponent* owner, TPythonEngine* engine) {
     InitModuleOnce(gDone, gModule, owner, engine, "_System");

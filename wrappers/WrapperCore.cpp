@@ -27,7 +27,9 @@ TPythonEngine& E() {
     return e ? *e : GetPythonEngine();
 }
 
-void SetError(PPyObject* exc, const std::string& text) { E().PyErr_SetString(*exc, text.c_str()); }
+void SetError(PPyObject* exc, const std::string& text) {
+    E().PyErr_SetString(*exc, text.c_str());
+}
 
 // ---- Event forwarding ------------------------------------------------------------------
 
@@ -36,7 +38,8 @@ void SetError(PPyObject* exc, const std::string& text) { E().PyErr_SetString(*ex
 using TNotifyCode = vcl::detail::TEventCode<void, vcl::TObject*>;
 struct TNotifyForwarder : TNotifyCode {
     const TEventSite* Site = nullptr;
-    mutable PPyObject Key = nullptr; // the handler's name as an interned str, made at the first event
+    mutable PPyObject Key =
+        nullptr; // the handler's name as an interned str, made at the first event
     mutable unsigned KeyGeneration = 0; // of the interpreter the key belongs to
     // Where the association field sits in the last class seen: fixed per
     // class (no virtual bases), so the cross-cast runs once per class.
@@ -45,7 +48,8 @@ struct TNotifyForwarder : TNotifyCode {
 
     THostAssoc* AssocOf(vcl::TObject* host) const noexcept {
         if (host->ClassType() == LastClass)
-            return reinterpret_cast<TWrappedSubclass*>(reinterpret_cast<char*>(host) + FieldOffset)->Assoc();
+            return reinterpret_cast<TWrappedSubclass*>(reinterpret_cast<char*>(host) + FieldOffset)
+                ->Assoc();
         if (TWrappedSubclass* w = AsWrappedSubclass(host)) {
             LastClass = host->ClassType();
             FieldOffset = reinterpret_cast<char*>(w) - reinterpret_cast<char*>(host);
@@ -59,22 +63,19 @@ struct TNotifyForwarder : TNotifyCode {
 // name in the instance's own dictionary; nothing of it is kept here.
 void ForwardNotify(const TNotifyCode* self, void* data, vcl::TObject* sender) {
     TPythonEngine* engine = PythonEngineOrNull();
-    if (!engine || !engine->Initialized())
-        return;
+    if (!engine || !engine->Initialized()) return;
     TPythonEngine& e = *engine;
     const auto* code = static_cast<const TNotifyForwarder*>(self);
     auto* host = static_cast<vcl::TObject*>(data);
     THostAssoc* assoc = code->AssocOf(host);
     PPyObject inst = assoc ? assoc->PythonInst() : nullptr;
-    if (!inst)
-        return; // no link or no instance: nothing is called
+    if (!inst) return; // no link or no instance: nothing is called
     using bridge_detail::TBridgeState;
     TBridgeState* state = TBridgeState::Get();
     if (!code->Key || code->KeyGeneration != TBridgeState::Generation()) {
         code->Key = e.PyUnicode_InternFromString(code->Site->name); // kept for this interpreter
         code->KeyGeneration = TBridgeState::Generation();
-        if (!code->Key)
-            CheckError();
+        if (!code->Key) CheckError();
     }
     PPyObject dict = state ? state->InstanceDict(inst) : nullptr; // borrowed
     PPyObject ownedDict = nullptr;
@@ -82,11 +83,11 @@ void ForwardNotify(const TNotifyCode* self, void* data, vcl::TObject* sender) {
         e.PyErr_Clear();
         return;
     }
-    PPyObject handler = state ? state->DictItem(dict, code->Key) : e.PyDict_GetItem(dict, code->Key);
+    PPyObject handler =
+        state ? state->DictItem(dict, code->Key) : e.PyDict_GetItem(dict, code->Key);
     e.Py_XINCREF(handler); // the handler may delete itself from the instance while it runs
     e.Py_XDECREF(ownedDict);
-    if (!handler)
-        return;
+    if (!handler) return;
     PPyObject arg = nullptr;
     if (sender == host) {
         arg = inst; // what GetPythonObject finds for the linked host itself
@@ -111,8 +112,7 @@ void ForwardNotify(const TNotifyCode* self, void* data, vcl::TObject* sender) {
         e.Py_DECREF(args);
     }
     e.Py_DECREF(handler);
-    if (!result)
-        CheckError(); // prints the traceback and raises the matching host exception
+    if (!result) CheckError(); // prints the traceback and raises the matching host exception
     e.Py_XDECREF(result);
 }
 
@@ -157,8 +157,7 @@ TMakers& Forwarders() {
 void* MakeForwarderCode(const char* typeName, const TEventSite& site) {
     std::lock_guard lock(gForwardersMutex);
     for (const auto& [name, maker] : Forwarders())
-        if (name == typeName)
-            return maker(site);
+        if (name == typeName) return maker(site);
     return nullptr;
 }
 
@@ -176,7 +175,9 @@ bool IsBoolean(const vcl::TPropInfo& p) noexcept {
     return p.Kind == vcl::tkEnumeration && p.EnumNames.data() == vcl::BooleanNames;
 }
 
-std::string Str(std::string_view s) { return std::string(s); }
+std::string Str(std::string_view s) {
+    return std::string(s);
+}
 
 /// The integer a script value stands for; false with the error set.
 bool IntegerOf(PPyObject value, std::int64_t& out) {
@@ -201,8 +202,7 @@ bool BooleanOf(PPyObject value, bool& out) {
 
 std::string StringOf(PPyObject value) {
     std::string s;
-    if (E().PyStringAsHost(value, s))
-        return s;
+    if (E().PyStringAsHost(value, s)) return s;
     return E().PyObjectAsVariant(value).AsString();
 }
 
@@ -257,12 +257,9 @@ std::string DescribeRow(const vcl::TPropInfo& p) {
         text = "point";
     else if (a.GetRect)
         text = "rectangle";
-    if (p.ReadOnly)
-        text += ", read-only";
-    if (p.FieldStore)
-        text += ", field";
-    if (p.Published)
-        text += ", published";
+    if (p.ReadOnly) text += ", read-only";
+    if (p.FieldStore) text += ", field";
+    if (p.Published) text += ", published";
     return text;
 }
 
@@ -280,13 +277,14 @@ bool IsPropertiesName(std::string_view name) noexcept {
     return name.size() == 10 && vcl::SameText(name, "Properties");
 }
 
-const std::vector<const TWrapClass*>& KnownWrapClasses() { return Known(); }
+const std::vector<const TWrapClass*>& KnownWrapClasses() {
+    return Known();
+}
 
 const TWrapClass* FindWrapClass(std::string_view className) noexcept {
     std::lock_guard lock(gRegistryMutex);
     for (const TWrapClass* w : Known())
-        if (className == w->Class()->Name)
-            return w;
+        if (className == w->Class()->Name) return w;
     return nullptr;
 }
 
@@ -299,20 +297,17 @@ std::vector<vcl::TClass> OwnTables(const TWrapClass& w) {
 }
 
 const TWrapIndex& TWrapClass::Index() const {
-    if (const TWrapIndex* index = Index_.load(std::memory_order_acquire))
-        return *index;
+    if (const TWrapIndex* index = Index_.load(std::memory_order_acquire)) return *index;
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    if (const TWrapIndex* index = Index_.load(std::memory_order_relaxed))
-        return *index;
+    if (const TWrapIndex* index = Index_.load(std::memory_order_relaxed)) return *index;
     auto index = std::make_unique<TWrapIndex>();
     // The walk TX_ReadAttribute → parent → … stands for: the first row of a
     // name along the chain is the one that answers.
     for (const TWrapClass* w = this; w; w = w->Parent)
         for (vcl::TClass table : OwnTables(*w))
             for (const vcl::TPropInfo& p : table->Props) {
-                if (index->names_.Find(p.Name))
-                    continue;
+                if (index->names_.Find(p.Name)) continue;
                 auto row = std::make_unique<TWrapRow>();
                 row->Prop = &p;
                 row->Owner = w;
@@ -326,8 +321,9 @@ const TWrapIndex& TWrapClass::Index() const {
     for (vcl::TClass table : OwnTables(*this))
         for (const vcl::TMethodInfo& m : table->Methods) {
             index->methods_.push_back(&m);
-            auto set = std::find_if(index->methodSets_.begin(), index->methodSets_.end(),
-                                    [&](const auto& rows) { return std::string_view(rows.front()->Name) == m.Name; });
+            auto set = std::find_if(
+                index->methodSets_.begin(), index->methodSets_.end(),
+                [&](const auto& rows) { return std::string_view(rows.front()->Name) == m.Name; });
             if (set == index->methodSets_.end())
                 index->methodSets_.push_back({&m});
             else
@@ -358,12 +354,9 @@ PPyObject ReadRow(const TWrapRow& row, vcl::TObject* host, PPyObject inst, std::
             return IsBoolean(p) ? e.PyBool_FromLong(v != 0) : e.PyLong_FromLongLong(v);
         }
     }
-    if (a.GetStr)
-        return e.MakePyString(a.GetStr(host));
-    if (a.GetFloat)
-        return e.PyFloat_FromDouble(a.GetFloat(host));
-    if (a.GetVariant)
-        return e.VariantAsPyObject(a.GetVariant(host));
+    if (a.GetStr) return e.MakePyString(a.GetStr(host));
+    if (a.GetFloat) return e.PyFloat_FromDouble(a.GetFloat(host));
+    if (a.GetVariant) return e.VariantAsPyObject(a.GetVariant(host));
     if (a.GetPoint) {
         TPyPoint* point = CreatePoint(a.GetPoint(host));
         return point ? point->GetSelf() : nullptr;
@@ -384,8 +377,7 @@ PPyObject WriteRow(const TWrapRow& row, vcl::TObject* host, PPyObject inst, std:
             ErrorPropReadOnly(inst, Str(name));
         return nullptr;
     }
-    if (a.SetMethod)
-        return WriteEvent(row, host, inst, name, value);
+    if (a.SetMethod) return WriteEvent(row, host, inst, name, value);
     if (a.SetOrd) {
         std::int64_t v = 0;
         switch (p.Kind) {
@@ -412,12 +404,13 @@ PPyObject WriteRow(const TWrapRow& row, vcl::TObject* host, PPyObject inst, std:
                 BooleanOf(value, b);
                 v = b;
             } else {
-                if (!IntegerOf(value, v))
-                    return nullptr;
-                if (p.Kind == vcl::tkEnumeration && p.EnumCount > 0 && (v < 0 || v >= p.EnumCount)) {
-                    SetError(e.PyExc_ValueError,
-                             "in object " + ObjectRepr(inst) + ", the value " + std::to_string(v) +
-                                 " is out of range for the property " + Str(name) + " of type " + p.TypeName);
+                if (!IntegerOf(value, v)) return nullptr;
+                if (p.Kind == vcl::tkEnumeration && p.EnumCount > 0 &&
+                    (v < 0 || v >= p.EnumCount)) {
+                    SetError(e.PyExc_ValueError, "in object " + ObjectRepr(inst) + ", the value " +
+                                                     std::to_string(v) +
+                                                     " is out of range for the property " +
+                                                     Str(name) + " of type " + p.TypeName);
                     return nullptr;
                 }
             }
@@ -427,8 +420,7 @@ PPyObject WriteRow(const TWrapRow& row, vcl::TObject* host, PPyObject inst, std:
         a.SetStr(host, StringOf(value));
     } else if (a.SetFloat) {
         double d = e.PyFloat_AsDouble(value);
-        if (d == -1.0 && e.PyErr_Occurred())
-            return nullptr;
+        if (d == -1.0 && e.PyErr_Occurred()) return nullptr;
         a.SetFloat(host, d);
     } else if (a.SetVariant) {
         a.SetVariant(host, e.PyObjectAsVariant(value));
@@ -444,15 +436,15 @@ PPyObject WriteRow(const TWrapRow& row, vcl::TObject* host, PPyObject inst, std:
     return e.PyLong_FromLong(0);
 }
 
-PPyObject ReadAttribute(const TWrapClass& w, vcl::TObject* host, PPyObject inst, std::string_view name) {
-    if (IsPropertiesName(name))
-        return GetPropList(host);
+PPyObject ReadAttribute(const TWrapClass& w, vcl::TObject* host, PPyObject inst,
+                        std::string_view name) {
+    if (IsPropertiesName(name)) return GetPropList(host);
     const TWrapRow* row = w.Index().Find(name);
     return row ? ReadRow(*row, host, inst, name) : nullptr;
 }
 
-PPyObject WriteAttribute(const TWrapClass& w, vcl::TObject* host, PPyObject inst, std::string_view name,
-                         PPyObject value) {
+PPyObject WriteAttribute(const TWrapClass& w, vcl::TObject* host, PPyObject inst,
+                         std::string_view name, PPyObject value) {
     const TWrapRow* row = w.Index().Find(name);
     return row ? WriteRow(*row, host, inst, name, value) : nullptr;
 }
@@ -474,14 +466,11 @@ PPyObject GetAttr(const TWrapClass& w, PPyObject args) {
     TPythonEngine& e = E();
     PPyObject inst = nullptr;
     const char* name = nullptr;
-    if (!e.PyArg_ParseTuple(args, "Os", {&inst, &name}))
-        return nullptr;
+    if (!e.PyArg_ParseTuple(args, "Os", {&inst, &name})) return nullptr;
     vcl::TObject* host = CheckedHost(w, inst);
-    if (!host)
-        return nullptr;
+    if (!host) return nullptr;
     PPyObject result = ReadAttribute(w, host, inst, name);
-    if (!result && !e.PyErr_Occurred())
-        UnknownProperty(inst, name);
+    if (!result && !e.PyErr_Occurred()) UnknownProperty(inst, name);
     return result;
 }
 
@@ -490,14 +479,11 @@ PPyObject SetAttr(const TWrapClass& w, PPyObject args) {
     PPyObject inst = nullptr;
     const char* name = nullptr;
     PPyObject value = nullptr;
-    if (!e.PyArg_ParseTuple(args, "OsO", {&inst, &name, &value}))
-        return nullptr;
+    if (!e.PyArg_ParseTuple(args, "OsO", {&inst, &name, &value})) return nullptr;
     vcl::TObject* host = CheckedHost(w, inst);
-    if (!host)
-        return nullptr;
+    if (!host) return nullptr;
     PPyObject result = WriteAttribute(w, host, inst, name, value);
-    if (!result && !e.PyErr_Occurred())
-        result = AddNewMember(inst, name, value);
+    if (!result && !e.PyErr_Occurred()) result = AddNewMember(inst, name, value);
     return result;
 }
 
@@ -508,14 +494,14 @@ bool ObjectArg(PPyObject arg, vcl::TClass cls, bool required, int position, vcl:
     out = nullptr;
     if (arg == e.Py_None()) {
         if (required)
-            SetError(e.PyExc_TypeError, "argument " + std::to_string(position) + " must be an object of class " +
-                                            cls->Name + ", not None");
+            SetError(e.PyExc_TypeError, "argument " + std::to_string(position) +
+                                            " must be an object of class " + cls->Name +
+                                            ", not None");
         return !required;
     }
     vcl::TObject* obj = GetObjectOf(arg);
     if (!obj) {
-        if (!e.PyErr_Occurred())
-            ErrorNoObject(arg);
+        if (!e.PyErr_Occurred()) ErrorNoObject(arg);
         return false;
     }
     if (!obj->InheritsFrom(cls)) {
@@ -547,8 +533,7 @@ void AddWrapperFunctions(TPythonModule& module, std::span<const TWrapClass* cons
             module.AddMethod(std::string(c.Constructor) + x, c.Entry, std::string());
         module.AddMethod(x + "_GetAttr", w->GetAttr, std::string());
         module.AddMethod(x + "_SetAttr", w->SetAttr, std::string());
-        if (w->Wrapped->Create)
-            vcl::RegisterClass(w->Wrapped);
+        if (w->Wrapped->Create) vcl::RegisterClass(w->Wrapped);
     }
     RegisterWrapClasses(classes);
 }
@@ -556,8 +541,7 @@ void AddWrapperFunctions(TPythonModule& module, std::span<const TWrapClass* cons
 void RegisterWrapClasses(std::span<const TWrapClass* const> classes) {
     std::lock_guard lock(gRegistryMutex);
     for (const TWrapClass* w : classes)
-        if (std::find(Known().begin(), Known().end(), w) == Known().end())
-            Known().push_back(w);
+        if (std::find(Known().begin(), Known().end(), w) == Known().end()) Known().push_back(w);
 }
 
 } // namespace pyhost

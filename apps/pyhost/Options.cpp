@@ -36,7 +36,8 @@ void StartProgram(TOptions& o, TRunMode mode, std::string_view target, std::stri
     o.Mode = mode;
     o.Target = target;
     o.Argv = {std::string(argv0)};
-    for (std::size_t i = from; i < args.size(); ++i) o.Argv.emplace_back(args[i]);
+    for (std::size_t i = from; i < args.size(); ++i)
+        o.Argv.emplace_back(args[i]);
 }
 
 } // namespace
@@ -84,7 +85,8 @@ TParseResult ParseArguments(const std::vector<std::string_view>& args) {
             return r;
         }
         if (a == "--") { // ends the options; the next argument is the script
-            if (i + 1 < args.size()) StartProgram(o, TRunMode::Script, args[i + 1], args[i + 1], args, i + 2);
+            if (i + 1 < args.size())
+                StartProgram(o, TRunMode::Script, args[i + 1], args[i + 1], args, i + 2);
             break;
         }
         if (a == "-") {

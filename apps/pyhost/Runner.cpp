@@ -108,7 +108,7 @@ private:
             if (ec) real = std::filesystem::absolute(options_.Target, ec);
             first = real.parent_path().string();
         }
-        PPyObject path = e_.PySys_GetObject("path"); // borrowed
+        PPyObject path = e_.PySys_GetObject("path");      // borrowed
         if (!path || !e_.PyList_Check(path)) return true; // nothing to extend
         PPyObject entry = e_.MakePyString(first);
         if (!entry) return false;
@@ -133,7 +133,8 @@ private:
             code = e_.PyObject_CallObject(compile, tuple);
             e_.Py_DECREF(tuple);
         }
-        for (PPyObject a : args) e_.Py_XDECREF(a);
+        for (PPyObject a : args)
+            e_.Py_XDECREF(a);
         return code;
     }
 
@@ -180,7 +181,8 @@ private:
         int status = 0;
         if (!code || code == e_.Py_None()) {
             status = 0;
-        } else if (e_.PyType_GetFlags(code->ob_type) & py::tpflags::LongSubclass) { // an int (or bool)
+        } else if (e_.PyType_GetFlags(code->ob_type) &
+                   py::tpflags::LongSubclass) { // an int (or bool)
             const long long v = e_.PyLong_AsLongLong(code);
             if (v == -1 && e_.PyErr_Occurred()) {
                 e_.PyErr_Clear();
@@ -204,7 +206,8 @@ private:
     void WriteStderr(const std::string& text) {
         if (e_.PyErr_Occurred()) e_.PyErr_Clear();
         PPyObject err = e_.PySys_GetObject("stderr");
-        PPyObject write = err && err != e_.Py_None() ? e_.PyObject_GetAttrString(err, "write") : nullptr;
+        PPyObject write =
+            err && err != e_.Py_None() ? e_.PyObject_GetAttrString(err, "write") : nullptr;
         PPyObject r = nullptr;
         if (write) {
             PPyObject s = e_.MakePyString(text);
@@ -298,9 +301,11 @@ public:
     /// queue had to drop.
     void Drain() {
         if (const std::size_t dropped = TakeDroppedCount())
-            Show("[" + std::to_string(dropped) + (dropped == 1 ? " line" : " lines") + " dropped]", true);
+            Show("[" + std::to_string(dropped) + (dropped == 1 ? " line" : " lines") + " dropped]",
+                 true);
         std::string line;
-        while (TakePendingWrite(line)) Show(line, true);
+        while (TakePendingWrite(line))
+            Show(line, true);
     }
 
     /// Errno of a failed write not reported yet (0 when none); reading it clears it.
@@ -387,7 +392,8 @@ PPyObject ConsoleWrite(PPyObject, PPyObject args) noexcept {
         }
         const int err = e.PyObject_IsTrue(e.PyTuple_GetItem(args, 1));
         if (err < 0) return nullptr;
-        return Raised(e, gConsole->WriteText(std::string_view(bytes, static_cast<std::size_t>(size)), err != 0));
+        return Raised(e, gConsole->WriteText(
+                             std::string_view(bytes, static_cast<std::size_t>(size)), err != 0));
     });
 }
 
@@ -495,7 +501,8 @@ bool InstallConsoleStreams(TPythonEngine& e) {
     PPyObject result = nullptr;
     if (e.PyDict_SetItemString(ns, "__builtins__", e.PyEval_GetBuiltins()) == 0) {
         // Named, so a traceback through a stream method says whose it is.
-        if (PPyObject code = e.Py_CompileString(kConsoleStreams, "<pyhost console>", py::kFileInput)) {
+        if (PPyObject code =
+                e.Py_CompileString(kConsoleStreams, "<pyhost console>", py::kFileInput)) {
             result = e.PyEval_EvalCode(code, ns, ns);
             e.Py_DECREF(code);
         }
@@ -549,7 +556,8 @@ int Run(const TOptions& options, const std::string& source) {
         // status can still say so.
         if (console) {
             if (const int err = console->Flush()) {
-                std::fprintf(stderr, "Exception ignored in: <pyhost console <stdout>>\n%s: [Errno %d] %s\n",
+                std::fprintf(stderr,
+                             "Exception ignored in: <pyhost console <stdout>>\n%s: [Errno %d] %s\n",
                              OSErrorName(err), err, std::strerror(err));
                 if (status == 0) status = 120;
             }

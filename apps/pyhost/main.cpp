@@ -32,7 +32,8 @@ bool ReadFile(const std::string& path, std::string& text) {
     if (!f) return false;
     char buffer[65536];
     std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
     const bool ok = !std::ferror(f);
     const int err = errno;
     std::fclose(f);

@@ -50,7 +50,8 @@ public:
     py::PPyObject DictItem(py::PPyObject dict, py::PPyObject key) noexcept;
     /// `PyObject_Vectorcall` (3.9 on: calls without an argument tuple), or
     /// null where the interpreter does not export it.
-    using TVectorcall = py::PPyObject (*)(py::PPyObject, py::PPyObject const*, std::size_t, py::PPyObject);
+    using TVectorcall = py::PPyObject (*)(py::PPyObject, py::PPyObject const*, std::size_t,
+                                          py::PPyObject);
     TVectorcall Vectorcall() const noexcept { return vectorcall_; }
     /// `Py_ReprEnter`: 0 the first time `obj` is being shown, 1 when its
     /// representation is already being made further up, -1 on error.
@@ -101,8 +102,7 @@ public:
         : state_(state), obj_(obj), entered_(state.ReprEnter(obj)) {}
     /// Leaves it again.
     ~TReprScope() {
-        if (entered_ == 0)
-            state_.ReprLeave(obj_);
+        if (entered_ == 0) state_.ReprLeave(obj_);
     }
     TReprScope(const TReprScope&) = delete;
     TReprScope& operator=(const TReprScope&) = delete;

@@ -33,8 +33,7 @@ inline bool IsOfType(py::PPyObject obj, const TPythonType* type) noexcept {
 /// the caller's); null when the type is not built or the interpreter
 /// refuses.
 template <class T> T* CreateOfType(TPythonType* type) {
-    if (!type || !type->GetTypePtr())
-        return nullptr;
+    if (!type || !type->GetTypePtr()) return nullptr;
     py::PPyObject obj = type->CreateInstance();
     return obj ? static_cast<T*>(PythonToHost(obj)) : nullptr;
 }
@@ -44,8 +43,7 @@ template <class T> T* CreateOfType(TPythonType* type) {
 /// that scripts receive such objects only from host code.
 template <class TType>
 void InitTypeOnce(TType*& global, vcl::TComponent* owner, TPythonEngine* engine, const char* name) {
-    if (global)
-        return;
+    if (global) return;
     global = new TType(owner);
     global->SetEngine(engine);
     global->SetTypeName(name);

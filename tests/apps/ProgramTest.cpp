@@ -33,9 +33,9 @@ std::string ReadFile(const std::string& path) {
 
 /// Where the child's standard streams lead, besides the usual files.
 struct Streams {
-    bool stdinClosed = false;        // no descriptor 0 at all
-    const char* stdoutTo = nullptr;  // a device such as /dev/full instead of the file
-    bool stdoutBrokenPipe = false;   // a pipe whose reading end is already closed
+    bool stdinClosed = false;       // no descriptor 0 at all
+    const char* stdoutTo = nullptr; // a device such as /dev/full instead of the file
+    bool stdoutBrokenPipe = false;  // a pipe whose reading end is already closed
 };
 
 // Files for one test in a fresh temporary folder, removed at the end.
@@ -54,7 +54,8 @@ protected:
         return path;
     }
 
-    Result Run(const std::vector<std::string>& args, const std::string& input = "", Streams streams = {}) {
+    Result Run(const std::vector<std::string>& args, const std::string& input = "",
+               Streams streams = {}) {
         const std::string in = Write("stdin.txt", input), out = dir_ + "/stdout.txt",
                           err = dir_ + "/stderr.txt";
         posix_spawn_file_actions_t fa;
@@ -71,13 +72,15 @@ protected:
         } else if (streams.stdoutTo) {
             posix_spawn_file_actions_addopen(&fa, 1, streams.stdoutTo, O_WRONLY, 0);
         } else {
-            posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0600);
         }
         posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> full{PYHOST_PROGRAM};
         full.insert(full.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        for (auto& a : full) argv.push_back(a.data());
+        for (auto& a : full)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
         Result r;
@@ -96,8 +99,7 @@ protected:
             r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
         }
         posix_spawn_file_actions_destroy(&fa);
-        if (pipeFds[1] >= 0)
-            close(pipeFds[1]);
+        if (pipeFds[1] >= 0) close(pipeFds[1]);
         r.out = ReadFile(out);
         r.err = ReadFile(err);
         return r;
@@ -255,8 +257,7 @@ TEST_F(PyhostProgram, CtrlCEndsTheProgramBySigintAsPython3Does) {
     for (const char* console : {"", "--console"}) {
         SCOPED_TRACE(console);
         std::vector<std::string> args{"-c", interrupt};
-        if (*console)
-            args.insert(args.begin(), console);
+        if (*console) args.insert(args.begin(), console);
         Result r = Run(args);
         EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
         EXPECT_NE((r.out + r.err).find("KeyboardInterrupt"), std::string::npos) << r.out << r.err;
@@ -284,7 +285,8 @@ print('tail without line end', end='')
     Result r = Run({"--console", script}, "world\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.substr(0, r.out.find("Traceback")), "ConsoleOutput False\nname? hello world\ntail without line end");
+    EXPECT_EQ(r.out.substr(0, r.out.find("Traceback")),
+              "ConsoleOutput False\nname? hello world\ntail without line end");
     EXPECT_NE(r.out.find("\nZeroDivisionError: division by zero\n"), std::string::npos) << r.out;
 }
 
@@ -318,14 +320,31 @@ TEST_F(PyhostProgram, OutputThatCannotBeWrittenFailsAsInPython) {
     };
     const std::string forever = "while 1: print(1)";
     const Case cases[] = {
-        {"closed pipe", {"-c", forever}, {.stdoutBrokenPipe = true}, 1, "BrokenPipeError: [Errno 32] Broken pipe"},
-        {"console, closed pipe", {"--console", "-c", forever}, {.stdoutBrokenPipe = true}, 1,
+        {"closed pipe",
+         {"-c", forever},
+         {.stdoutBrokenPipe = true},
+         1,
          "BrokenPipeError: [Errno 32] Broken pipe"},
-        {"full device", {"-c", "print(1)"}, {.stdoutTo = "/dev/full"}, 1, "No space left on device"},
+        {"console, closed pipe",
+         {"--console", "-c", forever},
+         {.stdoutBrokenPipe = true},
+         1,
+         "BrokenPipeError: [Errno 32] Broken pipe"},
+        {"full device",
+         {"-c", "print(1)"},
+         {.stdoutTo = "/dev/full"},
+         1,
+         "No space left on device"},
         // The failure shows when the buffer is written out at the end.
-        {"console, full device", {"--console", "-c", "print(1)"}, {.stdoutTo = "/dev/full"}, 120,
+        {"console, full device",
+         {"--console", "-c", "print(1)"},
+         {.stdoutTo = "/dev/full"},
+         120,
          "OSError: [Errno 28] No space left on device"},
-        {"console, full device, flushed", {"--console", "-c", "print(1, flush=True)"}, {.stdoutTo = "/dev/full"}, 1,
+        {"console, full device, flushed",
+         {"--console", "-c", "print(1, flush=True)"},
+         {.stdoutTo = "/dev/full"},
+         1,
          "OSError: [Errno 28] No space left on device"},
     };
     for (const Case& c : cases) {
@@ -357,10 +376,13 @@ os.write(1, b'[4]')
 
 TEST_F(PyhostProgram, ConsoleShowsWhatTheScriptWrote) {
     const std::string longLine = std::string(100000, 'x') + "\xc3\xa9" + std::string(1000, 'y');
-    const std::string script = Write("long.py", "import sys\n"
-                                                "print('" + longLine + "')\n"
-                                                "sys.stdout.write('a\\x07b\\r\\n')\n" // control characters still go
-                                                "sys.stdout.write('z' * 300)\n");
+    const std::string script =
+        Write("long.py", "import sys\n"
+                         "print('" +
+                             longLine +
+                             "')\n"
+                             "sys.stdout.write('a\\x07b\\r\\n')\n" // control characters still go
+                             "sys.stdout.write('z' * 300)\n");
     Result r = Run({"--console", script});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, longLine + "\nab\n" + std::string(300, 'z'));

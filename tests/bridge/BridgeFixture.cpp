@@ -133,7 +133,8 @@ void BridgeTest::SetUp() {
           ("pyhost_bridge_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "Classes.py") << kClassesPy;
-    Exec("import sys\nsys.path.insert(0, r'" + dir.string() + "')\nsys.dont_write_bytecode = True\n");
+    Exec("import sys\nsys.path.insert(0, r'" + dir.string() +
+         "')\nsys.dont_write_bytecode = True\n");
     pyAtStart = pyhost::testing::TLiveCounts::Take(engine);
 }
 
@@ -148,7 +149,9 @@ void BridgeTest::TearDown() {
     std::filesystem::remove_all(dir, ec);
 }
 
-void BridgeTest::Exec(const std::string& code) { pyhost::testing::Exec(code); }
+void BridgeTest::Exec(const std::string& code) {
+    pyhost::testing::Exec(code);
+}
 
 PPyObject BridgeTest::Eval(const std::string& expr) {
     TPythonEngine& e = E();
@@ -163,8 +166,7 @@ PPyObject BridgeTest::Eval(const std::string& expr) {
 
 long long BridgeTest::EvalInt(const std::string& expr) {
     PPyObject r = Eval(expr);
-    if (!r)
-        return -999;
+    if (!r) return -999;
     long long v = E().PyLong_AsLongLong(r);
     E().Py_DECREF(r);
     return v;
@@ -172,8 +174,7 @@ long long BridgeTest::EvalInt(const std::string& expr) {
 
 std::string BridgeTest::EvalStr(const std::string& expr) {
     PPyObject r = Eval(expr);
-    if (!r)
-        return "<error>";
+    if (!r) return "<error>";
     std::string s = E().PyObjectAsString(r);
     E().Py_DECREF(r);
     return s;
@@ -202,8 +203,7 @@ void BridgeTest::SetMain(const std::string& name, PPyObject obj) {
 
 std::string BridgeTest::TakeError() {
     TPythonEngine& e = E();
-    if (!e.PyErr_Occurred())
-        return "";
+    if (!e.PyErr_Occurred()) return "";
     PPyObject type, value, tb;
     e.PyErr_Fetch(&type, &value, &tb);
     e.PyErr_NormalizeException(&type, &value, &tb);

@@ -4,12 +4,12 @@
 // on sys.path, plus host classes whose live instances are counted.
 
 #include "bridge/Bridge.h"
+#include "bridge/InstanceLink.h"
 #include "bridge/LiveObjects.h"
 #include "bridge/PyHostAssoc.h"
+#include "bridge/PyProps.h"
 #include "bridge/PyRecords.h"
 #include "bridge/PyVarArg.h"
-#include "bridge/InstanceLink.h"
-#include "bridge/PyProps.h"
 #include "bridge/WrappedSubclass.h"
 #include "engine/PythonEngine.h"
 #include "extension/PythonModule.h"

@@ -73,7 +73,8 @@ TEST_F(BridgeTest, RecursionThroughEventsPrintsOneTraceback) {
     const std::string printed = EvalStr("sys.stderr.getvalue()");
     EXPECT_EQ(printed.find("Traceback"), printed.rfind("Traceback")) << printed.substr(0, 2000);
     EXPECT_NE(printed.find("RecursionError"), std::string::npos);
-    Exec("sys.stderr = sys.__stderr__\nsys.last_traceback = sys.last_value = sys.last_exc = None\n");
+    Exec(
+        "sys.stderr = sys.__stderr__\nsys.last_traceback = sys.last_value = sys.last_exc = None\n");
     Exec("b.Free()\n"); // a script-made object must go before the engine does (see CollectTest)
 }
 

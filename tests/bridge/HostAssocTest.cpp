@@ -7,7 +7,9 @@ namespace {
 
 using namespace pyhost;
 
-std::string Hex(const void* p) { return vcl::PointerToHex(p); }
+std::string Hex(const void* p) {
+    return vcl::PointerToHex(p);
+}
 
 TEST_F(BridgeTest, ReprAndStrShowWhichHalvesArePresent) {
     Exec("class C:\n    def __str__(self): return 'inst'\nc = C()\n");
@@ -129,8 +131,10 @@ def err(code):
         {"a.PYTHON_INST = t", "Unknown attribute \"PYTHON_INST\""},
         {"a.Other = 1", "Unknown attribute \"Other\""},
         {"a.Other", "Unknown attribute \"Other\""},
-        {"a.HOST_OBJECT = 12345", "Attribute \"HOST_OBJECT\" needs the address of a live host object"},
-        {"a.HOST_OBJECT = 2**80", "Attribute \"HOST_OBJECT\" needs the address of a live host object"},
+        {"a.HOST_OBJECT = 12345",
+         "Attribute \"HOST_OBJECT\" needs the address of a live host object"},
+        {"a.HOST_OBJECT = 2**80",
+         "Attribute \"HOST_OBJECT\" needs the address of a live host object"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(EvalStr(std::string("err(\"\"\"") + c.code + "\"\"\")"), c.message) << c.code;
@@ -156,11 +160,13 @@ try:
 except AttributeError as e:
     msg = str(e)
 )");
-    EXPECT_EQ(EvalStr("msg"),
-              "Attribute \"HOST_OBJECT\" of an owning association only takes its own host object or 0");
+    EXPECT_EQ(
+        EvalStr("msg"),
+        "Attribute \"HOST_OBJECT\" of an owning association only takes its own host object or 0");
     EXPECT_EQ(Live(), 2);
     // A non-owning association may name any live host object of ours.
-    Exec("import bridgetest\ns = bridgetest.Shared()\ns.__assoc__.HOST_OBJECT = u.__assoc__.HOST_OBJECT\n");
+    Exec("import bridgetest\ns = bridgetest.Shared()\ns.__assoc__.HOST_OBJECT = "
+         "u.__assoc__.HOST_OBJECT\n");
     EXPECT_EQ(EvalInt("s.__assoc__.HOST_OBJECT == u.__assoc__.HOST_OBJECT"), 1);
     // Writing 0 to an owning association frees its host object.
     Exec("t.__assoc__.HOST_OBJECT = 0\n");
@@ -214,7 +220,8 @@ try:
 except Exception as e:
     msg = type(e).__name__ + ': ' + str(e)
 )");
-    EXPECT_EQ(EvalStr("msg"), "Exception: object " + EvalStr("'<TThing instance at %016X>' % id(t)") +
+    EXPECT_EQ(EvalStr("msg"), "Exception: object " +
+                                  EvalStr("'<TThing instance at %016X>' % id(t)") +
                                   " does not contain a host object");
     Exec("del t, u\n");
     EXPECT_EQ(TLiveObjects::AssocCount(), 0u);

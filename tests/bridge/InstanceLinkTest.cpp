@@ -112,12 +112,12 @@ TEST_F(BridgeTest, GetPythonObjectFindsMakesOrFallsBack) {
     EXPECT_EQ(EvalStr("type(f).__name__"), "TComponent");
 
     // Nothing to be found or made: None, no error.
-    for (auto [obj, mod, cls] : {std::tuple<vcl::TObject*, const char*, const char*>{nullptr, "Classes", "TThing"},
-                                 {&lonely, "NoModule", "TX"},
-                                 {&lonely, "Classes", "NoClass"},
-                                 {&lonely, "Classes", "bridgetest"}}) {
-        if (obj == &lonely)
-            lonely.SetTag(0);
+    for (auto [obj, mod, cls] :
+         {std::tuple<vcl::TObject*, const char*, const char*>{nullptr, "Classes", "TThing"},
+          {&lonely, "NoModule", "TX"},
+          {&lonely, "Classes", "NoClass"},
+          {&lonely, "Classes", "bridgetest"}}) {
+        if (obj == &lonely) lonely.SetTag(0);
         PPyObject r = GetPythonObject(obj, mod, cls);
         EXPECT_EQ(r, E().Py_None()) << mod << "." << cls;
         EXPECT_EQ(TakeError(), "");
@@ -250,11 +250,15 @@ c.text = 'abc' * 1000
     ClearRefs(c, c);
     E().Py_DECREF(c);
     EXPECT_EQ(EvalInt("c.me is None and c.OnClick is None"), 1);
-    EXPECT_EQ(EvalInt("sorted(c.__dict__) == sorted(['me','OnClick','keep','foreign','nested','cycle','d','text'])"), 1);
+    EXPECT_EQ(EvalInt("sorted(c.__dict__) == "
+                      "sorted(['me','OnClick','keep','foreign','nested','cycle','d','text'])"),
+              1);
     EXPECT_EQ(EvalInt("c.keep"), 42);
     EXPECT_EQ(EvalInt("c.foreign.__self__ is other"), 1);
-    EXPECT_EQ(EvalStr("c.nested[:3]"), "[1, None, {'k': None, 's': '" + std::string(100000, 'x') + "'}]");
-    EXPECT_EQ(EvalInt("c.nested[3][0] is c and c.nested[3][1] == [None]"), 1); // tuples cannot change
+    EXPECT_EQ(EvalStr("c.nested[:3]"),
+              "[1, None, {'k': None, 's': '" + std::string(100000, 'x') + "'}]");
+    EXPECT_EQ(EvalInt("c.nested[3][0] is c and c.nested[3][1] == [None]"),
+              1); // tuples cannot change
     EXPECT_EQ(EvalInt("c.cycle[0] is None and c.cycle[1] is c.cycle"), 1);
     EXPECT_EQ(TakeError(), "");
     ClearRefs(nullptr, c);

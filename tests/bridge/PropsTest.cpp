@@ -24,9 +24,13 @@ TEST_F(BridgeTest, SetsTravelAsListsOfOrdinals) {
     struct Case {
         const char* list;
         unsigned char expected;
-    } cases[] = {{"[0, 2, 9]", 0x05}, {"[]", 0x00}, {"[7, -1, 8]", 0x80}, {"'not a list'", 0x00},
+    } cases[] = {{"[0, 2, 9]", 0x05},
+                 {"[]", 0x00},
+                 {"[7, -1, 8]", 0x80},
+                 {"'not a list'", 0x00},
                  // items that are no integers are no members
-                 {"[None, 2]", 0x04}, {"['1', 3.0, 2**70, 1]", 0x02}};
+                 {"[None, 2]", 0x04},
+                 {"['1', 3.0, 2**70, 1]", 0x02}};
     for (const Case& c : cases) {
         unsigned char set = 0xFF;
         PPyObject value = Eval(c.list);
@@ -57,9 +61,8 @@ TEST_F(BridgeTest, PublishedPropertiesByName) {
     struct Case {
         const char* name;
         const char* repr;
-    } cases[] = {{"Count", "7"},       {"Ratio", "0.5"},  {"Caption", "'hello'"},
-                 {"Enabled", "True"},  {"Style", "5"},    {"OnClick", "None"},
-                 {"Name", "''"},       {"Tag", "-3"}};
+    } cases[] = {{"Count", "7"}, {"Ratio", "0.5"},    {"Caption", "'hello'"}, {"Enabled", "True"},
+                 {"Style", "5"}, {"OnClick", "None"}, {"Name", "''"},         {"Tag", "-3"}};
     for (const Case& c : cases) {
         PPyObject v = GetPropertyAsPyObject(&thing, c.name);
         ASSERT_NE(v, nullptr) << c.name;
@@ -99,12 +102,17 @@ TEST_F(BridgeTest, PropertiesRefuseValuesTheyCannotTakeAndKeepTheirValue) {
         const char* value;
         const char* error;
     } cases[] = {
-        {"Count", "None", "TypeError: property \"Count\" of type Integer needs an integer, not NoneType"},
-        {"Count", "[1]", "TypeError: property \"Count\" of type Integer needs an integer, not list"},
+        {"Count", "None",
+         "TypeError: property \"Count\" of type Integer needs an integer, not NoneType"},
+        {"Count", "[1]",
+         "TypeError: property \"Count\" of type Integer needs an integer, not list"},
         {"Count", "'5'", "TypeError: property \"Count\" of type Integer needs an integer, not str"},
-        {"Count", "2.5", "TypeError: property \"Count\" of type Integer needs an integer, not float"},
-        {"Count", "2**70", "TypeError: property \"Count\" of type Integer needs an integer of 64 bits, not int"},
-        {"Enabled", "None", "TypeError: property \"Enabled\" of type Boolean needs an integer, not NoneType"},
+        {"Count", "2.5",
+         "TypeError: property \"Count\" of type Integer needs an integer, not float"},
+        {"Count", "2**70",
+         "TypeError: property \"Count\" of type Integer needs an integer of 64 bits, not int"},
+        {"Enabled", "None",
+         "TypeError: property \"Enabled\" of type Boolean needs an integer, not NoneType"},
         {"Ratio", "'0.25'", "TypeError: property \"Ratio\" of type Double needs a number, not str"},
         {"Caption", "5", "TypeError: property \"Caption\" of type String needs a string, not int"},
     };
@@ -150,7 +158,8 @@ constexpr vcl::TPropInfo WithoutReader(vcl::TPropInfo p) {
     return p;
 }
 constexpr vcl::TPropInfo kWriteOnlyProps[] = {
-    WithoutReader(vcl::Prop<&TWriteOnly::Secret, &TWriteOnly::Secret>("Secret", vcl::tkInteger, "Integer")),
+    WithoutReader(
+        vcl::Prop<&TWriteOnly::Secret, &TWriteOnly::Secret>("Secret", vcl::tkInteger, "Integer")),
 };
 VCL_DEFINE_CLASS(TWriteOnly, vcl::TObject, "Classes", kWriteOnlyProps, true, nullptr)
 
@@ -195,22 +204,29 @@ TEST_F(BridgeTest, ErrorReportsShowTheInstanceByClassAndAddress) {
         std::function<void()> report;
         std::string error;
     } cases[] = {
-        {[&] { UnknownProperty(b, "Foo"); }, "AttributeError: unknown attribute \"Foo\" of object " + shown},
-        {[&] { ErrorNoObject(b); }, "Exception: object " + shown + " does not contain a host object"},
+        {[&] { UnknownProperty(b, "Foo"); },
+         "AttributeError: unknown attribute \"Foo\" of object " + shown},
+        {[&] { ErrorNoObject(b); },
+         "Exception: object " + shown + " does not contain a host object"},
         {[&] { ErrorWrongExpectedType(b, "TForm"); },
          "TypeError: object " + shown + " must contain a Host object of class TForm"},
         {[&] { ErrorWrongPropertyType(b, &received, "Font", "TFont"); },
-         "TypeError: in object " + shown + ", the property Font of type TFont received an object of type TThing"},
+         "TypeError: in object " + shown +
+             ", the property Font of type TFont received an object of type TThing"},
         {[&] { ErrorWrongPropertyType(b, nullptr, "Font", "TFont"); },
-         "TypeError: in object " + shown + ", the property Font of type TFont received an object of type "},
+         "TypeError: in object " + shown +
+             ", the property Font of type TFont received an object of type "},
         {[&] { ErrorWrongSetPropertyType(b, "Anchors", "TAnchors"); },
-         "TypeError: in object " + shown + ", the property Anchors of type TAnchors is a set and must receive a Python list"},
+         "TypeError: in object " + shown +
+             ", the property Anchors of type TAnchors is a set and must receive a Python list"},
         {[&] { ErrorTypeNotHandled(b, "OnClick", "TNotifyEvent"); },
-         "TypeError: in object " + shown + ", type TNotifyEvent of the property OnClick is not yet handled"},
+         "TypeError: in object " + shown +
+             ", type TNotifyEvent of the property OnClick is not yet handled"},
         {[&] { ErrorPropReadOnly(b, "Handle"); },
          "TypeError: the property Handle of the object " + shown + " is ReadOnly"},
         {[&] { ErrorBadEventType(b, "OnClick"); },
-         "TypeError: in object " + shown + ", the property OnClick must receive an object's method."},
+         "TypeError: in object " + shown +
+             ", the property OnClick must receive an object's method."},
     };
     for (const Case& c : cases) {
         E().PyErr_SetString(*E().PyExc_KeyError, "replaced");

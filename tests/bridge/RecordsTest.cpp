@@ -42,7 +42,8 @@ def err(code):
         {"del r.Top", "AttributeError: the attribute \"Top\" must be an integer"},
         {"p.q", "AttributeError: Unknown attribute \"q\""},
         {"r.Width", "AttributeError: Unknown attribute \"Width\""},
-        {"import bridgetest\nbridgetest.CreatePoint", "AttributeError: module 'bridgetest' has no attribute 'CreatePoint'"},
+        {"import bridgetest\nbridgetest.CreatePoint",
+         "AttributeError: module 'bridgetest' has no attribute 'CreatePoint'"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(EvalStr(std::string("err(\"\"\"") + c.code + "\"\"\")"), c.error) << c.code;

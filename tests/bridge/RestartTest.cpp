@@ -25,11 +25,11 @@ TEST(BridgeRestart, NamesAndHooksOfOneInterpreterAreNotUsedInTheNext) {
         engine->LoadDll();
         ASSERT_TRUE(engine->Initialized());
         pyhost::testing::Exec("import gc\n"
-                      "class H:\n"
-                      "    def click(self, x):\n"
-                      "        self.x = x\n"
-                      "h = H()\n"
-                      "h.OnClick = h.click\n");
+                              "class H:\n"
+                              "    def click(self, x):\n"
+                              "        self.x = x\n"
+                              "h = H()\n"
+                              "h.OnClick = h.click\n");
         PPyObject h = engine->PyDict_GetItemString(pyhost::testing::MainDict(), "h");
         auto* host = new vcl::TComponent(nullptr);
         THostAssoc* assoc = DefInterfaceObject(host, h, true);

@@ -1,6 +1,6 @@
 // The rich-edit input/output component: lines shown in the control, kept to
-// MaxLines with a notice of what was dropped, delayed lines delivered by the main thread's message loop, the
-// input dialog, and the control going away.
+// MaxLines with a notice of what was dropped, delayed lines delivered by the main thread's message
+// loop, the input dialog, and the control going away.
 
 #include "console/PythonGUIInputOutput.h"
 #include "engine/PythonEngine.h"
@@ -90,7 +90,8 @@ TEST_F(Console, ABurstBeyondTheQueueShowsHowManyLinesItDropped) {
     for (int i = 1; i <= 12; ++i)
         io->WriteLine(std::to_string(i));
     vcl::Application().ProcessMessages();
-    EXPECT_EQ(sink.lines, (Lines{"[2 lines dropped]", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+    EXPECT_EQ(sink.lines,
+              (Lines{"[2 lines dropped]", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
 }
 
 TEST_F(Console, DelayedLinesWaitForTheMessageLoopOnePerMessage) {
@@ -167,14 +168,14 @@ TEST_F(Console, DestroyedWithUndeliveredLines) {
 TEST_F(Console, ReadsAskTheDialogUnlessAHandlerIsAssigned) {
     std::string caption, prompt, shown;
     bool confirm = false;
-    auto previous = vcl::SetInputQueryHandler([&](const std::string& c, const std::string& p, std::string& value) {
-        caption = c;
-        prompt = p;
-        shown = value;
-        if (confirm)
-            value = "edited";
-        return confirm;
-    });
+    auto previous = vcl::SetInputQueryHandler(
+        [&](const std::string& c, const std::string& p, std::string& value) {
+            caption = c;
+            prompt = p;
+            shown = value;
+            if (confirm) value = "edited";
+            return confirm;
+        });
     std::string data = "passed in";
     io->ReceiveData(data);
     EXPECT_EQ(caption, "Query for Python");
@@ -196,7 +197,8 @@ TEST_F(Console, ReadsAskTheDialogUnlessAHandlerIsAssigned) {
 TEST(ConsoleRegistration, OnThePythonPageWithItsOutputProperty) {
     TPythonGUIInputOutput::Register();
     auto classes = vcl::GetPaletteClasses("Python");
-    EXPECT_NE(std::find(classes.begin(), classes.end(), TPythonGUIInputOutput::StaticClass()), classes.end());
+    EXPECT_NE(std::find(classes.begin(), classes.end(), TPythonGUIInputOutput::StaticClass()),
+              classes.end());
     const vcl::TPropInfo* output = vcl::GetPropInfo(TPythonGUIInputOutput::StaticClass(), "Output");
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(output->PropClass, vcl::TRichEdit::StaticClass());
@@ -204,10 +206,11 @@ TEST(ConsoleRegistration, OnThePythonPageWithItsOutputProperty) {
 }
 
 TEST_F(Console, ScriptOutputAndInputThroughTheEngine) {
-    auto previous = vcl::SetInputQueryHandler([](const std::string&, const std::string&, std::string& value) {
-        value = "typed";
-        return true;
-    });
+    auto previous =
+        vcl::SetInputQueryHandler([](const std::string&, const std::string&, std::string& value) {
+            value = "typed";
+            return true;
+        });
     {
         TPythonEngine engine(nullptr);
         engine.AutoUnload = false; // the leak checker needs the interpreter mapped

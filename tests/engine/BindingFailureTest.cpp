@@ -33,7 +33,8 @@ TEST_P(MissingSymbol, LeavesExactlyTheEarlierEntriesBoundAndRefusesStartUp) {
     engine.LoadDll();
 
     ASSERT_EQ(boxes.Boxes.size(), 1u);
-    EXPECT_EQ(boxes.Boxes[0].Text, "Error " + std::to_string(ESRCH) + ": could not map symbol \"" + missing + "\"");
+    EXPECT_EQ(boxes.Boxes[0].Text,
+              "Error " + std::to_string(ESRCH) + ": could not map symbol \"" + missing + "\"");
     EXPECT_EQ(boxes.Boxes[0].Caption, "Error");
     EXPECT_EQ(boxes.Boxes[0].Flags, 0x2010u);
 
@@ -55,8 +56,11 @@ TEST_P(MissingSymbol, LeavesExactlyTheEarlierEntriesBoundAndRefusesStartUp) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, MissingSymbol, testing::Values("PyList_New", "_PyObject_CallMethod_SizeT"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Rows, MissingSymbol,
+                         testing::Values("PyList_New", "_PyObject_CallMethod_SizeT"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 TEST(BindingFailureDeathTest, MissingSymbolShowsBothMessagesAndExits) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -26,7 +26,8 @@ TEST_F(ScriptTest, VariantsBecomePythonObjects) {
         {vcl::Variant("h\xc3\xa9llo"), "'h\xc3\xa9llo'"},
         {vcl::Variant::OleStr("ole"), "'ole'"},
         {vcl::Variant(std::string("a\0b", 3)), "'a'"}, // cut at the zero character
-        {vcl::Variant(std::string("\xff")), "'\\udcff'"}, // a byte that is not UTF-8 survives escaped
+        {vcl::Variant(std::string("\xff")),
+         "'\\udcff'"}, // a byte that is not UTF-8 survives escaped
         {vcl::Variant(), "None"},
         {vcl::Variant::Null(), "None"},
         {vcl::Variant::Date(45000.5), "None"},
@@ -36,7 +37,8 @@ TEST_F(ScriptTest, VariantsBecomePythonObjects) {
         {vcl::Variant::OfType(vcl::varByRef | vcl::varInteger), "None"},
         {vcl::Variant::OfType(vcl::varDispatch), "None"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ReprAndRelease(E().VariantAsPyObject(c.v)), c.repr) << c.repr;
+    for (const Case& c : cases)
+        EXPECT_EQ(ReprAndRelease(E().VariantAsPyObject(c.v)), c.repr) << c.repr;
 }
 
 TEST_F(ScriptTest, PythonObjectsBecomeVariants) {
@@ -93,17 +95,17 @@ TEST_F(ScriptTest, TypedValuesBecomeTupleListAndDictElements) {
     const auto count = obj->ob_refcnt;
     // A vector: a braced TVarRecs would not outlive its declaration.
     const std::vector<vcl::TVarRec> items{5,
-                              true,
-                              'A',
-                              2.5L,
-                              vcl::TVarRec::ShortString(shortText),
-                              static_cast<void*>(obj),
-                              "pc",
-                              longText,
-                              vcl::Currency::FromDouble(1.5),
-                              variant,
-                              empty,
-                              5LL};
+                                          true,
+                                          'A',
+                                          2.5L,
+                                          vcl::TVarRec::ShortString(shortText),
+                                          static_cast<void*>(obj),
+                                          "pc",
+                                          longText,
+                                          vcl::Currency::FromDouble(1.5),
+                                          variant,
+                                          empty,
+                                          5LL};
     EXPECT_EQ(ReprAndRelease(E().ArrayToPyTuple(items)),
               "(5, True, 65, 2.5, 'sh', 'passed', 'pc', 'long', 1.5, 3, '', 5)");
     EXPECT_EQ(obj->ob_refcnt, count - 1);
@@ -114,8 +116,9 @@ TEST_F(ScriptTest, TypedValuesBecomeTupleListAndDictElements) {
     EXPECT_EQ(ReprAndRelease(E().ArrayToPyTuple({nullptr})), "(None,)");
 
     const vcl::Variant key("v");
-    EXPECT_EQ(ReprAndRelease(E().ArrayToPyDict({'A', 1, "k", 2.5, longText, "x", key, true, "k", 9})),
-              "{'A': 1, 'k': 9, 'long': 'x', 'v': True}");
+    EXPECT_EQ(
+        ReprAndRelease(E().ArrayToPyDict({'A', 1, "k", 2.5, longText, "x", key, true, "k", 9})),
+        "{'A': 1, 'k': 9, 'long': 'x', 'v': True}");
     EXPECT_EQ(obj->ob_refcnt, count - 1);
     E().Py_DECREF(obj);
 }
@@ -221,6 +224,7 @@ TEST_F(ScriptTest, CurrencyIsTheScaledValueOver10000OnEveryPath) {
         const vcl::TVarRec value(vcl::Currency{scaled});
         EXPECT_EQ(ReprAndRelease(E().VarRecAsPyObject(value)), text) << scaled;
         EXPECT_EQ(ReprAndRelease(E().Py_BuildValue("d", {value})), text) << scaled;
-        EXPECT_EQ(ReprAndRelease(E().ArrayToPyTuple({value})), std::string("(") + text + ",)") << scaled;
+        EXPECT_EQ(ReprAndRelease(E().ArrayToPyTuple({value})), std::string("(") + text + ",)")
+            << scaled;
     }
 }

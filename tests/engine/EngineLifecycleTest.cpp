@@ -34,7 +34,8 @@ struct TEventLog : vcl::TObject {
     }
     void AfterInit(vcl::TObject* sender) {
         auto* e = static_cast<TPythonEngine*>(sender);
-        Lines.push_back(std::string("OnAfterInit") + (e->Py_IsInitialized() ? "(running)" : "(stopped)"));
+        Lines.push_back(std::string("OnAfterInit") +
+                        (e->Py_IsInitialized() ? "(running)" : "(stopped)"));
     }
     void BeforeUnload(vcl::TObject* sender) {
         // The sender must still be a whole engine, with its table.
@@ -43,7 +44,8 @@ struct TEventLog : vcl::TObject {
             Lines.push_back("OnBeforeUnload(not an engine)");
             return;
         }
-        Lines.push_back(std::string("OnBeforeUnload") + (e->Py_IsInitialized() ? "(running)" : "(stopped)"));
+        Lines.push_back(std::string("OnBeforeUnload") +
+                        (e->Py_IsInitialized() ? "(running)" : "(stopped)"));
     }
 };
 
@@ -51,9 +53,10 @@ struct TEventLog : vcl::TObject {
 
 TEST_P(InterpreterTest, StartsUpInOrderWhenLoadedFromAForm) {
     TEventLog log;
-    TRecordingClient first("First", log.Lines), second("Second", log.Lines), ready("Ready", log.Lines);
+    TRecordingClient first("First", log.Lines), second("Second", log.Lines),
+        ready("Ready", log.Lines);
     vcl::TComponent form(nullptr); // frees the engine before the clients go
-    ready.MarkInitialized(); // already initialised clients are left alone
+    ready.MarkInitialized();       // already initialised clients are left alone
     {
         vcl::TComponentLoader loader(&form);
         auto* engine = new TPythonEngine(&form);
@@ -67,10 +70,12 @@ TEST_P(InterpreterTest, StartsUpInOrderWhenLoadedFromAForm) {
     }
     TPythonEngine& engine = GetPythonEngine();
     EXPECT_TRUE(engine.Initialized());
-    EXPECT_EQ(log.Lines, (std::vector<std::string>{"OnAfterLoad(unbound)", "First.Initialize(running)",
-                                                   "Second.Initialize(running)", "OnAfterInit(running)"}));
-    PPyObject sum = engine.PyRun_String("40 + 2", py::kEvalInput, engine.PyModule_GetDict(engine.PyImport_AddModule("__main__")),
-                                        nullptr);
+    EXPECT_EQ(log.Lines,
+              (std::vector<std::string>{"OnAfterLoad(unbound)", "First.Initialize(running)",
+                                        "Second.Initialize(running)", "OnAfterInit(running)"}));
+    PPyObject sum = engine.PyRun_String(
+        "40 + 2", py::kEvalInput, engine.PyModule_GetDict(engine.PyImport_AddModule("__main__")),
+        nullptr);
     ASSERT_NE(sum, nullptr);
     EXPECT_EQ(engine.PyLong_AsLong(sum), 42);
     engine.Py_DECREF(sum);
@@ -110,7 +115,8 @@ TEST_P(InterpreterTest, WithoutAutoFinalizeClientsAreStillFinalized) {
         ASSERT_TRUE(engine.Initialized());
         log.Lines.clear();
     }
-    EXPECT_EQ(log.Lines, (std::vector<std::string>{"Client.Finalize(running)", "Client.ClearEngine"}));
+    EXPECT_EQ(log.Lines,
+              (std::vector<std::string>{"Client.Finalize(running)", "Client.ClearEngine"}));
 }
 
 TEST_P(InterpreterTest, SecondEngineIsRefusedAndTheFirstStaysReachable) {
@@ -178,8 +184,8 @@ TEST_P(InterpreterTest, UsesTheStandardLibraryNextToTheLoadedLibrary) {
     engine.LoadDll();
     ASSERT_TRUE(engine.Initialized());
     PPyObject globals = engine.PyModule_GetDict(engine.PyImport_AddModule("__main__"));
-    PPyObject version = engine.PyRun_String("'%d.%d' % __import__('sys').version_info[:2]", py::kEvalInput,
-                                            globals, globals);
+    PPyObject version = engine.PyRun_String("'%d.%d' % __import__('sys').version_info[:2]",
+                                            py::kEvalInput, globals, globals);
     ASSERT_NE(version, nullptr);
     const std::string minor = "3." + std::to_string(engine.PythonMinorVersion());
     EXPECT_EQ(engine.PyUnicode_AsUTF8(version), minor);
@@ -192,7 +198,8 @@ TEST_P(InterpreterTest, UsesTheStandardLibraryNextToTheLoadedLibrary) {
     engine.Py_DECREF(ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, InterpreterTest, testing::ValuesIn(kPythonVersions), VersionName);
+INSTANTIATE_TEST_SUITE_P(Versions, InterpreterTest, testing::ValuesIn(kPythonVersions),
+                         VersionName);
 
 // ---- Without an interpreter --------------------------------------------------------
 
@@ -249,7 +256,10 @@ TEST_P(WithoutInterpreter, EveryOperationRaisesEPythonError) {
         {"FindFunction", [&] { engine.FindFunction("os", "getcwd"); }},
         {"VariantAsPyObject", [&] { engine.VariantAsPyObject(vcl::Variant(1)); }},
         {"PyObjectAsVariant", [&] { engine.PyObjectAsVariant(none); }},
-        {"ArrayToPyTuple", [&] { engine.ArrayToPyTuple({1, "a"}); }},
+        {"ArrayToPyTuple",
+         [&] {
+             engine.ArrayToPyTuple({1, "a"});
+         }},
         {"StringsToPyList", [&] { engine.StringsToPyList(lines); }},
         {"MakePyString", [&] { engine.MakePyString("a"); }},
         {"MakePyTuple", [&] { engine.MakePyTuple({}); }},
@@ -279,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(States, WithoutInterpreter,
                          testing::Values("", "libm.so.6", "no_list_new"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              const std::string p = info.param;
-                             return std::string(p.empty()           ? "NotLoaded"
+                             return std::string(p.empty()          ? "NotLoaded"
                                                 : p == "libm.so.6" ? "NotPython"
                                                                    : "MissingSymbol");
                          });
@@ -328,4 +338,3 @@ TEST(EngineChecks, ClientLookupsAndTheirMessages) {
     EXPECT_EQ(engine.GetClientCount(), 0);
     EXPECT_TRUE(log.empty()); // never initialised, so never finalised
 }
-

@@ -20,7 +20,8 @@ namespace pyhost::test {
 
 /// The interpreter versions every interpreter test runs against; "" is the
 /// default `DllName` (the Python the project was configured with).
-inline const std::vector<std::string> kPythonVersions = {"", "3.8", "3.9", "3.10", "3.11", "3.12", "3.13"};
+inline const std::vector<std::string> kPythonVersions = {"",     "3.8",  "3.9", "3.10",
+                                                         "3.11", "3.12", "3.13"};
 
 /// Test-name suffix of a version: "Default", "Py3_10", …
 inline std::string VersionName(const testing::TestParamInfo<std::string>& info) {
@@ -52,7 +53,8 @@ inline std::string FindPython(const std::string& version) {
     }
     const char* home = std::getenv("HOME");
     std::vector<std::string> patterns;
-    if (home) patterns.push_back(std::string(home) + "/.pyenv/versions/" + version + ".*/lib/" + file);
+    if (home)
+        patterns.push_back(std::string(home) + "/.pyenv/versions/" + version + ".*/lib/" + file);
     patterns.push_back("/usr/lib/*-linux-gnu/" + file);
     patterns.push_back("/usr/lib/" + file);
     patterns.push_back("/usr/local/lib/" + file);
@@ -81,11 +83,11 @@ public:
         unsigned Flags;
     };
     TMessageCapture() {
-        previous_ = vcl::SetMessageBoxHandler([this](const std::string& text, const std::string& caption,
-                                                     unsigned flags) {
-            Boxes.push_back({text, caption, flags});
-            return vcl::IDOK;
-        });
+        previous_ = vcl::SetMessageBoxHandler(
+            [this](const std::string& text, const std::string& caption, unsigned flags) {
+                Boxes.push_back({text, caption, flags});
+                return vcl::IDOK;
+            });
     }
     ~TMessageCapture() { vcl::SetMessageBoxHandler(std::move(previous_)); }
     std::vector<TBox> Boxes;
@@ -98,7 +100,8 @@ private:
 /// interpreter looked like at that moment.
 class TRecordingClient : public IEngineClient {
 public:
-    TRecordingClient(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+    TRecordingClient(std::string name, std::vector<std::string>& log)
+        : name_(std::move(name)), log_(log) {}
     void Initialize() override {
         log_.push_back(name_ + ".Initialize" + Running());
         initialized_ = true;
@@ -143,7 +146,9 @@ protected:
         engine_->Py_DECREF(r);
     }
     /// Evaluates an expression in __main__ (new reference; null on error).
-    PPyObject Eval(const char* expr) { return engine_->PyRun_String(expr, py::kEvalInput, globals_, globals_); }
+    PPyObject Eval(const char* expr) {
+        return engine_->PyRun_String(expr, py::kEvalInput, globals_, globals_);
+    }
     /// repr of an object as text ("<null>" for null).
     std::string Repr(PPyObject ob) {
         if (!ob) return "<null>";

@@ -139,8 +139,8 @@ TEST_F(ScriptTest, SyntaxErrorCarriesFileLineAndOffset) {
         FAIL() << "no exception";
     } catch (const EPySyntaxError& e) {
         const std::string message = e.what();
-        const std::string tail = " (line " + std::to_string(e.LineNumber) + ", offset " +
-                                 std::to_string(e.Offset) + ")";
+        const std::string tail =
+            " (line " + std::to_string(e.LineNumber) + ", offset " + std::to_string(e.Offset) + ")";
         EXPECT_TRUE(message.starts_with("SyntaxError: ")) << message;
         EXPECT_TRUE(message.ends_with(tail)) << message;
         EXPECT_EQ(e.LineNumber, 2);
@@ -245,7 +245,8 @@ void PublishCallBack(TPythonEngine& e) {
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
     return n;
 }
 } // namespace
@@ -287,8 +288,7 @@ def probe(code):
     const std::pair<const char*, const char*> cases[] = {
         {"raise RecursionError('deep')", "RecursionError('deep',)"},
         {"raise StopIteration(7)", "StopIteration(7,)"},
-        {"b'\\xff'.decode()",
-         "UnicodeDecodeError('utf-8', b'\\xff', 0, 1, 'invalid start byte')"},
+        {"b'\\xff'.decode()", "UnicodeDecodeError('utf-8', b'\\xff', 0, 1, 'invalid start byte')"},
         // Its text is not quoted a second time.
         {"{}['k']", "KeyError('k',)"},
         {"raise GeneratorExit", "GeneratorExit()"},
@@ -427,5 +427,6 @@ def uncaught(): call_back(inner)
     EXPECT_NE(text.find("in inner"), std::string::npos) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, ErrorRoundTripTest, ::testing::ValuesIn(pyhost::test::kPythonVersions),
+INSTANTIATE_TEST_SUITE_P(Versions, ErrorRoundTripTest,
+                         ::testing::ValuesIn(pyhost::test::kPythonVersions),
                          pyhost::test::VersionName);

@@ -11,15 +11,13 @@ using namespace pyhost;
 
 TEST(CleanString, RemovesEveryCrAndEndsWithOneLf) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},
-        {"a\r\nb", "a\nb\n"},
-        {"a\n", "a\n"},
-        {"a\rb", "ab\n"}, // a lone CR is not a line end
-        {"\r\r", ""},
-        {"x = 1\r\n\r\ny = 2\r\n", "x = 1\n\ny = 2\n"},
+        {"", ""},           {"a\r\nb", "a\nb\n"},
+        {"a\n", "a\n"},     {"a\rb", "ab\n"}, // a lone CR is not a line end
+        {"\r\r", ""},       {"x = 1\r\n\r\ny = 2\r\n", "x = 1\n\ny = 2\n"},
         {"a\n\n", "a\n\n"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(CleanString(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(CleanString(in), out) << in;
 }
 
 TEST_F(ScriptTest, CommandsShareTheMainModuleDictionary) {
@@ -123,9 +121,9 @@ def add3(a, b, c): return a + b + c
         vcl::Variant expected;
     };
     const Case cases[] = {
-        {"none", vcl::Variant(0)},      {"half", vcl::Variant(2.5)},
-        {"lst", vcl::Variant(1)},       {"text", vcl::Variant("abc")},
-        {"flag", vcl::Variant(true)},   {"big", vcl::Variant(std::int64_t{1} << 40)},
+        {"none", vcl::Variant(0)},    {"half", vcl::Variant(2.5)},
+        {"lst", vcl::Variant(1)},     {"text", vcl::Variant("abc")},
+        {"flag", vcl::Variant(true)}, {"big", vcl::Variant(std::int64_t{1} << 40)},
     };
     for (const Case& c : cases) {
         PPyObject f = E().FindFunction("__main__", c.name);
@@ -233,7 +231,7 @@ TEST_F(ScriptTest, GetAttrStringAndIsType) {
     E().ExecString("import types\nns = types.SimpleNamespace(name='n\\u00e9', count=3)");
     PPyObject ns = E().EvalString("ns");
     EXPECT_EQ(E().GetAttrString(ns, "name"), std::optional<std::string>("n\xc3\xa9"));
-    EXPECT_EQ(E().GetAttrString(ns, "count"), std::nullopt);   // not a string
+    EXPECT_EQ(E().GetAttrString(ns, "count"), std::nullopt); // not a string
     EXPECT_EQ(E().GetAttrString(ns, "missing"), std::nullopt);
     EXPECT_EQ(E().PyErr_Occurred(), nullptr);
     EXPECT_FALSE(E().IsType(ns, E().PyUnicode_Type));
@@ -289,14 +287,10 @@ TEST_F(ScriptTest, SystemExitRaisesWithPythonsExitStatus) {
         const char* printed;
     };
     const TCase cases[] = {
-        {"sys.exit(3)", 3, ""},
-        {"sys.exit()", 0, ""},
-        {"sys.exit(None)", 0, ""},
-        {"raise SystemExit(True)", 1, ""},
-        {"sys.exit(-2)", -2, ""},
-        {"sys.exit(2**70)", -1, ""},
-        {"sys.exit('bye')", 1, "bye\n"},
-        {"class Quit(SystemExit): pass\nraise Quit(4)", 4, ""},
+        {"sys.exit(3)", 3, ""},          {"sys.exit()", 0, ""},
+        {"sys.exit(None)", 0, ""},       {"raise SystemExit(True)", 1, ""},
+        {"sys.exit(-2)", -2, ""},        {"sys.exit(2**70)", -1, ""},
+        {"sys.exit('bye')", 1, "bye\n"}, {"class Quit(SystemExit): pass\nraise Quit(4)", 4, ""},
     };
     E().ExecString("import sys\ndef quit(src):\n    exec(src, globals())");
     PPyObject quit = E().FindFunction("__main__", "quit");
@@ -354,6 +348,7 @@ la, lb = [], []
 sys.stdout = S(la)
 )");
     E().ExecString("old = id(sys.stdout); sys.stdout = None; sys.stdout = S(lb)");
-    EXPECT_EQ(E().EvalStringAsStr("len(lb)"), "1") << "same address: " << E().EvalStringAsStr("old == id(sys.stdout)");
+    EXPECT_EQ(E().EvalStringAsStr("len(lb)"), "1")
+        << "same address: " << E().EvalStringAsStr("old == id(sys.stdout)");
     E().ExecString("sys.stdout = sys.__stdout__");
 }

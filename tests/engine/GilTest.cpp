@@ -53,7 +53,8 @@ TEST_P(GilTest, AnotherHostThreadCallsTheInterpreterUnderTheGuard) {
         done = true;
     });
     const int timer = app.SetTimer(20, [] {});
-    for (int i = 0; i < 100 && !done; ++i) app.HandleMessage();
+    for (int i = 0; i < 100 && !done; ++i)
+        app.HandleMessage();
     app.KillTimer(timer);
     host.join();
     EXPECT_EQ(result, 45);
@@ -73,7 +74,9 @@ TEST_P(GilTest, ScriptThreadRunsWhileTheMainThreadBlocksInARelease) {
         "    time.sleep(0.001)\n"
         "worker = threading.Thread(target=work)\n"
         "worker.start()\n");
-    auto ticks = [&] { return engine_->PyLong_AsLong(engine_->PyDict_GetItemString(globals_, "ticks")); };
+    auto ticks = [&] {
+        return engine_->PyLong_AsLong(engine_->PyDict_GetItemString(globals_, "ticks"));
+    };
     // Blocking without the release: the worker cannot take the GIL.
     long before = ticks();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

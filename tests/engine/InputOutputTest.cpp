@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <deque>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -104,7 +104,8 @@ TEST(InputOutputPieces, ADescendantTellsPiecesFromLines) {
     PieceIO io(nullptr);
     io.SetMaxLineLength(3);
     io.Write("abcdefghij\nxyz\n");
-    EXPECT_EQ(io.got, (std::vector<std::string>{"piece abcd", "piece efgh", "line ij", "line xyz"}));
+    EXPECT_EQ(io.got,
+              (std::vector<std::string>{"piece abcd", "piece efgh", "line ij", "line xyz"}));
     // Queued, a piece is a line like any other.
     io.got.clear();
     io.SetDelayWrites(true);
@@ -179,7 +180,8 @@ TEST(InputOutputProperties, PublishedInOrderWithDefaults) {
     std::vector<std::string> names;
     for (const vcl::TPropInfo* p : vcl::GetPropInfos(io.ClassType()))
         names.push_back(p->Name);
-    const std::vector<std::string> own = {"MaxLines", "MaxLineLength", "DelayWrites", "OnSendData", "OnReceiveData"};
+    const std::vector<std::string> own = {"MaxLines", "MaxLineLength", "DelayWrites", "OnSendData",
+                                          "OnReceiveData"};
     ASSERT_GE(names.size(), own.size());
     EXPECT_EQ(std::vector<std::string>(names.end() - own.size(), names.end()), own);
     EXPECT_EQ(vcl::GetOrdProp(&io, "MaxLines"), 1000);
@@ -204,7 +206,8 @@ struct ThreadSink : vcl::TObject {
         int writer = -1, index = -1;
         std::lock_guard g(mutex);
         if (std::sscanf(data.c_str(), "w%d:%d", &writer, &index) != 2 ||
-            data != "w" + std::to_string(writer) + ":" + std::to_string(index) + std::string(20, '.'))
+            data !=
+                "w" + std::to_string(writer) + ":" + std::to_string(index) + std::string(20, '.'))
             ++malformed;
         else
             seen[writer].push_back(index);
@@ -223,7 +226,8 @@ TEST(InputOutputThreads, EightWritersEachLineArrivesWholeAndInOrder) {
             while (!go.load())
                 std::this_thread::yield();
             for (int i = 0; i < kLines; ++i) {
-                std::string line = "w" + std::to_string(t) + ":" + std::to_string(i) + std::string(20, '.');
+                std::string line =
+                    "w" + std::to_string(t) + ":" + std::to_string(i) + std::string(20, '.');
                 if (i % 2)
                     io.WriteLine(line); // atomic as a whole
                 else

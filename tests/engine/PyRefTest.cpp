@@ -12,10 +12,13 @@ using pyhost::testing::ScriptTest;
 using namespace pyhost;
 
 static_assert(!std::is_copy_constructible_v<TPyRef> && !std::is_copy_assignable_v<TPyRef>);
-static_assert(std::is_nothrow_move_constructible_v<TPyRef> && std::is_nothrow_move_assignable_v<TPyRef>);
+static_assert(std::is_nothrow_move_constructible_v<TPyRef> &&
+              std::is_nothrow_move_assignable_v<TPyRef>);
 
 namespace {
-py::Py_ssize_t Refs(PPyObject o) { return o->ob_refcnt; }
+py::Py_ssize_t Refs(PPyObject o) {
+    return o->ob_refcnt;
+}
 } // namespace
 
 TEST_F(ScriptTest, ReferenceHolderReleasesEachReferenceOnce) {
@@ -30,7 +33,8 @@ TEST_F(ScriptTest, ReferenceHolderReleasesEachReferenceOnce) {
         EXPECT_FALSE(a);
         EXPECT_EQ(b.get(), list);
         std::vector<TPyRef> many;
-        for (int i = 0; i < 3; ++i) many.push_back(TPyRef::Borrow(list));
+        for (int i = 0; i < 3; ++i)
+            many.push_back(TPyRef::Borrow(list));
         EXPECT_EQ(Refs(list), base + 4);
         many[0] = std::move(many[1]); // the overwritten one is released
         many[2] = std::move(many[2]); // self-move keeps it

@@ -22,8 +22,12 @@ TEST_P(InterfaceTest, BuildValuePassesEveryKindOfArgument) {
         const char* expected;
     } cases[] = {
         {"(idd)", {7, 2.5L, vcl::Currency{12345}}, "(7, 2.5, 1.2345)"},
-        {"(sLdic)", {text, 1LL << 40, 0.25, true, 'A'}, "('host', 1099511627776, 0.25, 1, b'A')"}, // 'c' makes bytes in Python 3
-        {"(dididi)", {1.5, 1, 2.5, 2, 3.5, 3}, "(1.5, 1, 2.5, 2, 3.5, 3)"}, // floats and ints interleaved
+        {"(sLdic)",
+         {text, 1LL << 40, 0.25, true, 'A'},
+         "('host', 1099511627776, 0.25, 1, b'A')"}, // 'c' makes bytes in Python 3
+        {"(dididi)",
+         {1.5, 1, 2.5, 2, 3.5, 3},
+         "(1.5, 1, 2.5, 2, 3.5, 3)"}, // floats and ints interleaved
         {"()", {}, "()"},
     };
     for (const auto& c : cases) {
@@ -57,31 +61,40 @@ TEST_P(InterfaceTest, VariadicCallsOfEveryShapeKeepTheirArguments) {
     for (int mask = 0; mask < 300; ++mask) {
         std::vector<vcl::TVarRec> values;
         for (int j = 0; j < 9; ++j)
-            if (mask >> j & 1) values.emplace_back(static_cast<long double>(j) + 0.5L);
-            else values.emplace_back(j);
+            if (mask >> j & 1)
+                values.emplace_back(static_cast<long double>(j) + 0.5L);
+            else
+                values.emplace_back(j);
         build(values);
     }
     for (int n : {1, 17, 40}) { // on the stack, beyond it, beyond what one key describes
         std::vector<vcl::TVarRec> values;
-        for (int j = 0; j < n; ++j) values.emplace_back(j);
+        for (int j = 0; j < n; ++j)
+            values.emplace_back(j);
         build(values);
     }
 
     // A method that calls host code making calls of new shapes meanwhile.
     static py::PyMethodDef methods[] = {
-        {"shapes", [](PPyObject, PPyObject) -> PPyObject {
+        {"shapes",
+         [](PPyObject, PPyObject) -> PPyObject {
              return RunAtBoundary([&] {
                  TPythonEngine& e = GetPythonEngine();
                  for (int n = 1; n <= 20; ++n) {
-                     std::vector<vcl::TVarRec> values(static_cast<std::size_t>(n), vcl::TVarRec(2.5L));
-                     e.Py_XDECREF(e.Py_BuildValue(("(" + std::string(static_cast<std::size_t>(n), 'd') + ")").c_str(), values));
+                     std::vector<vcl::TVarRec> values(static_cast<std::size_t>(n),
+                                                      vcl::TVarRec(2.5L));
+                     e.Py_XDECREF(e.Py_BuildValue(
+                         ("(" + std::string(static_cast<std::size_t>(n), 'd') + ")").c_str(),
+                         values));
                  }
                  return e.PyLong_FromLong(1);
              });
-         }, py::meth::VarArgs, nullptr},
+         },
+         py::meth::VarArgs, nullptr},
         {nullptr, nullptr, 0, nullptr}};
     ASSERT_NE(engine_->Py_InitModule("shapemod", methods), nullptr);
-    Run("import shapemod\nclass C:\n  def m(self, a, b):\n    shapemod.shapes()\n    return (a, b)\nc = C()\n");
+    Run("import shapemod\nclass C:\n  def m(self, a, b):\n    shapemod.shapes()\n    return (a, "
+        "b)\nc = C()\n");
     PPyObject c = engine_->PyDict_GetItemString(globals_, "c");
     PPyObject r = engine_->PyObject_CallMethod(c, "m", "(id)", {3, 4.5});
     EXPECT_EQ(Repr(r), "(3, 4.5)");
@@ -126,7 +139,8 @@ TEST_P(InterfaceTest, TypeTestsAreExactAndFalseForNull) {
         {"5", false, false, false, true, false},
         {"True", false, false, false, false, false}, // bool is not exactly int
         {"'x'", false, false, false, false, true},
-        {"ValueError('v')", false, false, false, false, false}, // built-in class: not an instance of a class statement
+        {"ValueError('v')", false, false, false, false,
+         false}, // built-in class: not an instance of a class statement
     };
     for (const Case& k : cases) {
         PPyObject ob = Eval(k.expr);
@@ -158,7 +172,8 @@ TEST_P(InterfaceTest, ReferenceCountsLeaveImmortalObjectsAlone) {
     PPyObject obj = Eval("C()");
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(obj->ob_refcnt, 1);
-    PPyObject weak = engine_->PyObject_CallMethod(engine_->PyImport_AddModule("weakref"), "ref", "(O)", {obj});
+    PPyObject weak =
+        engine_->PyObject_CallMethod(engine_->PyImport_AddModule("weakref"), "ref", "(O)", {obj});
     ASSERT_NE(weak, nullptr);
     engine_->Py_DECREF(obj);
     PPyObject target = engine_->PyObject_CallObject(weak, nullptr);
@@ -172,12 +187,14 @@ TEST_P(InterfaceTest, ExecCodeModuleRunsCodeAsAModule) {
     ASSERT_NE(code, nullptr);
     PPyObject m = engine_->PyImport_ExecCodeModule("answer", code);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(Repr(engine_->PyDict_GetItemString(engine_->PyModule_GetDict(m), "__file__")), "'answer.py'");
+    EXPECT_EQ(Repr(engine_->PyDict_GetItemString(engine_->PyModule_GetDict(m), "__file__")),
+              "'answer.py'");
     EXPECT_EQ(Repr(engine_->PyDict_GetItemString(engine_->PyModule_GetDict(m), "answer")), "42");
     engine_->Py_DECREF(m);
     engine_->Py_DECREF(code);
 
-    code = engine_->Py_CompileString("import sys\ndel sys.modules['vanishing']\n", "v.py", py::kFileInput);
+    code = engine_->Py_CompileString("import sys\ndel sys.modules['vanishing']\n", "v.py",
+                                     py::kFileInput);
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(engine_->PyImport_ExecCodeModule("vanishing", code), nullptr);
     ASSERT_TRUE(engine_->PyErr_ExceptionMatches(*engine_->PyExc_ImportError));
@@ -185,7 +202,8 @@ TEST_P(InterfaceTest, ExecCodeModuleRunsCodeAsAModule) {
     engine_->PyErr_Fetch(&type, &value, &tb);
     PPyObject text = engine_->PyObject_Str(value);
     EXPECT_EQ(std::string(engine_->PyUnicode_AsUTF8(text)).rfind("Loaded module vanishing", 0), 0u);
-    for (PPyObject o : {text, type, value, tb, code}) engine_->Py_XDECREF(o);
+    for (PPyObject o : {text, type, value, tb, code})
+        engine_->Py_XDECREF(o);
 }
 
 TEST_P(InterfaceTest, LineNumbersFromTheLineTableMatchTheInterpreter) {
@@ -213,17 +231,20 @@ TEST_P(InterfaceTest, LineNumbersFromTheLineTableMatchTheInterpreter) {
 }
 
 TEST_P(InterfaceTest, InitModuleEntersTheModuleInSysModules) {
-    static py::PyMethodDef methods[] = {
-        {"twice", [](PPyObject, PPyObject args) -> PPyObject {
-             return RunAtBoundary([&] {
-                 TPythonEngine& e = GetPythonEngine();
-                 long v = 0;
-                 if (!e.PyArg_ParseTuple(args, "l", {&v})) return PPyObject{nullptr};
-                 if (v < 0) throw std::runtime_error("negative input");
-                 return e.PyLong_FromLong(2 * v);
-             });
-         }, py::meth::VarArgs, nullptr},
-        {nullptr, nullptr, 0, nullptr}};
+    static py::PyMethodDef methods[] = {{"twice",
+                                         [](PPyObject, PPyObject args) -> PPyObject {
+                                             return RunAtBoundary([&] {
+                                                 TPythonEngine& e = GetPythonEngine();
+                                                 long v = 0;
+                                                 if (!e.PyArg_ParseTuple(args, "l", {&v}))
+                                                     return PPyObject{nullptr};
+                                                 if (v < 0)
+                                                     throw std::runtime_error("negative input");
+                                                 return e.PyLong_FromLong(2 * v);
+                                             });
+                                         },
+                                         py::meth::VarArgs, nullptr},
+                                        {nullptr, nullptr, 0, nullptr}};
     ASSERT_NE(engine_->Py_InitModule("hostmod", methods), nullptr);
     Run("import hostmod\nassert hostmod.twice(21) == 42\n");
     // A C++ exception inside a published function arrives as a Python error.
@@ -236,12 +257,13 @@ TEST_P(InterfaceTest, CompareAndFindMethodUseTheirPython3Forms) {
     EXPECT_EQ(engine_->PyObject_Compare(one, two), -1);
     EXPECT_EQ(engine_->PyObject_Compare(two, one), 1);
     EXPECT_EQ(engine_->PyObject_Compare(one, one), 0);
-    static py::PyMethodDef methods[] = {
-        {"self", [](PPyObject self, PPyObject) -> PPyObject {
-             GetPythonEngine().Py_INCREF(self);
-             return self;
-         }, py::meth::VarArgs, nullptr},
-        {nullptr, nullptr, 0, nullptr}};
+    static py::PyMethodDef methods[] = {{"self",
+                                         [](PPyObject self, PPyObject) -> PPyObject {
+                                             GetPythonEngine().Py_INCREF(self);
+                                             return self;
+                                         },
+                                         py::meth::VarArgs, nullptr},
+                                        {nullptr, nullptr, 0, nullptr}};
     PPyObject bound = engine_->Py_FindMethod(methods, two, "self");
     ASSERT_NE(bound, nullptr);
     PPyObject result = engine_->PyObject_CallObject(bound, nullptr);
@@ -249,7 +271,8 @@ TEST_P(InterfaceTest, CompareAndFindMethodUseTheirPython3Forms) {
     EXPECT_EQ(engine_->Py_FindMethod(methods, two, "Self"), nullptr); // exact names
     EXPECT_TRUE(engine_->PyErr_ExceptionMatches(*engine_->PyExc_AttributeError));
     engine_->PyErr_Clear();
-    for (PPyObject o : {result, bound, one, two}) engine_->Py_XDECREF(o);
+    for (PPyObject o : {result, bound, one, two})
+        engine_->Py_XDECREF(o);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, InterfaceTest, testing::ValuesIn(kPythonVersions), VersionName);

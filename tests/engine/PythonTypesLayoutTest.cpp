@@ -12,10 +12,10 @@
 
 namespace py = pyhost::py;
 
-#define PYHOST_SAME_LAYOUT(T)                                                                     \
-    static_assert(sizeof(py::T) == sizeof(::T), #T " size");                                      \
+#define PYHOST_SAME_LAYOUT(T)                                                                      \
+    static_assert(sizeof(py::T) == sizeof(::T), #T " size");                                       \
     static_assert(alignof(py::T) == alignof(::T), #T " alignment")
-#define PYHOST_SAME_OFFSET(T, field)                                                              \
+#define PYHOST_SAME_OFFSET(T, field)                                                               \
     static_assert(offsetof(py::T, field) == offsetof(::T, field), #T "." #field)
 
 static_assert(sizeof(py::Py_ssize_t) == sizeof(::Py_ssize_t));
@@ -66,8 +66,7 @@ PYHOST_SAME_OFFSET(PyType_Spec, itemsize);
 PYHOST_SAME_OFFSET(PyType_Spec, flags);
 PYHOST_SAME_OFFSET(PyType_Spec, slots);
 
-#define PYHOST_SAME_SLOT(name, number)                                                            \
-    static_assert(py::slot::name == Py_##name, "slot " #name);
+#define PYHOST_SAME_SLOT(name, number) static_assert(py::slot::name == Py_##name, "slot " #name);
 PYHOST_PY_TYPE_SLOTS(PYHOST_SAME_SLOT)
 
 static_assert(py::kSingleInput == Py_single_input);
@@ -91,9 +90,12 @@ static_assert((py::tpflags::Default & Py_TPFLAGS_DEFAULT) == Py_TPFLAGS_DEFAULT)
 
 static_assert(py::cmp::LT == Py_LT && py::cmp::LE == Py_LE && py::cmp::EQ == Py_EQ &&
               py::cmp::NE == Py_NE && py::cmp::GT == Py_GT && py::cmp::GE == Py_GE);
-static_assert(int{py::GILStateLocked} == int{PyGILState_LOCKED} && int{py::GILStateUnlocked} == int{PyGILState_UNLOCKED});
+static_assert(int{py::GILStateLocked} == int{PyGILState_LOCKED} &&
+              int{py::GILStateUnlocked} == int{PyGILState_UNLOCKED});
 static_assert(sizeof(py::PyGILState_STATE) == sizeof(::PyGILState_STATE));
 static_assert(py::kApiVersion == PYTHON_API_VERSION);
 
 // The checks above are the test; this case only reports that the build ran them.
-TEST(PythonTypesLayout, MatchesTheInterpreterHeaders) { SUCCEED(); }
+TEST(PythonTypesLayout, MatchesTheInterpreterHeaders) {
+    SUCCEED();
+}

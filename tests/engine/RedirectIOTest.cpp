@@ -11,8 +11,8 @@
 
 #include <cstdio>
 #include <stdexcept>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace pyhost;
@@ -24,13 +24,11 @@ struct Host : vcl::TObject {
     std::string reply;
     bool failSend = false, failReceive = false;
     void OnSend(vcl::TObject*, const std::string& data) {
-        if (failSend)
-            throw std::runtime_error("display is gone");
+        if (failSend) throw std::runtime_error("display is gone");
         lines.push_back(data);
     }
     void OnReceive(vcl::TObject*, std::string& data) {
-        if (failReceive)
-            throw vcl::Exception("no keyboard");
+        if (failReceive) throw vcl::Exception("no keyboard");
         data = reply;
     }
 };
@@ -173,7 +171,8 @@ TEST_F(Redirected, SwitchingRedirectionOffOrRemovingTheComponentSilencesPyio) {
 // The redirection lives in a namespace of its own: __main__ holds nothing
 // of it, and a script rebinding the names it used there loses no output.
 TEST_F(Redirected, MainHoldsOnlyWhatScriptsPutThere) {
-    EXPECT_EQ(Eval("sorted(k for k in vars(__import__('__main__')) if not k.startswith('__'))"), "[]");
+    EXPECT_EQ(Eval("sorted(k for k in vars(__import__('__main__')) if not k.startswith('__'))"),
+              "[]");
     ASSERT_TRUE(Run("pyio = sys = DebugOutput = None\nprint('still here')"));
     EXPECT_FALSE(Run("1/0"));
     ASSERT_GE(host.lines.size(), 2u);
@@ -202,13 +201,16 @@ TEST_P(ShutDown, RunsTheDestructorsOfWhatMainKept) {
     const std::string path = ::testing::TempDir() + "pyhost_del_" + std::to_string(::getpid());
     std::remove(path.c_str());
     ASSERT_TRUE(Run("class Kept:\n"
-                    "    def __del__(self, open=open, path=" + std::string("'") + path + "'):\n"
+                    "    def __del__(self, open=open, path=" +
+                    std::string("'") + path +
+                    "'):\n"
                     "        open(path, 'w').write('ran')\n"
                     "keep = [Kept()]\n"
                     "print('before')\n"));
     if (GetParam() == TStdout::Script) {
-        ASSERT_TRUE(Run("import sys\nclass Out:\n    def write(self, s): pass\n    def flush(self): pass\n"
-                        "sys.stdout = Out()\n"));
+        ASSERT_TRUE(
+            Run("import sys\nclass Out:\n    def write(self, s): pass\n    def flush(self): pass\n"
+                "sys.stdout = Out()\n"));
     }
     engine->ExecString("pass"); // a command through the engine fills its flush cache
     delete engine;

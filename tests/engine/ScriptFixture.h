@@ -16,7 +16,9 @@ namespace pyhost::testing {
 /// Keeps the interpreter library mapped after the engine is gone, so the leak
 /// checker can still name the interpreter's own start-up allocations (which
 /// it is told to ignore) at the end of the process.
-inline void KeepLoaded(TPythonEngine& engine) { engine.AutoUnload = false; }
+inline void KeepLoaded(TPythonEngine& engine) {
+    engine.AutoUnload = false;
+}
 
 class ScriptTest : public ::testing::Test {
 protected:
@@ -50,7 +52,9 @@ protected:
     }
 
     /// From now on sys.stderr collects what Python prints there.
-    void CaptureStderr() { E().ExecString("import io as _io, sys as _sys\n_sys.stderr = _io.StringIO()"); }
+    void CaptureStderr() {
+        E().ExecString("import io as _io, sys as _sys\n_sys.stderr = _io.StringIO()");
+    }
     /// What Python printed to sys.stderr since `CaptureStderr`.
     std::string CapturedStderr() { return E().EvalStringAsStr("_sys.stderr.getvalue()"); }
 

@@ -28,17 +28,22 @@ class ClientTeardownTest : public HostTypesFixture {
 protected:
     bool Listed(const IEngineClient* client) const {
         for (int i = 0; i < Engine->GetClientCount(); ++i)
-            if (Engine->GetClients(i) == client)
-                return true;
+            if (Engine->GetClients(i) == client) return true;
         return false;
     }
 };
 
 TEST_F(ClientTeardownTest, FailingFinalizationDoesNotAbortDestructionOrLeaveTheClientListed) {
     const std::vector<std::pair<std::string, std::function<TEngineClient*()>>> kinds = {
-        {"host var", [&] { auto* v = new TPythonHostVar(Form.get()); v->SetEngine(Engine); return v; }},
+        {"host var",
+         [&] {
+             auto* v = new TPythonHostVar(Form.get());
+             v->SetEngine(Engine);
+             return v;
+         }},
         {"type", [&] { return NewType("Doomed"); }},
-        {"module", [&] {
+        {"module",
+         [&] {
              auto* m = new TPythonModule(Form.get());
              m->SetModuleName("doomed");
              m->SetEngine(Engine);

@@ -39,8 +39,9 @@ protected:
 
     void TearDown() override {
         if (Engine->Initialized() && !Engine->PyErr_Occurred())
-            ExpectNoPythonLeaks(pyAtStart_, TLiveCounts::Take(Engine), 200, 2000); // these tests import nothing
-        Form.reset(); // clients, then the interpreter
+            ExpectNoPythonLeaks(pyAtStart_, TLiveCounts::Take(Engine), 200,
+                                2000); // these tests import nothing
+        Form.reset();                  // clients, then the interpreter
         ExpectNoHostLeaks(atStart_, TLiveCounts::Take(nullptr));
     }
 
@@ -49,8 +50,7 @@ protected:
         auto* type = new TPythonType(Form.get());
         type->SetTypeName(name);
         type->SetEngine(Engine);
-        if (inModule)
-            type->SetModule(Module);
+        if (inModule) type->SetModule(Module);
         return type;
     }
 

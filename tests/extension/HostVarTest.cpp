@@ -34,7 +34,7 @@ TEST(HostVarNames, DuplicateNameInTheSameModuleIsRefused) {
     EXPECT_EQ(b->VarName(), "varname2");
     b->SetModule("other");
     b->SetVarName("varname1"); // another module: fine
-    b->SetVarName("");          // empty is accepted
+    b->SetVarName("");         // empty is accepted
     EXPECT_EQ(b->VarName(), "");
     (void)a;
 }
@@ -63,11 +63,14 @@ public:
     // Event recorders.
     void GetData(vcl::TObject*, vcl::Variant& data) {
         Log.push_back("get");
-        if (GetAssigns)
-            data = 5;
+        if (GetAssigns) data = 5;
     }
-    void SetData(vcl::TObject*, const vcl::Variant& data) { Log.push_back("set " + vcl::VarToStr(data)); }
-    void RefuseData(vcl::TObject*, const vcl::Variant&) { throw vcl::EConvertError("value refused"); }
+    void SetData(vcl::TObject*, const vcl::Variant& data) {
+        Log.push_back("set " + vcl::VarToStr(data));
+    }
+    void RefuseData(vcl::TObject*, const vcl::Variant&) {
+        throw vcl::EConvertError("value refused");
+    }
     void Change(vcl::TObject*) { Log.push_back("change"); }
 
     std::vector<std::string> Log;

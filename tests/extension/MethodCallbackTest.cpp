@@ -73,8 +73,8 @@ const std::array<TCase, 8> kCases = {CaseFor<0>(), CaseFor<1>(), CaseFor<2>(), C
 TEST(MethodCallback, ThunkCallsMethodWithObjectFirstAndArgumentsIntact) {
     for (TCallType type : {TCallType::stdcall, TCallType::cdecl}) {
         for (const TCase& c : kCases) {
-            SCOPED_TRACE(testing::Message() << "args " << c.ArgCount << " type "
-                                            << static_cast<int>(type));
+            SCOPED_TRACE(testing::Message()
+                         << "args " << c.ArgCount << " type " << static_cast<int>(type));
             TProbe direct{7, {}, 0};
             c.CallDirect(&direct);
             ASSERT_EQ(direct.StackMisalign, 0u) << "the alignment probe is not meaningful";
@@ -83,7 +83,8 @@ TEST(MethodCallback, ThunkCallsMethodWithObjectFirstAndArgumentsIntact) {
             void* proc = GetCallBack(&probe, c.Code(), c.ArgCount, type);
             EXPECT_EQ(c.CallThunk(proc), ArgValue(100) ^ 7u);
             ASSERT_EQ(probe.Args.size(), static_cast<std::size_t>(c.ArgCount));
-            for (std::size_t k = 0; k < probe.Args.size(); ++k) EXPECT_EQ(probe.Args[k], ArgValue(k));
+            for (std::size_t k = 0; k < probe.Args.size(); ++k)
+                EXPECT_EQ(probe.Args[k], ArgValue(k));
             EXPECT_EQ(probe.StackMisalign, 0u);
             DeleteCallBack(proc);
         }
@@ -126,7 +127,7 @@ TEST(MethodCallback, ThunksForOneObjectAreIndependentAndDeletedOnce) {
 
     DeleteCallBack(a);
     EXPECT_EQ(CallBackCount(), before + 1);
-    DeleteCallBack(a); // already gone: nothing happens
+    DeleteCallBack(a);        // already gone: nothing happens
     DeleteCallBack(&counter); // never a thunk
     DeleteCallBack(nullptr);
     EXPECT_EQ(CallBackCount(), before + 1);
@@ -161,8 +162,10 @@ TEST(MethodCallback, ManyThunksSpanSeveralPages) {
         procs.push_back(GetOfObjectCallBack(MethodOf<&TCounter::Add>(&c), 2, TCallType::cdecl));
     for (std::size_t i = 0; i < procs.size(); ++i)
         CallBackAs<AddFn>(procs[i])(static_cast<std::intptr_t>(i), nullptr);
-    for (std::size_t i = 0; i < counters.size(); ++i) EXPECT_EQ(counters[i].Value, static_cast<int>(i));
-    for (void* p : procs) DeleteCallBack(p);
+    for (std::size_t i = 0; i < counters.size(); ++i)
+        EXPECT_EQ(counters[i].Value, static_cast<int>(i));
+    for (void* p : procs)
+        DeleteCallBack(p);
 }
 
 namespace {
@@ -201,7 +204,8 @@ constexpr std::uint32_t kCode = 0x88776655;
 TEST(MethodCallback, Thunk32StdcallIsFifteenByteTailJump) {
     const std::vector<std::uint8_t> expected = {0x5A, 0xB8, 0x11, 0x22, 0x33, 0x44, 0x50, 0x52,
                                                 0xB8, 0x55, 0x66, 0x77, 0x88, 0xFF, 0xE0};
-    for (int n : {0, 2, 4, 8}) EXPECT_EQ(BuildThunk32(kObject, kCode, n, TCallType::stdcall), expected);
+    for (int n : {0, 2, 4, 8})
+        EXPECT_EQ(BuildThunk32(kObject, kCode, n, TCallType::stdcall), expected);
 }
 
 TEST(MethodCallback, Thunk32CdeclCopiesArgumentsLastFirst) {
@@ -210,14 +214,14 @@ TEST(MethodCallback, Thunk32CdeclCopiesArgumentsLastFirst) {
         std::vector<std::uint8_t> Bytes;
     };
     const std::vector<TTemplate> templates = {
-        {0, {0x55, 0x8B, 0xEC, 0xB8, 0x11, 0x22, 0x33, 0x44, 0x50, 0xB8, 0x55, 0x66, 0x77, 0x88,
-             0xFF, 0xD0, 0x83, 0xC4, 0x04, 0x5D, 0xC3}},
-        {2, {0x55, 0x8B, 0xEC, 0x8B, 0x45, 0x0C, 0x50, 0x8B, 0x45, 0x08, 0x50, 0xB8, 0x11, 0x22,
-             0x33, 0x44, 0x50, 0xB8, 0x55, 0x66, 0x77, 0x88, 0xFF, 0xD0, 0x83, 0xC4, 0x0C, 0x5D,
-             0xC3}},
-        {4, {0x55, 0x8B, 0xEC, 0x8B, 0x45, 0x14, 0x50, 0x8B, 0x45, 0x10, 0x50, 0x8B, 0x45, 0x0C,
-             0x50, 0x8B, 0x45, 0x08, 0x50, 0xB8, 0x11, 0x22, 0x33, 0x44, 0x50, 0xB8, 0x55, 0x66,
-             0x77, 0x88, 0xFF, 0xD0, 0x83, 0xC4, 0x14, 0x5D, 0xC3}},
+        {0, {0x55, 0x8B, 0xEC, 0xB8, 0x11, 0x22, 0x33, 0x44, 0x50, 0xB8, 0x55,
+             0x66, 0x77, 0x88, 0xFF, 0xD0, 0x83, 0xC4, 0x04, 0x5D, 0xC3}},
+        {2,
+         {0x55, 0x8B, 0xEC, 0x8B, 0x45, 0x0C, 0x50, 0x8B, 0x45, 0x08, 0x50, 0xB8, 0x11, 0x22, 0x33,
+          0x44, 0x50, 0xB8, 0x55, 0x66, 0x77, 0x88, 0xFF, 0xD0, 0x83, 0xC4, 0x0C, 0x5D, 0xC3}},
+        {4, {0x55, 0x8B, 0xEC, 0x8B, 0x45, 0x14, 0x50, 0x8B, 0x45, 0x10, 0x50, 0x8B, 0x45,
+             0x0C, 0x50, 0x8B, 0x45, 0x08, 0x50, 0xB8, 0x11, 0x22, 0x33, 0x44, 0x50, 0xB8,
+             0x55, 0x66, 0x77, 0x88, 0xFF, 0xD0, 0x83, 0xC4, 0x14, 0x5D, 0xC3}},
     };
     for (const TTemplate& t : templates) {
         SCOPED_TRACE(t.ArgCount);

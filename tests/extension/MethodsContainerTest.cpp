@@ -17,8 +17,12 @@ using pyhost::testing::MessageOf;
 
 namespace {
 
-py::PPyObject FnA(py::PPyObject, py::PPyObject) noexcept { return nullptr; }
-py::PPyObject FnB(py::PPyObject, py::PPyObject) noexcept { return nullptr; }
+py::PPyObject FnA(py::PPyObject, py::PPyObject) noexcept {
+    return nullptr;
+}
+py::PPyObject FnB(py::PPyObject, py::PPyObject) noexcept {
+    return nullptr;
+}
 
 bool IsZeroEntry(const py::PyMethodDef* e) {
     static const py::PyMethodDef zero{};
@@ -33,12 +37,14 @@ TEST(MethodsContainer, NewTableHasRoomForTenAndEndsWithZeroEntries) {
     TMethodsContainer c(nullptr);
     EXPECT_EQ(c.MethodCount(), 0);
     EXPECT_EQ(c.AllocatedMethodCount(), 10);
-    for (int i = 0; i <= 10; ++i) EXPECT_TRUE(IsZeroEntry(c.MethodsData() + i)) << i;
+    for (int i = 0; i <= 10; ++i)
+        EXPECT_TRUE(IsZeroEntry(c.MethodsData() + i)) << i;
 }
 
 TEST(MethodsContainer, EleventhMethodGrowsByTenKeepingEntriesInPlace) {
     TMethodsContainer c(nullptr);
-    for (int i = 0; i < 10; ++i) c.AddMethod(kNames[i], i % 2 ? &FnA : &FnB, nullptr);
+    for (int i = 0; i < 10; ++i)
+        c.AddMethod(kNames[i], i % 2 ? &FnA : &FnB, nullptr);
     py::PyMethodDef* before = c.MethodsData();
     EXPECT_EQ(c.AllocatedMethodCount(), 10);
 
@@ -53,10 +59,12 @@ TEST(MethodsContainer, EleventhMethodGrowsByTenKeepingEntriesInPlace) {
         EXPECT_EQ(e->ml_flags, py::meth::VarArgs);
     }
     EXPECT_STREQ(c.GetMethods(10)->ml_doc, "doc");
-    for (int i = 11; i <= 20; ++i) EXPECT_TRUE(IsZeroEntry(c.MethodsData() + i)) << i;
+    for (int i = 11; i <= 20; ++i)
+        EXPECT_TRUE(IsZeroEntry(c.MethodsData() + i)) << i;
 
     // The interpreter may hold pointers into the earlier block: it stays as it was.
-    for (int i = 0; i < 10; ++i) EXPECT_STREQ(before[i].ml_name, kNames[i]);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_STREQ(before[i].ml_name, kNames[i]);
     EXPECT_TRUE(IsZeroEntry(before + 10));
 }
 

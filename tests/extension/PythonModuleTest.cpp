@@ -97,7 +97,9 @@ TEST_F(ModuleTest, ScriptCallsPlainFunctionAndHostMethod) {
 
 // A plain function that may throw: the exception must stop at the boundary
 // instead of unwinding through the interpreter's frames.
-py::PPyObject ThrowPlain(py::PPyObject, py::PPyObject) { throw std::runtime_error("plain failure"); }
+py::PPyObject ThrowPlain(py::PPyObject, py::PPyObject) {
+    throw std::runtime_error("plain failure");
+}
 
 TEST_F(ModuleTest, HostExceptionBecomesPythonErrorAndProcessGoesOn) {
     Module->AddHostMethod("fail", HostMethod<&TCalculator::Throw>(&calc), nullptr);
@@ -130,7 +132,8 @@ for f in (count, add, kept.m10):
 )");
     EXPECT_EQ(Eval("len(messages), messages[0]"),
               "(3, 'The host component of this function no longer exists')");
-    Exec("del count, add, kept\nimport gc\ngc.collect()"); // the module goes; its definition was kept
+    Exec("del count, add, kept\nimport gc\ngc.collect()"); // the module goes; its definition was
+                                                           // kept
     EXPECT_EQ(Eval("1 + 1"), "2");
 }
 
@@ -301,7 +304,8 @@ TEST_F(ModuleTest, LeavingTheEngineGivesBackTheModuleAndItsErrorClasses) {
             Module->SetEngine(nullptr);
         }
         Exec("after = sys.getrefcount(M), sys.getrefcount(E)\nspam = M = E = None");
-        EXPECT_EQ(Eval("before[0] - after[0], before[1] - after[1]"), destroy ? "(2, 1)" : "(1, 1)");
+        EXPECT_EQ(Eval("before[0] - after[0], before[1] - after[1]"),
+                  destroy ? "(2, 1)" : "(1, 1)");
         if (Module) {
             Exec("sys.modules.pop('spam')");
             delete Module;

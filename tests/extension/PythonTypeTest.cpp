@@ -19,7 +19,9 @@
 namespace pyhost::testing {
 namespace {
 
-TPythonEngine& Py() { return GetPythonEngine(); }
+TPythonEngine& Py() {
+    return GetPythonEngine();
+}
 
 std::string Hex(const void* p) {
     char buf[32];
@@ -35,7 +37,8 @@ public:
     using TCountedObject::TCountedObject;
     static void RegisterMethods(TPythonType* type) { type->AddMethod("whoami", &WhoAmI, nullptr); }
     static py::PPyObject WhoAmI(py::PPyObject self, py::PPyObject) noexcept {
-        return Py().PyLong_FromUnsignedLongLong(reinterpret_cast<std::uintptr_t>(PythonToHost(self)));
+        return Py().PyLong_FromUnsignedLongLong(
+            reinterpret_cast<std::uintptr_t>(PythonToHost(self)));
     }
 };
 
@@ -85,7 +88,9 @@ public:
         return Value < v ? -1 : Value > v ? 1 : 0;
     }
     py::Py_hash_t Hash() override { return Value; }
-    py::PPyObject Repr() override { return Py().PyUnicode_FromString(("Num(" + std::to_string(Value) + ")").c_str()); }
+    py::PPyObject Repr() override {
+        return Py().PyUnicode_FromString(("Num(" + std::to_string(Value) + ")").c_str());
+    }
 };
 
 /// A number that also takes the right-hand place of subtraction,
@@ -120,8 +125,7 @@ public:
     using TCountedObject::TCountedObject;
     py::Py_ssize_t SqLength() override { return static_cast<py::Py_ssize_t>(Items.size()); }
     py::PPyObject SqItem(py::Py_ssize_t i) override {
-        if (i == 99)
-            throw vcl::EListError("List index out of bounds (99)");
+        if (i == 99) throw vcl::EListError("List index out of bounds (99)");
         if (i < 0 || i >= SqLength()) {
             Py().PyErr_SetString(*Py().PyExc_IndexError, "Seq index out of range");
             return nullptr;
@@ -240,7 +244,9 @@ struct SlotCase {
     std::set<int> Expected; // besides tp_dealloc and tp_new, which every type has
 };
 
-void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const SlotCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class SlotWiring : public HostTypesFixture, public ::testing::WithParamInterface<SlotCase> {};
 
@@ -265,13 +271,13 @@ TEST_P(SlotWiring, ChosenServicesFillExactlyTheirSlots) {
 
     py::PPyObject object = Engine->EvalString("object");
     auto* objectType = reinterpret_cast<py::PPyTypeObject>(object);
-    const std::set<int> notFunctions = {py::slot::tp_base, py::slot::tp_bases, py::slot::tp_doc,
-                                        py::slot::tp_methods, py::slot::tp_members, py::slot::tp_getset};
+    const std::set<int> notFunctions = {py::slot::tp_base,    py::slot::tp_bases,
+                                        py::slot::tp_doc,     py::slot::tp_methods,
+                                        py::slot::tp_members, py::slot::tp_getset};
 #define SLOT_ID(name, number) number,
     for (int id : {PYHOST_PY_TYPE_SLOTS(SLOT_ID)}) {
 #undef SLOT_ID
-        if (notFunctions.count(id))
-            continue;
+        if (notFunctions.count(id)) continue;
         void* value = Engine->PyType_GetSlot(type->GetTypePtr(), id);
         if (expected.count(id)) {
             auto it = std::find_if(type->BuiltSlots().begin(), type->BuiltSlots().end(),
@@ -289,29 +295,52 @@ TEST_P(SlotWiring, ChosenServicesFillExactlyTheirSlots) {
 
 INSTANTIATE_TEST_SUITE_P(
     Services, SlotWiring,
-    ::testing::Values(
-        SlotCase{"Default", TTypeServices::DefaultBasic, {}, {}, {},
-                 {py::slot::tp_getattr, py::slot::tp_setattr, py::slot::tp_repr, py::slot::tp_str}},
-        SlotCase{"LengthOnly", {}, {}, {ssLength}, {}, {py::slot::sq_length}},
-        SlotCase{"NoPython3Slot", {bsPrint}, {nsCoerce, nsOct, nsHex}, {}, {}, {}},
-        SlotCase{"Python3Names", {bsCompare}, {nsDivide, nsNonZero, nsLong}, {}, {},
-                 {py::slot::tp_richcompare, py::slot::nb_true_divide, py::slot::nb_bool, py::slot::nb_int}},
-        SlotCase{"IntBeforeLong", {}, {nsInt, nsLong}, {}, {}, {py::slot::nb_int}},
-        SlotCase{"SlicesThroughSubscript", {}, {}, {ssSlice, ssAssSlice}, {},
-                 {py::slot::mp_subscript, py::slot::mp_ass_subscript}},
-        SlotCase{"Everything",
-                 TBasicServices::FromBits(0x3FF), TNumberServices::FromBits(0x7FFFFF),
-                 TSequenceServices::FromBits(0x7F), TMappingServices::FromBits(0x7),
-                 {py::slot::tp_getattr, py::slot::tp_setattr, py::slot::tp_repr, py::slot::tp_richcompare,
-                  py::slot::tp_hash, py::slot::tp_str, py::slot::tp_getattro, py::slot::tp_setattro,
-                  py::slot::tp_call, py::slot::nb_add, py::slot::nb_subtract, py::slot::nb_multiply,
-                  py::slot::nb_true_divide, py::slot::nb_remainder, py::slot::nb_divmod, py::slot::nb_power,
-                  py::slot::nb_negative, py::slot::nb_positive, py::slot::nb_absolute, py::slot::nb_bool,
-                  py::slot::nb_invert, py::slot::nb_lshift, py::slot::nb_rshift, py::slot::nb_and,
-                  py::slot::nb_xor, py::slot::nb_or, py::slot::nb_int, py::slot::nb_float,
-                  py::slot::sq_length, py::slot::sq_concat, py::slot::sq_repeat, py::slot::sq_item,
-                  py::slot::sq_ass_item, py::slot::mp_subscript, py::slot::mp_ass_subscript,
-                  py::slot::mp_length}}),
+    ::testing::Values(SlotCase{"Default",
+                               TTypeServices::DefaultBasic,
+                               {},
+                               {},
+                               {},
+                               {py::slot::tp_getattr, py::slot::tp_setattr, py::slot::tp_repr,
+                                py::slot::tp_str}},
+                      SlotCase{"LengthOnly", {}, {}, {ssLength}, {}, {py::slot::sq_length}},
+                      SlotCase{"NoPython3Slot", {bsPrint}, {nsCoerce, nsOct, nsHex}, {}, {}, {}},
+                      SlotCase{"Python3Names",
+                               {bsCompare},
+                               {nsDivide, nsNonZero, nsLong},
+                               {},
+                               {},
+                               {py::slot::tp_richcompare, py::slot::nb_true_divide,
+                                py::slot::nb_bool, py::slot::nb_int}},
+                      SlotCase{"IntBeforeLong", {}, {nsInt, nsLong}, {}, {}, {py::slot::nb_int}},
+                      SlotCase{"SlicesThroughSubscript",
+                               {},
+                               {},
+                               {ssSlice, ssAssSlice},
+                               {},
+                               {py::slot::mp_subscript, py::slot::mp_ass_subscript}},
+                      SlotCase{"Everything",
+                               TBasicServices::FromBits(0x3FF),
+                               TNumberServices::FromBits(0x7FFFFF),
+                               TSequenceServices::FromBits(0x7F),
+                               TMappingServices::FromBits(0x7),
+                               {py::slot::tp_getattr,       py::slot::tp_setattr,
+                                py::slot::tp_repr,          py::slot::tp_richcompare,
+                                py::slot::tp_hash,          py::slot::tp_str,
+                                py::slot::tp_getattro,      py::slot::tp_setattro,
+                                py::slot::tp_call,          py::slot::nb_add,
+                                py::slot::nb_subtract,      py::slot::nb_multiply,
+                                py::slot::nb_true_divide,   py::slot::nb_remainder,
+                                py::slot::nb_divmod,        py::slot::nb_power,
+                                py::slot::nb_negative,      py::slot::nb_positive,
+                                py::slot::nb_absolute,      py::slot::nb_bool,
+                                py::slot::nb_invert,        py::slot::nb_lshift,
+                                py::slot::nb_rshift,        py::slot::nb_and,
+                                py::slot::nb_xor,           py::slot::nb_or,
+                                py::slot::nb_int,           py::slot::nb_float,
+                                py::slot::sq_length,        py::slot::sq_concat,
+                                py::slot::sq_repeat,        py::slot::sq_item,
+                                py::slot::sq_ass_item,      py::slot::mp_subscript,
+                                py::slot::mp_ass_subscript, py::slot::mp_length}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- Publishing, creation, attributes ----------------------------------------------------
@@ -418,7 +447,8 @@ TEST_F(PythonTypeTest, RegisteredMethodIsCalledWithTheObjectAsSelf) {
     Exec("import spam\nf = spam.CreateFoo()");
     py::PPyObject f = Engine->EvalString("f");
     EXPECT_EQ(PythonToHost(f)->GetSelf(), f);
-    EXPECT_EQ(Eval("f.whoami()"), std::to_string(reinterpret_cast<std::uintptr_t>(PythonToHost(f))));
+    EXPECT_EQ(Eval("f.whoami()"),
+              std::to_string(reinterpret_cast<std::uintptr_t>(PythonToHost(f))));
     EXPECT_EQ(Eval("callable(f.whoami)"), "True");
     Engine->Py_DECREF(f);
 }
@@ -513,7 +543,8 @@ TEST_F(PythonTypeTest, ReflectedOperatorsSeeTheHostObjectOnTheRight) {
     for (const auto& [expr, expected] : cases)
         EXPECT_EQ(Eval(expr), expected) << expr;
     // Without a reflected operation of its own the type declines, as documented.
-    EXPECT_EQ(ErrorOf("1 + a"), "TypeError: unsupported operand type(s) for +: 'int' and 'spam.RightNum'");
+    EXPECT_EQ(ErrorOf("1 + a"),
+              "TypeError: unsupported operand type(s) for +: 'int' and 'spam.RightNum'");
     EXPECT_EQ(ErrorOf("pow(2, a, 5)"), "TypeError: no modulo");
 }
 
@@ -529,9 +560,9 @@ TEST_F(PythonTypeTest, SequenceProtocolWithSlicesThroughTheAdapter) {
         {"list(s)", "[0, 10, 20, 30, 40]"},
         {"20 in s, 25 in s", "(True, False)"},
         {"s[1:3]", "(1, 3)"},
-        {"s[-2:-1]", "(3, 4)"},                          // negative indexes count from the end
+        {"s[-2:-1]", "(3, 4)"}, // negative indexes count from the end
         {"s[:2]", "(0, 2)"},
-        {"s[2:] == (2, sys.maxsize)", "True"},          // open end: the largest index
+        {"s[2:] == (2, sys.maxsize)", "True"}, // open end: the largest index
         {"s + [1, 2]", "7"},
         {"s * 3", "15"},
     };
@@ -554,8 +585,10 @@ def error_of(f):
         return type(e).__name__ + ': ' + str(e)
 )");
     EXPECT_EQ(Eval("error_of(lambda: s[10])"), "IndexError: Seq index out of range");
-    EXPECT_EQ(Eval("error_of(lambda: s['x'])"), "TypeError: 'str' object cannot be interpreted as an integer");
-    EXPECT_EQ(Eval("error_of(lambda: s[::2])"), "TypeError: Seq indices must be integers or slices of step 1");
+    EXPECT_EQ(Eval("error_of(lambda: s['x'])"),
+              "TypeError: 'str' object cannot be interpreted as an integer");
+    EXPECT_EQ(Eval("error_of(lambda: s[::2])"),
+              "TypeError: Seq indices must be integers or slices of step 1");
     // A C++ exception inside an operation reaches the script as a Python exception.
     EXPECT_EQ(Eval("error_of(lambda: s[99]).endswith('List index out of bounds (99)')"), "True");
 }
@@ -612,10 +645,10 @@ def error_of(f):
         return str(e)
 )");
     const char* gone = "The host type \"Num\" no longer exists";
-    for (const char* expr : {"error_of(lambda: repr(kept))", "error_of(lambda: hash(kept))",
-                             "error_of(lambda: kept + other)", "error_of(lambda: bool(kept))",
-                             "error_of(lambda: kept[0])", "error_of(lambda: kept.anything)",
-                             "error_of(make)"})
+    for (const char* expr :
+         {"error_of(lambda: repr(kept))", "error_of(lambda: hash(kept))",
+          "error_of(lambda: kept + other)", "error_of(lambda: bool(kept))",
+          "error_of(lambda: kept[0])", "error_of(lambda: kept.anything)", "error_of(make)"})
         EXPECT_EQ(Eval(expr), gone) << expr;
     EXPECT_EQ(TCounted::Live, 2);
     Exec("del kept, other");

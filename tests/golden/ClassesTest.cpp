@@ -5,6 +5,7 @@
 // After an intended change, regenerate the file:
 //   PYHOST_UPDATE_GOLDEN=1 ctest --preset default -R Golden
 
+#include "vcl/Classes.h"
 #include "bridge/PyHostAssoc.h"
 #include "bridge/PyRecords.h"
 #include "bridge/PyVarArg.h"
@@ -16,7 +17,6 @@
 #include "extension/PythonModule.h"
 #include "extension/PythonType.h"
 #include "extension/Register.h"
-#include "vcl/Classes.h"
 #include "vcl/RichEdit.h"
 
 #include <gtest/gtest.h>
@@ -70,16 +70,17 @@ const std::vector<TClass>& ExposedClasses() {
 }
 
 const char* KindName(TTypeKind kind) {
-    static const char* const names[] = {"tkUnknown", "tkInteger", "tkChar",    "tkEnumeration",
-                                        "tkFloat",   "tkString",  "tkSet",     "tkClass",
-                                        "tkMethod",  "tkWChar",   "tkLString", "tkWString",
-                                        "tkVariant", "tkArray",   "tkRecord",  "tkInterface",
-                                        "tkInt64"};
+    static const char* const names[] = {
+        "tkUnknown", "tkInteger", "tkChar",   "tkEnumeration", "tkFloat",   "tkString",
+        "tkSet",     "tkClass",   "tkMethod", "tkWChar",       "tkLString", "tkWString",
+        "tkVariant", "tkArray",   "tkRecord", "tkInterface",   "tkInt64"};
     auto i = static_cast<std::size_t>(kind);
     return i < std::size(names) ? names[i] : "?";
 }
 
-bool Writable(const TPropInfo& p) { return p.Writable(); }
+bool Writable(const TPropInfo& p) {
+    return p.Writable();
+}
 
 std::string Names(std::span<const char* const> names) {
     std::string text;
@@ -92,10 +93,8 @@ std::string Dump() {
     std::ostringstream out;
     for (TClass cls : ExposedClasses()) {
         out << cls->Name << " (" << cls->UnitName << ")";
-        if (cls->Parent)
-            out << " : " << cls->Parent->Name;
-        if (cls->Create)
-            out << " [creatable]";
+        if (cls->Parent) out << " : " << cls->Parent->Name;
+        if (cls->Create) out << " [creatable]";
         out << "\n";
         if (!HasPropInfo(cls)) {
             out << "  no published properties\n";
@@ -108,14 +107,10 @@ std::string Dump() {
                 continue; // public rows are the script wrappers' (tests/golden/wrappers.txt)
             const TPropInfo* p = &row;
             out << "  " << p->Name << ": " << p->TypeName << " " << KindName(p->Kind);
-            if (!Writable(*p))
-                out << " read-only";
-            if (p->HasDefault)
-                out << " default " << p->Default;
-            if (!p->EnumNames.empty())
-                out << " {" << Names(p->EnumNames) << "}";
-            if (p->PropClass)
-                out << " class " << p->PropClass->Name;
+            if (!Writable(*p)) out << " read-only";
+            if (p->HasDefault) out << " default " << p->Default;
+            if (!p->EnumNames.empty()) out << " {" << Names(p->EnumNames) << "}";
+            if (p->PropClass) out << " class " << p->PropClass->Name;
             out << "\n";
         }
     }

@@ -35,8 +35,7 @@ void DumpModule(std::ostream& out, const char* name, std::span<const TWrapClass*
     }
     for (const TWrapClass* w : classes) {
         out << "  class " << w->Class()->Name << " (" << w->Wrapped->Name << ")";
-        if (w->Parent)
-            out << " : " << w->Parent->Class()->Name;
+        if (w->Parent) out << " : " << w->Parent->Class()->Name;
         out << (w->ClassTest ? "" : " [no class test]") << "\n";
         for (vcl::TClass table : OwnTables(*w)) {
             for (const vcl::TPropInfo& row : table->Props)
@@ -68,10 +67,11 @@ TEST(Golden, WrapperModulesMatchTheCheckedInDump) {
     ASSERT_TRUE(in) << "cannot read " << path;
     std::stringstream expected;
     expected << in.rdbuf();
-    EXPECT_EQ(expected.str(), actual) << "the wrapper modules differ from " << path
-                                      << ".\nIf the change is intended, regenerate the file with\n"
-                                         "  PYHOST_UPDATE_GOLDEN=1 ctest --preset default -R Golden\n"
-                                         "and commit it with the change.";
+    EXPECT_EQ(expected.str(), actual)
+        << "the wrapper modules differ from " << path
+        << ".\nIf the change is intended, regenerate the file with\n"
+           "  PYHOST_UPDATE_GOLDEN=1 ctest --preset default -R Golden\n"
+           "and commit it with the change.";
 }
 
 // Rows of one name are told apart by how many arguments a call gives: two
@@ -82,7 +82,8 @@ TEST(Golden, OverloadsOfOneNameTakeDistinctArgumentCounts) {
             for (const auto& rows : w->Index().OwnMethodSets())
                 for (std::size_t i = 0; i < rows.size(); ++i)
                     for (std::size_t j = i + 1; j < rows.size(); ++j)
-                        EXPECT_TRUE(rows[i]->MaxArgs < rows[j]->MinArgs || rows[j]->MaxArgs < rows[i]->MinArgs)
+                        EXPECT_TRUE(rows[i]->MaxArgs < rows[j]->MinArgs ||
+                                    rows[j]->MaxArgs < rows[i]->MinArgs)
                             << w->Class()->Name << "." << rows[i]->Name;
 }
 

@@ -35,11 +35,13 @@ struct TCounted {
 
 /// The counts of one moment.
 struct TLiveCounts {
-    int Host = 0;             ///< live instances of the counted host test classes
-    std::size_t Assocs = 0;   ///< live associations of the bridge
-    std::size_t Linked = 0;   ///< live host objects an association links
-    long long PyObjects = -1; ///< objects the collector tracks after a collection; -1: no interpreter
-    long long PyBlocks = -1;  ///< blocks the interpreter's own allocator holds (0 under PYTHONMALLOC=malloc)
+    int Host = 0;           ///< live instances of the counted host test classes
+    std::size_t Assocs = 0; ///< live associations of the bridge
+    std::size_t Linked = 0; ///< live host objects an association links
+    long long PyObjects =
+        -1; ///< objects the collector tracks after a collection; -1: no interpreter
+    long long PyBlocks =
+        -1; ///< blocks the interpreter's own allocator holds (0 under PYTHONMALLOC=malloc)
 
     /// The host counts, and the interpreter's when `engine` runs one. Takes
     /// the interpreter's after a full collection, so only what is still
@@ -50,9 +52,10 @@ struct TLiveCounts {
         counts.Assocs = TLiveObjects::AssocCount();
         counts.Linked = TLiveObjects::HostCount();
         if (engine && engine->Initialized()) {
-            const std::string text = engine->EvalStringAsStr(
-                "(lambda gc, sys: (gc.collect(), len(gc.get_objects()), sys.getallocatedblocks())[1:])"
-                "(__import__('gc'), __import__('sys'))");
+            const std::string text =
+                engine->EvalStringAsStr("(lambda gc, sys: (gc.collect(), len(gc.get_objects()), "
+                                        "sys.getallocatedblocks())[1:])"
+                                        "(__import__('gc'), __import__('sys'))");
             long long objects = -1, blocks = -1;
             if (std::sscanf(text.c_str(), "(%lld, %lld)", &objects, &blocks) == 2) {
                 counts.PyObjects = objects;
@@ -81,8 +84,7 @@ inline void ExpectNoHostLeaks(const TLiveCounts& start, const TLiveCounts& end) 
 inline void ExpectNoPythonLeaks(const TLiveCounts& start, const TLiveCounts& end,
                                 long long objectTolerance = kPyObjectTolerance,
                                 long long blockTolerance = kPyBlockTolerance) {
-    if (start.PyObjects < 0 || end.PyObjects < 0)
-        return;
+    if (start.PyObjects < 0 || end.PyObjects < 0) return;
     EXPECT_LE(end.PyObjects - start.PyObjects, objectTolerance) << "interpreter objects leaked";
     EXPECT_LE(end.PyBlocks - start.PyBlocks, blockTolerance) << "interpreter memory blocks leaked";
     if (std::getenv("PYHOST_REPORT_LIVE_COUNTS"))

@@ -37,7 +37,9 @@ protected:
 };
 
 // Drains whatever earlier code left (a test starts from an empty queue).
-void Drain() { Application().ProcessMessages(); }
+void Drain() {
+    Application().ProcessMessages();
+}
 
 template <class Pred> bool PumpUntil(Pred done, std::chrono::milliseconds limit = 5s) {
     auto end = std::chrono::steady_clock::now() + limit;
@@ -65,13 +67,16 @@ TEST(Application, PostsFromEightThreadsArriveOnceInOrderOnTheLoopThread) {
     for (int t = 0; t < kThreads; ++t)
         posters.emplace_back([&, t] {
             ++ready;
-            while (ready < kThreads) std::this_thread::yield(); // start together
+            while (ready < kThreads)
+                std::this_thread::yield(); // start together
             for (int i = 0; i < kPerThread; ++i)
-                ASSERT_TRUE(Application().PostMessage(&target, WM_TEST, static_cast<std::uintptr_t>(t), i));
+                ASSERT_TRUE(
+                    Application().PostMessage(&target, WM_TEST, static_cast<std::uintptr_t>(t), i));
         });
     // The loop runs while the posters post.
     bool all = PumpUntil([&] { return target.Rows.size() >= std::size_t{kThreads * kPerThread}; });
-    for (auto& p : posters) p.join();
+    for (auto& p : posters)
+        p.join();
     Application().ProcessMessages();
     ASSERT_TRUE(all);
     ASSERT_EQ(target.Rows.size(), std::size_t{kThreads * kPerThread});
@@ -111,7 +116,8 @@ TEST(Application, ExceptionFromAHandlerLeavesTheRestQueued) {
     target.OnMessage = [](vcl::TMessage& m) {
         if (m.WParam == 1) throw vcl::EInvalidOperation("boom");
     };
-    for (std::uintptr_t i = 0; i < 3; ++i) Application().PostMessage(&target, WM_TEST, i);
+    for (std::uintptr_t i = 0; i < 3; ++i)
+        Application().PostMessage(&target, WM_TEST, i);
     EXPECT_THROW(Application().ProcessMessages(), vcl::EInvalidOperation);
     ASSERT_EQ(target.Rows.size(), 2u);
     Application().ProcessMessages();
@@ -137,7 +143,8 @@ TEST(Application, IdleHookRunsAroundTheWaitAndAPostFromAnotherThreadWakesIt) {
 
     // Posts only once HandleMessage is about to block, so the post is what wakes it.
     std::thread poster([&] {
-        while (!waiting) std::this_thread::yield();
+        while (!waiting)
+            std::this_thread::yield();
         std::this_thread::sleep_for(20ms);
         Application().PostMessage(&target, WM_TEST, 7);
     });
@@ -255,7 +262,8 @@ TEST(Application, TimersFireWhenDueUntilKilled) {
     EXPECT_EQ(ticks, 0);
 
     auto start = std::chrono::steady_clock::now();
-    while (ticks < 3) Application().HandleMessage(); // waits for the timer
+    while (ticks < 3)
+        Application().HandleMessage(); // waits for the timer
     EXPECT_GE(std::chrono::steady_clock::now() - start, 10ms);
     Application().KillTimer(id);
     std::this_thread::sleep_for(15ms);
@@ -283,7 +291,8 @@ TEST(Application, TerminateFromAnotherThreadEndsRun) {
     });
     std::atomic<bool> returned{false};
     std::thread stopper([&] {
-        while (!waiting && !returned) std::this_thread::yield();
+        while (!waiting && !returned)
+            std::this_thread::yield();
         Application().Terminate();
     });
     EXPECT_FALSE(Application().Terminated());

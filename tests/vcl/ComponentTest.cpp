@@ -42,8 +42,7 @@ VCL_DEFINE_CLASS(TProbe, TComponent, "Probes", {}, true, ComponentCreator<TProbe
 TProbe* Make(TComponent* owner, const std::string& name) {
     auto* p = new TProbe(nullptr);
     p->SetName(name);
-    if (owner)
-        owner->InsertComponent(p);
+    if (owner) owner->InsertComponent(p);
     return p;
 }
 
@@ -161,7 +160,8 @@ TEST(Component, NamesAreIdentifiersAndUniqueAmongSiblings) {
     // A named stray cannot join an owner that already has that name.
     auto stray = std::make_unique<TComponent>(nullptr);
     stray->SetName("Button1");
-    EXPECT_EQ(message([&] { root.InsertComponent(stray.get()); }), "A component named Button1 already exists");
+    EXPECT_EQ(message([&] { root.InsertComponent(stray.get()); }),
+              "A component named Button1 already exists");
     EXPECT_EQ(stray->Owner(), nullptr);
     EXPECT_EQ(root.ComponentCount(), 3);
 }
@@ -234,7 +234,8 @@ TEST(Persistent, DefaultAssignNamesBothClasses) {
 TEST(Palette, PagesKeepRegistrationOrder) {
     RegisterComponents("Probes", {TProbe::StaticClass(), TComponent::StaticClass()});
     RegisterComponents("Probes", {TProbe::StaticClass()});
-    EXPECT_EQ(GetPaletteClasses("Probes"), (std::vector<TClass>{TProbe::StaticClass(), TComponent::StaticClass()}));
+    EXPECT_EQ(GetPaletteClasses("Probes"),
+              (std::vector<TClass>{TProbe::StaticClass(), TComponent::StaticClass()}));
     EXPECT_TRUE(GetPaletteClasses("Nothing").empty());
 }
 
@@ -243,7 +244,8 @@ TEST(Component, SetComponentIndexMovesWithinTheOwnerAndClampsTheIndex) {
         int from, to;
         const char* order;
     };
-    for (const Case& c : std::vector<Case>{{0, 2, "BCA"}, {2, 0, "CAB"}, {1, 1, "ABC"}, {0, 99, "BCA"}, {2, -5, "CAB"}}) {
+    for (const Case& c : std::vector<Case>{
+             {0, 2, "BCA"}, {2, 0, "CAB"}, {1, 1, "ABC"}, {0, 99, "BCA"}, {2, -5, "CAB"}}) {
         TComponent owner(nullptr);
         for (const char* name : {"A", "B", "C"})
             (new TComponent(&owner))->SetName(name);
@@ -253,7 +255,8 @@ TEST(Component, SetComponentIndexMovesWithinTheOwnerAndClampsTheIndex) {
         for (int i = 0; i < owner.ComponentCount(); ++i)
             order += owner.Components(i)->Name();
         EXPECT_EQ(order, c.order) << c.from << " to " << c.to;
-        EXPECT_EQ(moved->ComponentIndex(), static_cast<int>(std::string(c.order).find(moved->Name())));
+        EXPECT_EQ(moved->ComponentIndex(),
+                  static_cast<int>(std::string(c.order).find(moved->Name())));
     }
     TComponent lone(nullptr);
     lone.SetComponentIndex(3);

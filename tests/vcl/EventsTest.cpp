@@ -13,7 +13,9 @@ using namespace vcl;
 
 namespace {
 
-int Twice(int n) { return 2 * n; }
+int Twice(int n) {
+    return 2 * n;
+}
 
 struct THolder {
     TNotifyEvent OnDone;
@@ -24,7 +26,9 @@ struct THolder {
 TEST(EventsFromCallables, LambdasFunctionsAndCallObjectsAreCalledWithTheArguments) {
     std::vector<std::string> seen;
     TObject sender;
-    TNotifyEvent e = [&seen, &sender](TObject* s) { seen.push_back(s == &sender ? "sender" : "other"); };
+    TNotifyEvent e = [&seen, &sender](TObject* s) {
+        seen.push_back(s == &sender ? "sender" : "other");
+    };
     ASSERT_TRUE(e.Assigned());
     e(&sender);
     EXPECT_EQ(seen, (std::vector<std::string>{"sender"}));

@@ -12,7 +12,9 @@ using namespace vcl;
 
 namespace {
 
-TColor Rgb(TColor c) { return ColorToRGB(c); }
+TColor Rgb(TColor c) {
+    return ColorToRGB(c);
+}
 
 // Renders `control` onto a fresh bitmap of its size, filled with `background`.
 void Render(TControl* control, TBitmap& bitmap, TColor background = clFuchsia) {
@@ -26,8 +28,7 @@ void Render(TControl* control, TBitmap& bitmap, TColor background = clFuchsia) {
 bool AnyOtherThan(TCanvas* c, const TRect& r, TColor color) {
     for (int y = r.Top; y < r.Bottom; ++y)
         for (int x = r.Left; x < r.Right; ++x)
-            if (c->Pixels(x, y) != color)
-                return true;
+            if (c->Pixels(x, y) != color) return true;
     return false;
 }
 
@@ -79,10 +80,8 @@ TEST(ExtCtrlsPaint, ShapesFillTheirFigureOnly) {
         TPoint inside, outside; // outside: a point of the control the figure leaves alone
     };
     const Case cases[] = {
-        {TShapeType::stRectangle, {3, 3}, {-1, -1}},
-        {TShapeType::stSquare, {30, 15}, {5, 15}},
-        {TShapeType::stRoundRect, {30, 15}, {0, 0}},
-        {TShapeType::stEllipse, {30, 15}, {2, 2}},
+        {TShapeType::stRectangle, {3, 3}, {-1, -1}}, {TShapeType::stSquare, {30, 15}, {5, 15}},
+        {TShapeType::stRoundRect, {30, 15}, {0, 0}}, {TShapeType::stEllipse, {30, 15}, {2, 2}},
         {TShapeType::stCircle, {30, 15}, {10, 15}},
     };
     for (const Case& k : cases) {
@@ -152,7 +151,7 @@ TEST(ExtCtrlsPaint, BevelsSplittersAndPaintBoxesDrawTheirLook) {
     EXPECT_EQ(c->Pixels(10 + 2, 60 + 2), face);
     EXPECT_EQ(c->Pixels(10, 20), Rgb(clBtnShadow)); // lowered box: dark top left
     EXPECT_EQ(c->Pixels(39, 20), Rgb(clBtnHighlight));
-    EXPECT_EQ(c->Pixels(20, 20), face);              // a bevel leaves its inside alone
+    EXPECT_EQ(c->Pixels(20, 20), face);                // a bevel leaves its inside alone
     EXPECT_EQ(c->Pixels(60, 10), Rgb(clBtnHighlight)); // raised top line
     EXPECT_EQ(c->Pixels(60, 11), Rgb(clBtnShadow));
     EXPECT_EQ(c->Pixels(60, 12), face);
@@ -198,11 +197,14 @@ TEST(ExtCtrlsPaint, NotebookRadioGroupAndHeaderShowWhatTheyHold) {
     // Radio group: the checked button's dot is dark, the other's centre white.
     TGroupButton* red = group->Button(0);
     TGroupButton* green = group->Button(1);
-    const int redY = 30 + red->Top() + red->Height() / 2, greenY = 30 + green->Top() + green->Height() / 2;
+    const int redY = 30 + red->Top() + red->Height() / 2,
+              greenY = 30 + green->Top() + green->Height() / 2;
     EXPECT_EQ(c->Pixels(red->Left() + 7, redY), Rgb(clWindow));
     EXPECT_EQ(c->Pixels(green->Left() + 7, greenY), Rgb(clWindowText));
-    EXPECT_TRUE(AnyOtherThan(c, Rect(red->Left() + 18, 30 + red->Top(), red->Left() + 60, 30 + red->Top() + red->Height()),
-                             Rgb(clBtnFace)));
+    EXPECT_TRUE(AnyOtherThan(
+        c,
+        Rect(red->Left() + 18, 30 + red->Top(), red->Left() + 60, 30 + red->Top() + red->Height()),
+        Rgb(clBtnFace)));
     // Notebook: only the page shown is drawn.
     EXPECT_EQ(c->Pixels(120, 175), Rgb(clAqua));
 }
@@ -230,7 +232,7 @@ TEST(ExtCtrlsPaint, AFormRendersItsBackgroundItsOnPaintAndItsControlsInPlace) {
     EXPECT_EQ(c->Pixels(20, 30), Rgb(clBtnHighlight)); // the panel's corner
     EXPECT_EQ(c->Pixels(25, 35), Rgb(clBtnFace));
     EXPECT_EQ(c->Pixels(20 + 10 + 10, 30 + 10 + 10), Rgb(clRed)); // nested offsets add up
-    PaintControlTo(nullptr, c, 0, 0); // nothing to draw, nothing drawn
+    PaintControlTo(nullptr, c, 0, 0);                             // nothing to draw, nothing drawn
     PaintControlTo(&form, nullptr, 0, 0);
 }
 
@@ -250,7 +252,8 @@ TEST(ExtCtrlsPaint, APanelsCaptionFollowsItsAlignment) {
         TBitmap bitmap;
         Render(&panel, bitmap);
         for (int third = 0; third < 3; ++third)
-            EXPECT_EQ(AnyOtherThan(bitmap.Canvas(), Rect(third * 100, 0, third * 100 + 100, 30), Rgb(clBtnFace)),
+            EXPECT_EQ(AnyOtherThan(bitmap.Canvas(), Rect(third * 100, 0, third * 100 + 100, 30),
+                                   Rgb(clBtnFace)),
                       third == k.third)
                 << third;
     }

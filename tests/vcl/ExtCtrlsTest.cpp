@@ -52,8 +52,7 @@ TEST(ExtCtrls, ATimerTicksFromTheLoopOnlyWhileEnabledWithAnIntervalAndAHandler) 
     int ticks = 0;
     timer.SetOnTimer([&](TObject* sender) {
         EXPECT_EQ(sender, &timer);
-        if (++ticks == 3)
-            timer.SetOnTimer(nullptr); // a handler may stop its own timer
+        if (++ticks == 3) timer.SetOnTimer(nullptr); // a handler may stop its own timer
     });
     EXPECT_TRUE(timer.Running());
     EXPECT_EQ(ticks, 0); // nothing happens outside the loop
@@ -174,7 +173,8 @@ TEST(ExtCtrls, PagesAndSectionsWrittenWithAStringListCopyItsLines) {
     EXPECT_EQ(group.ButtonCount(), 1);
     EXPECT_NE(group.Items(), static_cast<TStrings*>(&lines));
     TPanel notStrings(nullptr);
-    EXPECT_THROW(SetOrdProp(&group, "Items", reinterpret_cast<std::intptr_t>(static_cast<TObject*>(&notStrings))),
+    EXPECT_THROW(SetOrdProp(&group, "Items",
+                            reinterpret_cast<std::intptr_t>(static_cast<TObject*>(&notStrings))),
                  Exception);
 }
 
@@ -412,7 +412,8 @@ TEST(ExtCtrls, AnImageReportsItsPicturesProgressAsItself) {
     source.SaveToFile(file);
     TImage image(nullptr);
     std::vector<TProgressStage> stages;
-    image.OnProgress = [&](TObject* s, TProgressStage stage, std::uint8_t, bool, const TRect&, const std::string&) {
+    image.OnProgress = [&](TObject* s, TProgressStage stage, std::uint8_t, bool, const TRect&,
+                           const std::string&) {
         EXPECT_EQ(s, &image);
         stages.push_back(stage);
     };
@@ -471,9 +472,11 @@ TEST(ExtCtrls, EveryClassIsMadeByItsClassInfoAndPublishesItsRows) {
     EXPECT_EQ(panel->Caption(), "via row");
     EXPECT_TRUE(panel->Locked);
     EXPECT_TRUE(GetPropInfo(panel, "Locked")->FieldStore);
-    EXPECT_EQ(GetEnumName(GetPropInfo(panel, "Alignment"), GetOrdProp(panel, "Alignment")), "taCenter");
+    EXPECT_EQ(GetEnumName(GetPropInfo(panel, "Alignment"), GetOrdProp(panel, "Alignment")),
+              "taCenter");
     auto* book = static_cast<TNotebook*>(owner.Components(8));
     SetStrProp(book, "ActivePage", "Default");
     EXPECT_EQ(GetOrdProp(book, "PageIndex"), 0);
-    EXPECT_THROW(SetOrdProp(book, "Canvas", 0), EPropertyError); // a notebook publishes no canvas row
+    EXPECT_THROW(SetOrdProp(book, "Canvas", 0),
+                 EPropertyError); // a notebook publishes no canvas row
 }

@@ -1,8 +1,8 @@
 // The text form of components: tokeniser, writer, reader and its events.
 
+#include "vcl/Filer.h"
 #include "tests/vcl/ErrorText.h"
 #include "vcl/Collection.h"
-#include "vcl/Filer.h"
 #include "vcl/Parser.h"
 #include "vcl/StringList.h"
 
@@ -58,7 +58,8 @@ class TWidget : public TComponent {
     VCL_DECLARE_CLASS(TWidget)
 public:
     static inline int Live = 0;
-    explicit TWidget(TComponent* owner) : TComponent(owner), things_(TThing::StaticClass(), CollectionItemCreator<TThing>) {
+    explicit TWidget(TComponent* owner)
+        : TComponent(owner), things_(TThing::StaticClass(), CollectionItemCreator<TThing>) {
         ++Live;
     }
     ~TWidget() override { --Live; }
@@ -130,8 +131,12 @@ constexpr TPropInfo kThingProps[] = {
 constexpr TPropInfo kWidgetProps[] = {
     Prop<&TWidget::Count, &TWidget::SetCount>("Count", tkInteger, "Integer").WithDefault(0),
     Prop<&TWidget::Big, &TWidget::SetBig>("Big", tkInt64, "Int64").WithDefault(0),
-    Prop<&TWidget::Shape, &TWidget::SetShape>("Shape", tkEnumeration, "TShape").WithNames(kShapeNames).WithDefault(0),
-    Prop<&TWidget::Flags, &TWidget::SetFlags>("Flags", tkSet, "TFlags").WithNames(kFlagNames).WithDefault(0),
+    Prop<&TWidget::Shape, &TWidget::SetShape>("Shape", tkEnumeration, "TShape")
+        .WithNames(kShapeNames)
+        .WithDefault(0),
+    Prop<&TWidget::Flags, &TWidget::SetFlags>("Flags", tkSet, "TFlags")
+        .WithNames(kFlagNames)
+        .WithDefault(0),
     Prop<&TWidget::Caption, &TWidget::SetCaption>("Caption", tkLString, "string"),
     Prop<&TWidget::Active, &TWidget::SetActive>("Active", tkEnumeration, "Boolean").WithDefault(0),
     Prop<&TWidget::Ratio, &TWidget::SetRatio>("Ratio", tkFloat, "Double"),
@@ -160,8 +165,7 @@ struct Registered {
 struct MethodNames {
     TWidget* Root = nullptr;
     void Name(TWriter*, TMethod m, std::string& name) {
-        if (m.Data == Root && m.Code == TNotifyEvent(Root, &TWidget::Ping).Code())
-            name = "Ping";
+        if (m.Data == Root && m.Code == TNotifyEvent(Root, &TWidget::Ping).Code()) name = "Ping";
     }
     void Find(TReader*, const std::string& name, void*& address, bool& error) {
         if (name == "Ping") {
@@ -174,8 +178,7 @@ struct MethodNames {
 std::string WriteText(TComponent* root, MethodNames* names = nullptr, int bufSize = 4096) {
     TStringStream out;
     TWriter writer(&out, bufSize);
-    if (names)
-        writer.SetOnFindMethodName(TFindMethodNameEvent(names, &MethodNames::Name));
+    if (names) writer.SetOnFindMethodName(TFindMethodNameEvent(names, &MethodNames::Name));
     writer.WriteRootComponent(root);
     return out.DataString();
 }
@@ -271,7 +274,8 @@ TEST(Filer, RoundTripKeepsEveryPropertyKind) {
     std::unique_ptr<TComponent> read(reader.ReadRootComponent(nullptr));
     auto* root = dynamic_cast<TWidget*>(read.get());
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(in.Position(), static_cast<std::int64_t>(text.size()) - 1); // just after the last `end`
+    EXPECT_EQ(in.Position(),
+              static_cast<std::int64_t>(text.size()) - 1); // just after the last `end`
     names.Root = root;
     EXPECT_EQ(WriteText(root, &names), text); // nothing lost
     EXPECT_EQ(root->Caption(), std::string("It's\r\nna\xc3\xafve\0", 13));
@@ -306,14 +310,13 @@ struct ReaderEvents {
         handled = Handle;
     }
     void SetName(TReader* r, TComponent* c, std::string& name) {
-        Log.push_back("name: " + name + " of " + c->ClassName() + " in " + (r->Owner() ? r->Owner()->Name() : "-"));
-        if (name == "W3")
-            name = "Renamed";
+        Log.push_back("name: " + name + " of " + c->ClassName() + " in " +
+                      (r->Owner() ? r->Owner()->Name() : "-"));
+        if (name == "W3") name = "Renamed";
     }
     void ReferenceName(TReader*, std::string& name) {
         Log.push_back("reference: " + name);
-        if (name == "Nowhere")
-            name = "W1";
+        if (name == "Nowhere") name = "W1";
     }
     void AncestorNotFound(TReader* r, const std::string& name, TClass cls, TComponent*& c) {
         Log.push_back("ancestor: " + name + " " + (cls ? cls->Name : "?"));
@@ -322,8 +325,7 @@ struct ReaderEvents {
     bool ClearMethodError = false;
     void FindMethod(TReader*, const std::string& name, void*&, bool& error) {
         Log.push_back("method: " + name);
-        if (ClearMethodError)
-            error = false;
+        if (ClearMethodError) error = false;
     }
     void Hook(TReader& r) {
         r.SetOnError(TReaderError(this, &ReaderEvents::Error));
@@ -404,24 +406,28 @@ TEST(Filer, AnUnhandledErrorPropagatesAndLeavesNothingBehind) {
     TStringStream in(kFaultyText);
     TReader reader(&in, 4096);
     events.Hook(reader);
-    EXPECT_EQ(ErrorText<EReadError>([&] { reader.ReadRootComponent(nullptr); }), "Property Bogus does not exist");
+    EXPECT_EQ(ErrorText<EReadError>([&] { reader.ReadRootComponent(nullptr); }),
+              "Property Bogus does not exist");
     EXPECT_EQ(TWidget::Live, live); // the root the reader made is gone
 
     // Reading into an existing root keeps it, but not marked loading.
     TWidget root(nullptr);
     in.SetPosition(0);
-    EXPECT_EQ(ErrorText<EReadError>([&] { reader.ReadRootComponent(&root); }), "Property Bogus does not exist");
+    EXPECT_EQ(ErrorText<EReadError>([&] { reader.ReadRootComponent(&root); }),
+              "Property Bogus does not exist");
     EXPECT_TRUE(root.ComponentState().Empty());
     EXPECT_EQ(root.Count(), 3);
 
     // A text that breaks the form is a parser error, with its line.
     TStringStream broken("object A: TWidget\n  Count = 1\n  Caption = ]\nend");
     TReader r2(&broken, 4096);
-    EXPECT_EQ(ErrorText<EParserError>([&] { r2.ReadRootComponent(nullptr); }), "Invalid property value on line 3");
+    EXPECT_EQ(ErrorText<EParserError>([&] { r2.ReadRootComponent(nullptr); }),
+              "Invalid property value on line 3");
     // Nesting a script could feed without end stops long before the stack does.
     TStringStream deep("object A: TWidget\n  Lines = " + std::string(100000, '('));
     TReader r3(&deep, 4096);
-    EXPECT_EQ(ErrorText<EParserError>([&] { r3.ReadRootComponent(nullptr); }), "Nesting too deep on line 2");
+    EXPECT_EQ(ErrorText<EParserError>([&] { r3.ReadRootComponent(nullptr); }),
+              "Nesting too deep on line 2");
 }
 
 TEST(Filer, StreamHelpersReadIntoAnInstanceAndStopAfterIt) {
@@ -455,8 +461,9 @@ TEST(Filer, DescendantsWriteOnlyWhatDiffersAndIgnoreChildrenSkipsOwned) {
     TStringStream out;
     TWriter writer(&out, 4096);
     writer.WriteDescendent(&derived, &base);
-    EXPECT_EQ(out.DataString(), "inherited Form: TWidget\n  Count = 6\n  inherited Kept: TWidget\n  end\n"
-                                "  object Added: TWidget\n  end\nend\n");
+    EXPECT_EQ(out.DataString(),
+              "inherited Form: TWidget\n  Count = 6\n  inherited Kept: TWidget\n  end\n"
+              "  object Added: TWidget\n  end\nend\n");
     TStringStream bare;
     TWriter w2(&bare, 4096);
     w2.SetIgnoreChildren(true);
@@ -466,14 +473,19 @@ TEST(Filer, DescendantsWriteOnlyWhatDiffersAndIgnoreChildrenSkipsOwned) {
 
 TEST(Filer, ConstructorsRefuseAMissingStreamOrBuffer) {
     TStringStream s;
-    EXPECT_EQ(ErrorText<EArgumentException>([] { TFiler f(nullptr, 10); }), "Stream must not be nil");
-    EXPECT_EQ(ErrorText<EArgumentException>([] { TReader r(nullptr, 10); }), "Stream must not be nil");
-    EXPECT_EQ(ErrorText<EArgumentException>([] { TWriter w(nullptr, 10); }), "Stream must not be nil");
+    EXPECT_EQ(ErrorText<EArgumentException>([] { TFiler f(nullptr, 10); }),
+              "Stream must not be nil");
+    EXPECT_EQ(ErrorText<EArgumentException>([] { TReader r(nullptr, 10); }),
+              "Stream must not be nil");
+    EXPECT_EQ(ErrorText<EArgumentException>([] { TWriter w(nullptr, 10); }),
+              "Stream must not be nil");
     EXPECT_EQ(ErrorText<EArgumentException>([] { TParser p(nullptr); }), "Stream must not be nil");
     for (int size : {0, -1})
-        EXPECT_EQ(ErrorText<EArgumentException>([&] { TWriter w(&s, size); }), "Buffer size must be greater than 0");
+        EXPECT_EQ(ErrorText<EArgumentException>([&] { TWriter w(&s, size); }),
+                  "Buffer size must be greater than 0");
     TWriter w(&s, 10);
-    EXPECT_EQ(ErrorText<EArgumentException>([&] { w.WriteRootComponent(nullptr); }), "Root must not be nil");
+    EXPECT_EQ(ErrorText<EArgumentException>([&] { w.WriteRootComponent(nullptr); }),
+              "Root must not be nil");
 }
 
 TEST(Filer, StoredReferencesReadNilOnceFreed) {
@@ -499,7 +511,8 @@ TEST(Filer, StoredReferencesReadNilOnceFreed) {
     EXPECT_EQ(writer.RootAncestor(), nullptr);
     delete stream;
     EXPECT_EQ(reader.Stream(), nullptr);
-    EXPECT_EQ(ErrorText<EFilerError>([&] { reader.ReadRootComponent(nullptr); }), "Stream has been freed");
+    EXPECT_EQ(ErrorText<EFilerError>([&] { reader.ReadRootComponent(nullptr); }),
+              "Stream has been freed");
     EXPECT_EQ(ErrorText<EFilerError>([&] { writer.Position(); }), "Stream has been freed");
 }
 
@@ -509,11 +522,22 @@ TEST(Parser, TokensOfTheTextForm) {
     std::vector<std::pair<int, std::string>> tokens;
     for (; p.Token() != toEOF; p.NextToken())
         tokens.emplace_back(p.Token(), p.TokenString());
-    EXPECT_EQ(tokens, (std::vector<std::pair<int, std::string>>{
-                          {toSymbol, "object"}, {toSymbol, "A.B"}, {':', ":"}, {toSymbol, "TFoo"},
-                          {toInteger, "12"}, {toInteger, "-3"}, {toInteger, "$1F"}, {toFloat, "1.5"},
-                          {toFloat, "2e3"}, {toInteger, "+4"}, {toString, "it's\r\nx"}, {toWString, "A\xc3\xa9"},
-                          {'-', "-"}, {'[', "["}, {']', "]"}, {toSymbol, "end"}}));
+    EXPECT_EQ(tokens, (std::vector<std::pair<int, std::string>>{{toSymbol, "object"},
+                                                                {toSymbol, "A.B"},
+                                                                {':', ":"},
+                                                                {toSymbol, "TFoo"},
+                                                                {toInteger, "12"},
+                                                                {toInteger, "-3"},
+                                                                {toInteger, "$1F"},
+                                                                {toFloat, "1.5"},
+                                                                {toFloat, "2e3"},
+                                                                {toInteger, "+4"},
+                                                                {toString, "it's\r\nx"},
+                                                                {toWString, "A\xc3\xa9"},
+                                                                {'-', "-"},
+                                                                {'[', "["},
+                                                                {']', "]"},
+                                                                {toSymbol, "end"}}));
 
     TStringStream numbers("$1F 2e3 -3 x");
     TParser n(&numbers);
@@ -545,8 +569,7 @@ TEST(Parser, ErrorsNameTheLineAndTheStreamResumesAtTheCurrentToken) {
                       TStringStream s(c.text);
                       TParser p(&s);
                       while (p.Token() != toEOF) {
-                          if (c.check)
-                              p.CheckToken(c.check);
+                          if (c.check) p.CheckToken(c.check);
                           p.NextToken();
                       }
                   }),
@@ -574,8 +597,10 @@ TEST(ClassRegistry, FindsByNameAndRefusesAnotherClassOfTheSameName) {
     EXPECT_EQ(FindClass("twidget"), TWidget::StaticClass());
     EXPECT_EQ(GetClass("TNothing"), nullptr);
     EXPECT_EQ(ErrorText<EClassNotFound>([] { FindClass("TNothing"); }), "Class TNothing not found");
-    static const TClassInfo impostor{"TWidget", "Elsewhere", TComponent::StaticClass(), false, {}, nullptr};
-    EXPECT_EQ(ErrorText<EFilerError>([] { RegisterClass(&impostor); }), "A class named TWidget already exists");
+    static const TClassInfo impostor{"TWidget", "Elsewhere", TComponent::StaticClass(),
+                                     false,     {},          nullptr};
+    EXPECT_EQ(ErrorText<EFilerError>([] { RegisterClass(&impostor); }),
+              "A class named TWidget already exists");
     RegisterClass(TWidget::StaticClass()); // again: fine
     UnRegisterClass(&impostor);            // not the registered one: ignored
     EXPECT_EQ(GetClass("TWidget"), TWidget::StaticClass());

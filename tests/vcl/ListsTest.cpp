@@ -87,8 +87,10 @@ TEST(StringList, SortedListsAndDuplicates) {
     EXPECT_TRUE(s.Find("APPLE", index));
     EXPECT_EQ(index, 0);
     s.SetDuplicates(dupError);
-    EXPECT_EQ(ErrorText<EStringListError>([&] { s.Add("Fig"); }), "String list does not allow duplicates");
-    EXPECT_EQ(ErrorText<EStringListError>([&] { s.Insert(0, "z"); }), "Operation not allowed on sorted string list");
+    EXPECT_EQ(ErrorText<EStringListError>([&] { s.Add("Fig"); }),
+              "String list does not allow duplicates");
+    EXPECT_EQ(ErrorText<EStringListError>([&] { s.Insert(0, "z"); }),
+              "Operation not allowed on sorted string list");
     // Switching to case-sensitive order re-sorts, so lookups stay right.
     TStringList c;
     c.SetCommaText("b,B,a,A");
@@ -167,10 +169,12 @@ TEST(StringList, AssignObjectsCapacityAndIndexErrors) {
               "Cannot assign a TComponent to a TStringList");
     b.SetCapacity(10);
     EXPECT_EQ(b.Capacity(), 10);
-    EXPECT_EQ(ErrorText<EStringListError>([&] { b.SetCapacity(1); }), "List capacity out of bounds (1)");
+    EXPECT_EQ(ErrorText<EStringListError>([&] { b.SetCapacity(1); }),
+              "List capacity out of bounds (1)");
     EXPECT_EQ(ErrorText<EStringListError>([&] { b.Strings(2); }), "List index out of bounds (2)");
     EXPECT_EQ(ErrorText<EStringListError>([&] { b.Delete(-1); }), "List index out of bounds (-1)");
-    EXPECT_EQ(ErrorText<EStringListError>([&] { b.Insert(3, "x"); }), "List index out of bounds (3)");
+    EXPECT_EQ(ErrorText<EStringListError>([&] { b.Insert(3, "x"); }),
+              "List index out of bounds (3)");
     b.Move(0, 1);
     EXPECT_EQ(Lines(b), (std::vector<std::string>{"two", "one"}));
     EXPECT_EQ(b.Objects(1), &marker);

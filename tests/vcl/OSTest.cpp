@@ -51,7 +51,8 @@ TEST(OS, LastErrorIsPerThread) {
 
 TEST(OS, MessageBoxDefaultAndReplacedHandler) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(vcl::MessageBox("Something failed", "Error", vcl::MB_OK | vcl::MB_ICONERROR), vcl::IDOK);
+    EXPECT_EQ(vcl::MessageBox("Something failed", "Error", vcl::MB_OK | vcl::MB_ICONERROR),
+              vcl::IDOK);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Something failed\n");
 
     std::string seen;

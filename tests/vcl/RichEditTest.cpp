@@ -13,7 +13,8 @@ TEST(RichEdit, LinesAreOwnedAndAssignedByCopy) {
     vcl::TStringList other;
     other.Add("a");
     other.Add("b");
-    vcl::SetOrdProp(edit, "Lines", reinterpret_cast<std::intptr_t>(static_cast<vcl::TObject*>(&other)));
+    vcl::SetOrdProp(edit, "Lines",
+                    reinterpret_cast<std::intptr_t>(static_cast<vcl::TObject*>(&other)));
     other.Add("c");
     ASSERT_EQ(edit->Lines()->Count(), 2);
     EXPECT_EQ(edit->Lines()->Strings(1), "b");

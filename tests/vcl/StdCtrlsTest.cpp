@@ -1,5 +1,5 @@
-#include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/Menus.h"
 #include "vcl/SysUtils.h"
 #include "vcl/TypInfo.h"
 
@@ -17,8 +17,7 @@ namespace {
 template <class T> T* Make(TWinControl* parent, TRect bounds = {}) {
     auto* c = new T(parent);
     c->SetParent(parent);
-    if (bounds.Width() > 0)
-        c->SetBoundsRect(bounds);
+    if (bounds.Width() > 0) c->SetBoundsRect(bounds);
     return c;
 }
 
@@ -88,8 +87,7 @@ TEST(StdCtrls, TypedKeysEditTheTextThroughTheInputPathAndFireOnChange) {
         TForm form(nullptr);
         auto* edit = Make<TEdit>(&form);
         edit->SetAutoSelect(false);
-        if (c.Setup)
-            c.Setup(edit);
+        if (c.Setup) c.Setup(edit);
         Counter changes;
         edit->OnChange.Bind(&changes, &Counter::Notify);
         form.Show();
@@ -108,8 +106,7 @@ TEST(StdCtrls, OnKeyPressSeesTheCharacterFirstAndMaySwallowIt) {
     std::string seen;
     edit->OnKeyPress = [&](TObject*, char& key) {
         seen += key;
-        if (key == 'x')
-            key = 0;
+        if (key == 'x') key = 0;
     };
     form.Show();
     Type(&form, "axb");
@@ -221,8 +218,9 @@ TEST(StdCtrls, ItemsAndLinesWrittenWithAStringsObjectCopyItsLines) {
     SetOrdProp(&list, "Items", reinterpret_cast<std::intptr_t>(static_cast<TObject*>(&source)));
     EXPECT_EQ(list.Items()->Text(), "z\r\n");
     EXPECT_NE(list.Items(), &source);
-    EXPECT_THROW(SetOrdProp(&list, "Items", reinterpret_cast<std::intptr_t>(static_cast<TObject*>(&memo))),
-                 Exception);
+    EXPECT_THROW(
+        SetOrdProp(&list, "Items", reinterpret_cast<std::intptr_t>(static_cast<TObject*>(&memo))),
+        Exception);
 }
 
 // ---- Lists -----------------------------------------------------------------------------------
@@ -325,11 +323,15 @@ TEST(StdCtrls, OwnerDrawnListsMeasureAndDrawEachItem) {
     for (const char* s : {"a", "b", "c"})
         list->Items()->Add(s);
     list->SetItemIndex(1);
-    list->OnMeasureItem = [](TWinControl*, std::int32_t index, std::int32_t& height) { height = 10 + 10 * index; };
+    list->OnMeasureItem = [](TWinControl*, std::int32_t index, std::int32_t& height) {
+        height = 10 + 10 * index;
+    };
     std::vector<std::string> drawn;
-    list->OnDrawItem = [&](TWinControl* control, std::int32_t index, TRect r, TOwnerDrawState state) {
+    list->OnDrawItem = [&](TWinControl* control, std::int32_t index, TRect r,
+                           TOwnerDrawState state) {
         EXPECT_EQ(control, list);
-        drawn.push_back(std::to_string(index) + ":" + std::to_string(r.Top) + "-" + std::to_string(r.Height()) +
+        drawn.push_back(std::to_string(index) + ":" + std::to_string(r.Top) + "-" +
+                        std::to_string(r.Height()) +
                         (state.Contains(TOwnerDrawStateFlag::odSelected) ? "s" : ""));
     };
     EXPECT_EQ(list->ItemRect(2).Top - list->ItemRect(1).Top, 20);
@@ -463,7 +465,8 @@ TEST(StdCtrls, CheckBoxClicksCycleThroughGrayedOnlyWhenAllowed) {
         bool AllowGrayed;
         std::vector<TCheckBoxState> After;
     } cases[] = {
-        {false, {TCheckBoxState::cbChecked, TCheckBoxState::cbUnchecked, TCheckBoxState::cbChecked}},
+        {false,
+         {TCheckBoxState::cbChecked, TCheckBoxState::cbUnchecked, TCheckBoxState::cbChecked}},
         {true, {TCheckBoxState::cbGrayed, TCheckBoxState::cbChecked, TCheckBoxState::cbUnchecked}},
     };
     for (const auto& c : cases) {
@@ -525,18 +528,18 @@ TEST(StdCtrls, ScrollBarAppliesOnScrollsPositionClampedThenFiresOnChange) {
     std::vector<std::string> log;
     bar.OnChange = [&](TObject*) { log.push_back("change " + std::to_string(bar.Position())); };
     bar.OnScroll = [&](TObject*, TScrollCode code, std::int32_t& pos) {
-        log.push_back("scroll " + std::to_string(static_cast<int>(code)) + " " + std::to_string(pos));
-        if (code == TScrollCode::scLineDown)
-            pos = 50;
-        if (code == TScrollCode::scPageUp)
-            pos = -1000; // clamped
+        log.push_back("scroll " + std::to_string(static_cast<int>(code)) + " " +
+                      std::to_string(pos));
+        if (code == TScrollCode::scLineDown) pos = 50;
+        if (code == TScrollCode::scPageUp) pos = -1000; // clamped
     };
     bar.Scroll(TScrollCode::scLineDown);
     EXPECT_EQ(bar.Position(), 50);
     bar.Scroll(TScrollCode::scPageUp);
     EXPECT_EQ(bar.Position(), 0);
     bar.Scroll(TScrollCode::scEndScroll); // the same position: no change event
-    EXPECT_EQ(log, (std::vector<std::string>{"scroll 1 1", "change 50", "scroll 2 49", "change 0", "scroll 8 0"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"scroll 1 1", "change 50", "scroll 2 49", "change 0",
+                                             "scroll 8 0"}));
 
     bar.OnScroll = nullptr;
     bar.SetLargeChange(10);
@@ -619,7 +622,8 @@ TEST(StdCtrls, FocusControlReadsNilOnceFreed) {
     auto* edit = Make<TEdit>(&form);
     label->SetFocusControl(edit);
     text->SetFocusControl(edit);
-    EXPECT_EQ(GetOrdProp(label, "FocusControl"), reinterpret_cast<std::intptr_t>(static_cast<TObject*>(edit)));
+    EXPECT_EQ(GetOrdProp(label, "FocusControl"),
+              reinterpret_cast<std::intptr_t>(static_cast<TObject*>(edit)));
     delete edit;
     EXPECT_EQ(label->FocusControl(), nullptr);
     EXPECT_EQ(text->FocusControl(), nullptr);
@@ -713,12 +717,15 @@ TEST(StdCtrls, AFormRenderedToABitmapShowsEachControlsLook) {
 
 TEST(StdCtrls, EveryClassIsPublishedAndCreatesAndFreesWithoutOwnerOrParent) {
     const TClass classes[] = {
-        TCustomGroupBox::StaticClass(), TGroupBox::StaticClass(),      TCustomLabel::StaticClass(),
-        TLabel::StaticClass(),          TCustomEdit::StaticClass(),    TEdit::StaticClass(),
-        TCustomMemo::StaticClass(),     TMemo::StaticClass(),          TCustomComboBox::StaticClass(),
-        TComboBox::StaticClass(),       TButtonControl::StaticClass(), TButton::StaticClass(),
-        TCustomCheckBox::StaticClass(), TCheckBox::StaticClass(),      TRadioButton::StaticClass(),
-        TCustomListBox::StaticClass(),  TListBox::StaticClass(),       TScrollBar::StaticClass(),
+        TCustomGroupBox::StaticClass(),   TGroupBox::StaticClass(),
+        TCustomLabel::StaticClass(),      TLabel::StaticClass(),
+        TCustomEdit::StaticClass(),       TEdit::StaticClass(),
+        TCustomMemo::StaticClass(),       TMemo::StaticClass(),
+        TCustomComboBox::StaticClass(),   TComboBox::StaticClass(),
+        TButtonControl::StaticClass(),    TButton::StaticClass(),
+        TCustomCheckBox::StaticClass(),   TCheckBox::StaticClass(),
+        TRadioButton::StaticClass(),      TCustomListBox::StaticClass(),
+        TListBox::StaticClass(),          TScrollBar::StaticClass(),
         TCustomStaticText::StaticClass(), TStaticText::StaticClass(),
     };
     TBitmap picture;
@@ -740,7 +747,9 @@ TEST(StdCtrls, EveryClassIsPublishedAndCreatesAndFreesWithoutOwnerOrParent) {
         }
         PaintTo(control, &picture);
         for (const TPropInfo* p : GetPropInfos(cls))
-            EXPECT_NE(p->Access.GetOrd || p->Access.GetStr || p->Access.GetMethod || p->Access.GetFloat, false)
+            EXPECT_NE(p->Access.GetOrd || p->Access.GetStr || p->Access.GetMethod ||
+                          p->Access.GetFloat,
+                      false)
                 << p->Name;
     }
     const TPropInfo* password = GetPropInfo(TEdit::StaticClass(), "PasswordChar");
@@ -751,7 +760,8 @@ TEST(StdCtrls, EveryClassIsPublishedAndCreatesAndFreesWithoutOwnerOrParent) {
     EXPECT_STREQ(GetPropInfo(TScrollBar::StaticClass(), "OnScroll")->TypeName, "TScrollEvent");
     EXPECT_EQ(GetPropInfo(TCustomListBox::StaticClass(), "SelCount")->Access.SetOrd, nullptr);
     EXPECT_EQ(GetPropInfo(TListBox::StaticClass(), "Items")->PropClass, TStrings::StaticClass());
-    EXPECT_EQ(GetPropInfo(TScrollBar::StaticClass(), "PopupMenu")->PropClass, TPopupMenu::StaticClass());
+    EXPECT_EQ(GetPropInfo(TScrollBar::StaticClass(), "PopupMenu")->PropClass,
+              TPopupMenu::StaticClass());
     // The custom ancestors publish no events of their own.
     EXPECT_EQ(GetPropInfo(TCustomEdit::StaticClass(), "OnChange"), nullptr);
 }

@@ -1,8 +1,8 @@
 // Streams: files and descriptors, memory and string streams, resources and
 // the adapter.
 
-#include "tests/vcl/ErrorText.h"
 #include "vcl/Streams.h"
+#include "tests/vcl/ErrorText.h"
 #include "vcl/StringList.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,10 @@ std::string ReadAll(TStream& s) {
 TEST(Stream, AbstractMembersRaise) {
     TStream s;
     for (auto f : std::vector<void (*)(TStream&)>{
-             [](TStream& t) { char c; t.Read(&c, 1); },
+             [](TStream& t) {
+                 char c;
+                 t.Read(&c, 1);
+             },
              [](TStream& t) { t.Write("x", 1); },
              [](TStream& t) { t.Position(); },
              [](TStream& t) { t.Size(); },
@@ -71,7 +74,8 @@ TEST(FileStream, CreateWriteReopenAndRead) {
     f.SetPosition(3);
     EXPECT_EQ(ErrorText<EReadError>([&] { f.ReadBuffer(buf, 8); }), "Stream read error");
     // A read-only file refuses writes with the system's reason.
-    EXPECT_EQ(ErrorText<EWriteError>([&] { f.Write("x", 1); }), "Stream write error: Bad file descriptor");
+    EXPECT_EQ(ErrorText<EWriteError>([&] { f.Write("x", 1); }),
+              "Stream write error: Bad file descriptor");
 }
 
 TEST(FileStream, OpenAndCreateErrorsNameTheFileAndTheReason) {
@@ -83,8 +87,9 @@ TEST(FileStream, OpenAndCreateErrorsNameTheFileAndTheReason) {
     EXPECT_EQ(ErrorText<EFCreateError>([&] { TFileStream f(bad, fmCreate); }),
               "Cannot create file \"" + bad + "\". No such file or directory");
     // Both are stream errors to a caller that catches broadly.
-    EXPECT_EQ(ErrorText<EStreamError>([&] { TFileStream f(missing, fmOpenReadWrite); }).substr(0, 16),
-              "Cannot open file");
+    EXPECT_EQ(
+        ErrorText<EStreamError>([&] { TFileStream f(missing, fmOpenReadWrite); }).substr(0, 16),
+        "Cannot open file");
 }
 
 TEST(FileStream, ShareModesLockOutOtherOpeners) {
@@ -137,7 +142,8 @@ TEST(MemoryStream, WriteSeekReadAndGrowWithZeros) {
     m.SetSize(3);
     EXPECT_EQ(m.Position(), 3);
     EXPECT_EQ(ReadAll(m), "abc");
-    EXPECT_EQ(ErrorText<EStreamError>([&] { m.Seek(-1, TSeekOrigin::soBeginning); }), "Invalid stream position");
+    EXPECT_EQ(ErrorText<EStreamError>([&] { m.Seek(-1, TSeekOrigin::soBeginning); }),
+              "Invalid stream position");
     m.Clear();
     EXPECT_EQ(m.Size(), 0);
     EXPECT_EQ(m.Memory(), nullptr);
@@ -159,8 +165,13 @@ TEST(MemoryStream, CopiesFilesAndStreams) {
     EXPECT_EQ(part.CopyFrom(&text, 3), 3);
     EXPECT_EQ(part.CopyFrom(&text, 0), 18);
     EXPECT_EQ(ReadAll(part), "oneline one\nline two\n");
-    EXPECT_EQ(ErrorText<EReadError>([&] { text.SetPosition(10); part.CopyFrom(&text, 100); }), "Stream read error");
-    EXPECT_EQ(ErrorText<EArgumentException>([&] { part.CopyFrom(nullptr, 1); }), "Source must not be nil");
+    EXPECT_EQ(ErrorText<EReadError>([&] {
+                  text.SetPosition(10);
+                  part.CopyFrom(&text, 100);
+              }),
+              "Stream read error");
+    EXPECT_EQ(ErrorText<EArgumentException>([&] { part.CopyFrom(nullptr, 1); }),
+              "Source must not be nil");
 }
 
 TEST(Strings, LoadAndSaveThroughStreamsAndFiles) {
@@ -178,8 +189,10 @@ TEST(Strings, LoadAndSaveThroughStreamsAndFiles) {
     rest.SetPosition(5); // from the position on
     back.LoadFromStream(&rest);
     EXPECT_EQ(back.Text(), "x\r\ny\r\n");
-    EXPECT_EQ(ErrorText<EFOpenError>([&] { back.LoadFromFile(dir.File("none")); }).substr(0, 16), "Cannot open file");
-    EXPECT_EQ(ErrorText<EArgumentException>([&] { back.SaveToStream(nullptr); }), "Stream must not be nil");
+    EXPECT_EQ(ErrorText<EFOpenError>([&] { back.LoadFromFile(dir.File("none")); }).substr(0, 16),
+              "Cannot open file");
+    EXPECT_EQ(ErrorText<EArgumentException>([&] { back.SaveToStream(nullptr); }),
+              "Stream must not be nil");
 }
 
 TEST(CustomMemoryStream, ReadsNothingAndCannotWrite) {
@@ -213,13 +226,15 @@ TEST(ResourceStream, ReadsRegisteredBlocksByNameOrIdentifier) {
     TResourceStream byName(HInstance, "LOGO");
     EXPECT_EQ(ReadAll(byName), std::string("PNG\0\1", 5));
     EXPECT_EQ(byName.Memory(), kLogo); // no copy
-    EXPECT_EQ(ErrorText<EStreamError>([&] { byName.Write("x", 1); }), "Can't write to a read-only resource stream");
+    EXPECT_EQ(ErrorText<EStreamError>([&] { byName.Write("x", 1); }),
+              "Can't write to a read-only resource stream");
 
     const std::uint8_t text[] = {'h', 'i'};
     RegisterResource(7, text, "TEXT");
     TResourceStream byId(HInstance, 7, "text");
     EXPECT_EQ(ReadAll(byId), "hi");
-    EXPECT_EQ(ErrorText<EResNotFound>([] { TResourceStream s(HInstance, 7, "RCDATA"); }), "Resource #7 not found");
+    EXPECT_EQ(ErrorText<EResNotFound>([] { TResourceStream s(HInstance, 7, "RCDATA"); }),
+              "Resource #7 not found");
     UnregisterResource("#7", "TEXT");
     EXPECT_EQ(ErrorText<EResNotFound>([] { TResourceStream s(HInstance, "Nothing"); }),
               "Resource Nothing not found");
@@ -247,7 +262,8 @@ TEST(StreamAdapter, ForwardsCountsReferencesAndSeesAFreedStream) {
     delete new TStreamAdapter(owned, TStreamOwnership::soOwned);
     EXPECT_FALSE(guard.Alive());
 
-    EXPECT_EQ(ErrorText<EArgumentException>([] { TStreamAdapter a(nullptr); }), "Stream must not be nil");
+    EXPECT_EQ(ErrorText<EArgumentException>([] { TStreamAdapter a(nullptr); }),
+              "Stream must not be nil");
 }
 
 } // namespace

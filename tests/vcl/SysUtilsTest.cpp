@@ -34,7 +34,8 @@ TEST(SysUtils, FormatDirectives) {
         {Format("%.2f|%e", {1.005L, 1500.0}), "1.00|1.50e+03"},
         {Format("no directives", {}), "no directives"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.want);
 }
 
 TEST(SysUtils, FormatWidePrecisionIsNotCut) {
@@ -135,9 +136,14 @@ TEST(Variants, TypeCodesAndConversions) {
 
 TEST(Variants, FailedConversionsRaiseEVariantError) {
     using namespace vcl;
-    const Variant bad[] = {Variant("abc"), Variant(""), Variant::Null(), Variant(1e30),
-                           Variant(std::int64_t{1} << 40), Variant::OfType(varDispatch)};
-    for (const auto& v : bad) EXPECT_THROW(v.AsInteger(), EVariantError) << VarType(v);
+    const Variant bad[] = {Variant("abc"),
+                           Variant(""),
+                           Variant::Null(),
+                           Variant(1e30),
+                           Variant(std::int64_t{1} << 40),
+                           Variant::OfType(varDispatch)};
+    for (const auto& v : bad)
+        EXPECT_THROW(v.AsInteger(), EVariantError) << VarType(v);
     EXPECT_THROW(Variant("maybe").AsBoolean(), EVariantError);
     EXPECT_THROW(Variant("1.5x").AsDouble(), EVariantError);
     EXPECT_THROW(Variant::Null().AsString(), EVariantError);

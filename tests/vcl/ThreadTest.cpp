@@ -1,7 +1,7 @@
 // Threads: the body on its own thread, the end on the main thread.
 
-#include "tests/vcl/ErrorText.h"
 #include "vcl/Thread.h"
+#include "tests/vcl/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,8 @@ public:
     TWorker(bool createSuspended, Body body) : TThread(createSuspended), body_(std::move(body)) {}
     ~TWorker() override {
         Terminate();
-        if (Started())
-            WaitFor();
-        if (destroyedOn_)
-            *destroyedOn_ = std::this_thread::get_id();
+        if (Started()) WaitFor();
+        if (destroyedOn_) *destroyedOn_ = std::this_thread::get_id();
     }
     using TThread::SetReturnValue;
     std::thread::id* destroyedOn_ = nullptr;
@@ -54,10 +52,10 @@ struct TerminateLog {
 
 // Handles messages until `done` holds (at most a few seconds).
 template <class F> bool PumpUntil(F done) {
-    for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + 5s;
+         std::chrono::steady_clock::now() < until;) {
         Application().ProcessMessages();
-        if (done())
-            return true;
+        if (done()) return true;
         std::this_thread::sleep_for(1ms);
     }
     return false;
@@ -129,10 +127,12 @@ TEST(Thread, DestroyingARunningThreadWaitsForIt) {
 
 TEST(Thread, StartWaitForAndSuspendedFollowTheirRules) {
     TThread made(true);
-    EXPECT_EQ(ErrorText<EThread>([&] { made.WaitFor(); }), "Cannot call WaitFor on a thread that has not been started");
+    EXPECT_EQ(ErrorText<EThread>([&] { made.WaitFor(); }),
+              "Cannot call WaitFor on a thread that has not been started");
     made.SetSuspended(false); // same as Start
     EXPECT_EQ(made.WaitFor(), 0);
-    EXPECT_EQ(ErrorText<EThread>([&] { made.Start(); }), "Cannot call Start on a running or suspended thread");
+    EXPECT_EQ(ErrorText<EThread>([&] { made.Start(); }),
+              "Cannot call Start on a running or suspended thread");
 
     // Made running: it starts once complete, at the latest in WaitFor, and
     // WaitFor on the main thread has run OnTerminate when it returns.
@@ -140,7 +140,8 @@ TEST(Thread, StartWaitForAndSuspendedFollowTheirRules) {
     TWorker running(false, [](TWorker& self) { self.SetReturnValue(7); });
     running.SetOnTerminate(TNotifyEvent(&log, &TerminateLog::Terminated));
     EXPECT_FALSE(running.Suspended());
-    EXPECT_EQ(ErrorText<EThread>([&] { running.Start(); }), "Cannot call Start on a running or suspended thread");
+    EXPECT_EQ(ErrorText<EThread>([&] { running.Start(); }),
+              "Cannot call Start on a running or suspended thread");
     EXPECT_EQ(running.WaitFor(), 7);
     EXPECT_EQ(log.Calls, 1);
 
@@ -154,7 +155,8 @@ TEST(Thread, StartWaitForAndSuspendedFollowTheirRules) {
     Application().ProcessMessages();
     EXPECT_FALSE(held.Started());
     held.Start();
-    EXPECT_EQ(ErrorText<EThread>([&] { held.SetSuspended(true); }), "Cannot suspend a running thread");
+    EXPECT_EQ(ErrorText<EThread>([&] { held.SetSuspended(true); }),
+              "Cannot suspend a running thread");
     release = true;
     held.WaitFor();
 
@@ -167,7 +169,8 @@ TEST(Thread, AnExceptionInTheBodyIsKeptAndTheThreadStillEnds) {
     t.Start();
     t.WaitFor();
     ASSERT_TRUE(t.FatalException());
-    EXPECT_EQ(ErrorText<std::runtime_error>([&] { std::rethrow_exception(t.FatalException()); }), "boom");
+    EXPECT_EQ(ErrorText<std::runtime_error>([&] { std::rethrow_exception(t.FatalException()); }),
+              "boom");
 }
 
 } // namespace

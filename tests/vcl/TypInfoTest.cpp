@@ -44,9 +44,15 @@ private:
     int width_ = 0;
 };
 
-std::string ReadCaption(const TWidget* w) { return w->caption; }
-void WriteCaption(TWidget* w, const std::string& v) { w->caption = "[" + v + "]"; }
-int ReadOnlyCount(const TWidget* w) { return w->clicks; }
+std::string ReadCaption(const TWidget* w) {
+    return w->caption;
+}
+void WriteCaption(TWidget* w, const std::string& v) {
+    w->caption = "[" + v + "]";
+}
+int ReadOnlyCount(const TWidget* w) {
+    return w->clicks;
+}
 
 constexpr TPropInfo kWidgetProps[] = {
     Prop<&TWidget::Width, &TWidget::SetWidth>("Width", tkInteger, "Integer").WithDefault(0),
@@ -54,7 +60,8 @@ constexpr TPropInfo kWidgetProps[] = {
     Prop<&TWidget::align, &TWidget::align>("Align", tkEnumeration, "TAlign").WithNames(kAlignNames),
     Prop<&TWidget::visible, &TWidget::visible>("Visible", tkEnumeration, "Boolean"),
     Prop<&TWidget::style, &TWidget::style>("Style", tkSet, "TFontStyles").WithNames(kStyleNames),
-    Prop<&TWidget::buddy, &TWidget::buddy>("Buddy", tkClass, "TComponent").WithClass(TComponent::StaticClass()),
+    Prop<&TWidget::buddy, &TWidget::buddy>("Buddy", tkClass, "TComponent")
+        .WithClass(TComponent::StaticClass()),
     Prop<&TWidget::onClick, &TWidget::onClick>("OnClick", tkMethod, "TNotifyEvent"),
     Prop<&TWidget::value, &TWidget::value>("Value", tkVariant, "Variant"),
     Prop<&ReadCaption, &WriteCaption>("Caption", tkLString, "TCaption"),
@@ -93,9 +100,10 @@ TEST(TypInfo, LookupIgnoresCaseAndListsAncestorsFirst) {
     EXPECT_STREQ(GetPropInfo(&w, "NAME")->TypeName, "TComponentName");
     EXPECT_EQ(GetPropInfo(&w, "Missing"), nullptr);
     EXPECT_EQ(GetPropInfo(static_cast<const TObject*>(nullptr), "Name"), nullptr);
-    EXPECT_EQ(Names(TWidget::StaticClass()), (std::vector<std::string>{"Name", "Tag", "Width", "Ratio", "Align",
-                                                                        "Visible", "Style", "Buddy", "OnClick",
-                                                                        "Value", "Caption", "Clicks"}));
+    EXPECT_EQ(
+        Names(TWidget::StaticClass()),
+        (std::vector<std::string>{"Name", "Tag", "Width", "Ratio", "Align", "Visible", "Style",
+                                  "Buddy", "OnClick", "Value", "Caption", "Clicks"}));
     TWideWidget wideWidget(nullptr);
     std::vector<std::string> wide = Names(wideWidget.ClassType());
     EXPECT_EQ(wide[2], "Width");
@@ -163,7 +171,8 @@ TEST(TypInfo, AccessErrors) {
     EXPECT_EQ(message([&] { GetOrdProp(&plain, "Tag"); }), "Property Tag does not exist");
     EXPECT_EQ(message([&] { SetOrdProp(&w, "Clicks", 3); }), "Property is read-only");
     EXPECT_EQ(message([&] { GetStrProp(&w, "Width"); }), "Invalid property type: Integer");
-    EXPECT_EQ(message([&] { SetFloatProp(&w, "Name", 1); }), "Invalid property type: TComponentName");
+    EXPECT_EQ(message([&] { SetFloatProp(&w, "Name", 1); }),
+              "Invalid property type: TComponentName");
     // A class property refuses an object of the wrong class.
     EXPECT_EQ(message([&] { SetOrdProp(&w, "Buddy", reinterpret_cast<std::intptr_t>(&plain)); }),
               "cast: Invalid class typecast");
@@ -207,7 +216,9 @@ public:
     TRect bounds{0, 0, 10, 20};
     int hidden = 5;
     void* handle = nullptr;
-    int Scale(int by, const std::string& unit) { return hidden * by + static_cast<int>(unit.size()); }
+    int Scale(int by, const std::string& unit) {
+        return hidden * by + static_cast<int>(unit.size());
+    }
     TComponent* Buddy() const { return buddy; }
 };
 constexpr TPropInfo kShapeProps[] = {
@@ -215,7 +226,9 @@ constexpr TPropInfo kShapeProps[] = {
     Prop<&TShape::bounds>("Bounds", tkRecord, "TRect").AsPublic(),
     Field<&TShape::hidden>("Hidden", tkInteger, "Integer").AsPublic(),
     NotHandled("Handle", "Pointer", true),
-    Prop<&TShape::style, &TShape::style>("Width", tkSet, "TFontStyles").WithNames(kStyleNames).AsPublic(),
+    Prop<&TShape::style, &TShape::style>("Width", tkSet, "TFontStyles")
+        .WithNames(kStyleNames)
+        .AsPublic(),
 };
 constexpr TMethodInfo kShapeMethods[] = {
     Method<&TShape::Scale>("Scale"),
@@ -237,7 +250,8 @@ TEST(TypInfo, PublicRowsStayOutOfThePublishedView) {
     EXPECT_TRUE(kShapeProps[1].ReadOnly);
     EXPECT_FALSE(kShapeProps[1].Writable());
     EXPECT_TRUE(kShapeProps[2].FieldStore);
-    EXPECT_TRUE(kShapeProps[3].NotHandled && !kShapeProps[3].Readable() && !kShapeProps[3].Writable());
+    EXPECT_TRUE(kShapeProps[3].NotHandled && !kShapeProps[3].Readable() &&
+                !kShapeProps[3].Writable());
     // Sets are as wide as their members need; enumerations know their count.
     EXPECT_EQ(kShapeProps[4].SetSize, 1);
     EXPECT_EQ(Prop<&TShape::style>("S", tkSet, "T").WithCount(12).SetSize, 2);

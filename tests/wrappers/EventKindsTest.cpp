@@ -60,21 +60,24 @@ public:
 // drag objects, the reader), with test classes of the same shape in place.
 VCL_EVENT_TYPE(TDrawItemEvent, void(TOtherThing* Control, std::int32_t Index, vcl::TRect Rect,
                                     vcl::TOwnerDrawState State));
-VCL_EVENT_TYPE(TMeasureItemEvent, void(TOtherThing* Control, std::int32_t Index, std::int32_t& Height));
+VCL_EVENT_TYPE(TMeasureItemEvent,
+               void(TOtherThing* Control, std::int32_t Index, std::int32_t& Height));
 VCL_EVENT_TYPE(TStartDragEvent, void(vcl::TObject* Sender, TDragThing*& DragObject));
 VCL_EVENT_TYPE(TReaderError, void(TOtherThing* Reader, const std::string& Message, bool& Handled));
-VCL_EVENT_TYPE(TFindMethodEvent, void(TOtherThing* Reader, const std::string& MethodName, void*& Address,
-                                      bool& Error));
-VCL_EVENT_TYPE(TSetNameEvent, void(TOtherThing* Reader, vcl::TComponent* Component, std::string& Name));
+VCL_EVENT_TYPE(TFindMethodEvent, void(TOtherThing* Reader, const std::string& MethodName,
+                                      void*& Address, bool& Error));
+VCL_EVENT_TYPE(TSetNameEvent,
+               void(TOtherThing* Reader, vcl::TComponent* Component, std::string& Name));
 VCL_EVENT_TYPE(TReferenceNameEvent, void(TOtherThing* Reader, std::string& Name));
-VCL_EVENT_TYPE(TAncestorNotFoundEvent, void(TOtherThing* Reader, const std::string& ComponentName,
-                                            vcl::TPersistentClass ComponentClass, vcl::TComponent*& Component));
+VCL_EVENT_TYPE(TAncestorNotFoundEvent,
+               void(TOtherThing* Reader, const std::string& ComponentName,
+                    vcl::TPersistentClass ComponentClass, vcl::TComponent*& Component));
 
 } // namespace eventtest
 
-#define EVENTTEST_KIND(Name)                                                                      \
-    template <> struct pyhost::TEventKindOf<eventtest::Name> {                                    \
-        static constexpr EventKind value = EventKind::Name;                                       \
+#define EVENTTEST_KIND(Name)                                                                       \
+    template <> struct pyhost::TEventKindOf<eventtest::Name> {                                     \
+        static constexpr EventKind value = EventKind::Name;                                        \
     };
 EVENTTEST_KIND(TDrawItemEvent)
 EVENTTEST_KIND(TMeasureItemEvent)
@@ -187,8 +190,12 @@ template <auto Member, const TEventSite& Site> void Install(TPyEventHost* h) {
     event.SetMethod(EventForwarder<Event, Site>(h));
 }
 
-std::string B(bool b) { return b ? "true" : "false"; }
-std::string NameOf(const vcl::TObject* o) { return o ? o->ClassName() : "nil"; }
+std::string B(bool b) {
+    return b ? "true" : "false";
+}
+std::string NameOf(const vcl::TObject* o) {
+    return o ? o->ClassName() : "nil";
+}
 
 /// Objects the events pass besides their sender.
 struct TWorld {
@@ -358,8 +365,9 @@ const TCase kCases[] = {
          h->OnShowHint(hint, canShow, info);
          return hint + " " + B(canShow) + " " + std::to_string(info.HintMaxWidth);
      },
-     "(Var('tip'), Var(True), Var(None))", "a[0].Value = 'new \\u00e9'; a[1].Value = False; a[2].Value = 1",
-     "new \xc3\xa9 false 9", "tip true 9"},
+     "(Var('tip'), Var(True), Var(None))",
+     "a[0].Value = 'new \\u00e9'; a[1].Value = False; a[2].Value = 1", "new \xc3\xa9 false 9",
+     "tip true 9"},
     {EVENTTEST_ROW(WindowProc),
      [](TPyEventHost* h) {
          vcl::TMessage message;
@@ -382,8 +390,8 @@ const TCase kCases[] = {
          h->OnFindMethod(gWorld.other, "Click", address, error);
          return std::string(address ? "address" : "null") + " " + B(error);
      },
-     "(<TEventHost>, 'Click', Var(None), Var(True))", "a[2].Value = 7; a[3].Value = False", "null false",
-     "null true"},
+     "(<TEventHost>, 'Click', Var(None), Var(True))", "a[2].Value = 7; a[3].Value = False",
+     "null false", "null true"},
     {EVENTTEST_ROW(OnSetName),
      [](TPyEventHost* h) {
          std::string name = "Button1";
@@ -483,7 +491,9 @@ h.seen = []
 h.drag = drag = EventTest.TDragThing()
 )";
 
-PPyObject FirstArg(PPyObject args) { return GetPythonEngine().PyTuple_GetItem(args, 0); }
+PPyObject FirstArg(PPyObject args) {
+    return GetPythonEngine().PyTuple_GetItem(args, 0);
+}
 
 template <class T> PPyObject CreateLinked(PPyObject, PPyObject args) noexcept {
     return RunAtBoundary([&]() -> PPyObject {
@@ -502,8 +512,7 @@ PPyObject FireKeyDown(PPyObject, PPyObject args) noexcept {
     return RunAtBoundary([&]() -> PPyObject {
         TPythonEngine& e = GetPythonEngine();
         auto* host = dynamic_cast<TEventHost*>(GetObjectOf(FirstArg(args)));
-        if (!host)
-            return nullptr;
+        if (!host) return nullptr;
         auto key = static_cast<std::uint16_t>(e.PyLong_AsLong(e.PyTuple_GetItem(args, 1)));
         host->OnKeyDown(host, key, {});
         return e.PyLong_FromLong(key);
@@ -515,7 +524,8 @@ protected:
     void SetUp() override {
         owner = new vcl::TComponent(nullptr);
         engine = new TPythonEngine(owner);
-        engine->AutoUnload = false; // the leak checker tells the interpreter's own allocations apart
+        engine->AutoUnload =
+            false; // the leak checker tells the interpreter's own allocations apart
         PyHostAssoc::Init(owner, engine);
         PyRecords::Init(owner, engine);
         PyVarArg::Init(owner, engine);
@@ -535,14 +545,14 @@ protected:
               ("pyhost_events_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "EventTest.py") << kEventTestPy;
-        Exec("import sys\nsys.path.insert(0, r'" + dir.string() + "')\nsys.dont_write_bytecode = True\n");
+        Exec("import sys\nsys.path.insert(0, r'" + dir.string() +
+             "')\nsys.dont_write_bytecode = True\n");
         Exec(kPrelude);
         host = Host("h");
         ASSERT_NE(host, nullptr);
     }
     void TearDown() override {
-        if (engine)
-            Exec("import gc\ngc.collect()\n");
+        if (engine) Exec("import gc\ngc.collect()\n");
         delete owner;
         gWorld.other = nullptr;
         std::error_code ec;
@@ -559,8 +569,8 @@ protected:
     /// Makes the case's event call h.handle with the case's changes (or raise after them).
     static void Arm(const TCase& c, TPyEventHost* h, bool fail) {
         c.install(h);
-        Exec(std::string("h.") + c.site->name + " = h.handle\nh.seen = []\nh.change = r\"\"\"" + c.change +
-             "\"\"\"\nh.fail = " + (fail ? "True" : "False") + "\n");
+        Exec(std::string("h.") + c.site->name + " = h.handle\nh.seen = []\nh.change = r\"\"\"" +
+             c.change + "\"\"\"\nh.fail = " + (fail ? "True" : "False") + "\n");
     }
     int Live() const { return TLiveCount::Value - baseLive; }
     /// Stores the new reference `obj` in __main__ under `name`.
@@ -595,7 +605,8 @@ TEST_F(EventKindsTest, ARaisingMethodPrintsItsErrorRaisesItsHostExceptionAndWrit
         Exec("import io\nsys.stderr = io.StringIO()\n");
         if (c.args) {
             EXPECT_THROW(c.fire(host), EPyValueError);
-            EXPECT_EQ(Eval("'Traceback' in sys.stderr.getvalue() and 'ValueError: boom' in sys.stderr.getvalue()"),
+            EXPECT_EQ(Eval("'Traceback' in sys.stderr.getvalue() and 'ValueError: boom' in "
+                           "sys.stderr.getvalue()"),
                       "True");
         } else {
             EXPECT_EQ(c.fire(host), c.unchanged);
@@ -661,8 +672,8 @@ TEST_F(EventKindsTest, ObjectWriteBacksTakeTheHostObjectOfTheValue) {
     static constexpr TEventSite kNowhere{"OnStartDrag", "NoSuchModule", "TNothing"};
     host->OnStartDrag.SetMethod(EventForwarder<TStartDragEvent, kNowhere>(host));
     TLonelyDrag lonely(nullptr);
-    auto* linked = dynamic_cast<TDragThing*>(GetObjectOf(GetPythonEngine().PyDict_GetItemString(
-        pyhost::testing::MainDict(), "drag")));
+    auto* linked = dynamic_cast<TDragThing*>(
+        GetObjectOf(GetPythonEngine().PyDict_GetItemString(pyhost::testing::MainDict(), "drag")));
     struct {
         TDragThing* start;
         const char* change;
@@ -685,8 +696,8 @@ TEST_F(EventKindsTest, ObjectWriteBacksTakeTheHostObjectOfTheValue) {
     Exec("h.OnStartDrag = h.handle\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
-        Exec(std::string("import io\nsys.stderr = io.StringIO()\nh.seen = []\nh.change = r\"\"\"") + c.change +
-             "\"\"\"\n");
+        Exec(std::string("import io\nsys.stderr = io.StringIO()\nh.seen = []\nh.change = r\"\"\"") +
+             c.change + "\"\"\"\n");
         TDragThing* drag = c.start;
         std::string after;
         try {
@@ -749,7 +760,8 @@ TEST_F(EventKindsTest, EventsLeaveNoReferenceAndNoHostObjectBehind) {
     // once, so that the rounds below run no new code.
     for (const TCase& c : kCases) {
         c.install(host);
-        Exec(std::string("h.") + c.site->name + " = types.MethodType(make(r\"\"\"" + c.change + "\"\"\"), h)\n");
+        Exec(std::string("h.") + c.site->name + " = types.MethodType(make(r\"\"\"" + c.change +
+             "\"\"\"), h)\n");
     }
     // The object passed besides the sender keeps one instance, so that
     // only the events' own references are counted.
@@ -757,7 +769,8 @@ TEST_F(EventKindsTest, EventsLeaveNoReferenceAndNoHostObjectBehind) {
     TPythonEngine& e = GetPythonEngine();
     auto round = [&] {
         for (bool fail : {false, true}) {
-            e.PyDict_SetItemString(pyhost::testing::MainDict(), "fail", fail ? e.Py_True() : e.Py_False());
+            e.PyDict_SetItemString(pyhost::testing::MainDict(), "fail",
+                                   fail ? e.Py_True() : e.Py_False());
             for (const TCase& c : kCases) {
                 try {
                     c.fire(host);
@@ -769,7 +782,8 @@ TEST_F(EventKindsTest, EventsLeaveNoReferenceAndNoHostObjectBehind) {
     Exec("sys.stderr = Sink()\n");
     round();
     round();
-    Exec("gc.collect()\nstart = sys.getallocatedblocks(), sys.getrefcount(h), len(gc.get_objects())\n");
+    Exec("gc.collect()\nstart = sys.getallocatedblocks(), sys.getrefcount(h), "
+         "len(gc.get_objects())\n");
     const int liveBefore = Live();
     for (int i = 0; i < 100; ++i)
         round();

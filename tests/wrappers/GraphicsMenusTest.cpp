@@ -36,7 +36,8 @@ protected:
              "class Log:\n"
              "    def __init__(self): self.calls = []\n"
              "    def on(self, sender): self.calls.append(type(sender).__name__)\n"
-             "    def progress(self, sender, stage, percent, redraw, r, msg): self.calls.append(stage)\n"
+             "    def progress(self, sender, stage, percent, redraw, r, msg): "
+             "self.calls.append(stage)\n"
              "log = Log()\n"
              "def red_square():\n"
              "    b = G.TBitmap(); b.Width, b.Height = 40, 30\n"
@@ -56,8 +57,8 @@ protected:
 TEST_F(GraphicsScriptTest, FontPenAndBrushPropertiesConvertAsTheirRowsSay) {
     Exec("f = G.TFont(); p = G.TPen(); br = G.TBrush()");
     Cases({
-        {"f.Name = 'DejaVu Sans'; f.Size = 12; f.Color = G.clBlue", "(f.Name, f.Size, f.Color == G.clBlue)",
-         "('DejaVu Sans', 12, True)"},
+        {"f.Name = 'DejaVu Sans'; f.Size = 12; f.Color = G.clBlue",
+         "(f.Name, f.Size, f.Color == G.clBlue)", "('DejaVu Sans', 12, True)"},
         {"f.PixelsPerInch = 72; f.Size = 10", "(f.PixelsPerInch, f.Height)", "(72, -10)"},
         {"f.Style = [G.fsBold, G.fsItalic]", "f.Style", "[0, 1]"},
         {"f.Style = []", "f.Style", "[]"},
@@ -66,13 +67,16 @@ TEST_F(GraphicsScriptTest, FontPenAndBrushPropertiesConvertAsTheirRowsSay) {
          "TypeError: in object " + ReprOf("f") +
              ", the property Style of type TFontStyles is a set and must receive a Python list"},
         {"", "error_of(getattr, f, 'Handle')",
-         "TypeError: in object " + ReprOf("f") + ", type HFont of the property Handle is not yet handled"},
-        {"p.Width = 3; p.Style = G.psDash; p.Mode = G.pmXor", "(p.Width, p.Style, p.Mode)", "(3, 1, 14)"},
+         "TypeError: in object " + ReprOf("f") +
+             ", type HFont of the property Handle is not yet handled"},
+        {"p.Width = 3; p.Style = G.psDash; p.Mode = G.pmXor", "(p.Width, p.Style, p.Mode)",
+         "(3, 1, 14)"},
         {"", "fails(setattr, p, 'Style', 99)", "True"},
         {"br.Color = G.clLime; br.Style = G.bsCross", "(br.Color == G.clLime, br.Style, br.Bitmap)",
          "(True, 6, None)"},
         {"", "error_of(getattr, br, 'Handle')",
-         "TypeError: in object " + ReprOf("br") + ", type HBrush of the property Handle is not yet handled"},
+         "TypeError: in object " + ReprOf("br") +
+             ", type HBrush of the property Handle is not yet handled"},
     });
 }
 
@@ -86,7 +90,8 @@ TEST_F(GraphicsScriptTest, OnChangeOfAScriptMadeFontIsStoredAndCallsNothing) {
     Exec("g = G.TGraphicsObject(); g.OnChange = log.on; cv = G.TCanvas(); cv.OnChanging = log.on");
     EXPECT_TRUE(static_cast<vcl::TGraphicsObject*>(HostOf("g"))->OnChange.Assigned());
     EXPECT_TRUE(static_cast<vcl::TCanvas*>(HostOf("cv"))->OnChanging.Assigned());
-    Exec("gr = G.TGraphic(); gr.OnChange = log.on; bm = G.TBitmap(); bm.OnChange = log.on; bm.Width = 5");
+    Exec("gr = G.TGraphic(); gr.OnChange = log.on; bm = G.TBitmap(); bm.OnChange = log.on; "
+         "bm.Width = 5");
     EXPECT_TRUE(static_cast<vcl::TGraphic*>(HostOf("gr"))->OnChange.Assigned());
     EXPECT_FALSE(static_cast<vcl::TGraphic*>(HostOf("bm"))->OnChange.Assigned());
     EXPECT_EQ(Eval("(bm.OnChange == log.on, log.calls)"), "(True, [])");
@@ -107,15 +112,20 @@ TEST_F(GraphicsScriptTest, OnChangeOfAScriptMadeFontIsStoredAndCallsNothing) {
 TEST_F(GraphicsScriptTest, DrawingOnABitmapIsReadBackByPixels) {
     Exec("b = red_square(); c = b.Canvas");
     Cases({
-        {"", "(c.Pixels(10, 10) == G.clRed, c.Pixels(4, 4) == G.clWhite, c.Pixels(15, 15) == G.clWhite)",
+        {"",
+         "(c.Pixels(10, 10) == G.clRed, c.Pixels(4, 4) == G.clWhite, c.Pixels(15, 15) == "
+         "G.clWhite)",
          "(True, True, True)"},
         {"c.Pen.Color = G.clBlue; c.MoveTo(20, 2); c.LineTo(35, 2)",
-         "(c.Pixels(20, 2) == G.clBlue, c.Pixels(34, 2) == G.clBlue, c.PenPos)", "(True, True, (35, 2))"},
+         "(c.Pixels(20, 2) == G.clBlue, c.Pixels(34, 2) == G.clBlue, c.PenPos)",
+         "(True, True, (35, 2))"},
         {"c.PenPos = G.Point(1, 25)", "c.PenPos", "(1, 25)"},
-        {"c.Brush.Color = G.clLime; c.Pen.Style = G.psClear; c.Polygon([(20, 10), (38, 10), (38, 28)])",
+        {"c.Brush.Color = G.clLime; c.Pen.Style = G.psClear; c.Polygon([(20, 10), (38, 10), (38, "
+         "28)])",
          "(c.Pixels(36, 12) == G.clLime, c.Pixels(21, 26) == G.clWhite)", "(True, True)"},
         {"c.SetPixels(0, 29, G.clYellow)", "c.Pixels(0, 29) == G.clYellow", "True"},
-        {"", "(c.TextWidth('ab') < c.TextWidth('abcd'), c.TextWidth('abcd') == c.TextWidth('abcd'))",
+        {"",
+         "(c.TextWidth('ab') < c.TextWidth('abcd'), c.TextWidth('abcd') == c.TextWidth('abcd'))",
          "(True, True)"},
         {"", "type(c.Handle).__name__", "int"},
     });
@@ -123,7 +133,8 @@ TEST_F(GraphicsScriptTest, DrawingOnABitmapIsReadBackByPixels) {
 
 TEST_F(GraphicsScriptTest, ClipRectIsANewRectangleEachReadAndReadOnly) {
     Exec("b = red_square(); c = b.Canvas; r = c.ClipRect; r.Right = 1");
-    EXPECT_EQ(Eval("(c.ClipRect, c.ClipRect is c.ClipRect, r)"), "((0, 0, 40, 30), False, (0, 0, 1, 30))");
+    EXPECT_EQ(Eval("(c.ClipRect, c.ClipRect is c.ClipRect, r)"),
+              "((0, 0, 40, 30), False, (0, 0, 1, 30))");
     EXPECT_EQ(Eval("error_of(setattr, c, 'ClipRect', r)"),
               "TypeError: the property ClipRect of the object " + ReprOf("c") + " is ReadOnly");
     EXPECT_EQ(Eval("error_of(setattr, c, 'LockCount', 1)"),
@@ -151,11 +162,13 @@ TEST_F(GraphicsScriptTest, SubObjectsAreLinksWrittenByCopy) {
 
 TEST_F(GraphicsScriptTest, PictureMakesItsBitmapOnFirstReadAndReportsChanges) {
     const std::string png = (dir / "square.png").string();
-    Exec("png = r'" + png + "'\n"
+    Exec("png = r'" + png +
+         "'\n"
          "p = G.TPicture(); p.OnChange = log.on\n"
          "first = (p.Graphic, p.Width)\n"
          "p.Bitmap.Width = 12; p.Bitmap.Height = 5\n");
-    EXPECT_EQ(Eval("(first, p.Width, p.Height, type(p.Graphic).__name__)"), "((None, 0), 12, 5, 'TBitmap')");
+    EXPECT_EQ(Eval("(first, p.Width, p.Height, type(p.Graphic).__name__)"),
+              "((None, 0), 12, 5, 'TBitmap')");
     EXPECT_NE(Eval("len(log.calls)"), "0");
     EXPECT_EQ(Eval("set(log.calls)"), "{'TPicture'}");
     EXPECT_EQ(Eval("error_of(setattr, p, 'Width', 3)"),
@@ -164,8 +177,10 @@ TEST_F(GraphicsScriptTest, PictureMakesItsBitmapOnFirstReadAndReportsChanges) {
     Exec("red_square().SaveToFile(png)\n"
          "log.calls = []; p.OnProgress = log.progress; p.LoadFromFile(png)\n"
          "q = G.TBitmap(); q.LoadFromFile(png); s = red_square()\n"
-         "same = all(q.Canvas.Pixels(x, y) == s.Canvas.Pixels(x, y) for x in range(40) for y in range(30))\n");
-    EXPECT_EQ(Eval("(same, p.Width, [s for s in log.calls if isinstance(s, int)])"), "(True, 40, [0, 1, 2])");
+         "same = all(q.Canvas.Pixels(x, y) == s.Canvas.Pixels(x, y) for x in range(40) for y in "
+         "range(30))\n");
+    EXPECT_EQ(Eval("(same, p.Width, [s for s in log.calls if isinstance(s, int)])"),
+              "(True, 40, [0, 1, 2])");
 }
 
 TEST_F(GraphicsScriptTest, MetafileCanvasNeedsAMetafileAndReplaysItsDrawing) {
@@ -178,8 +193,10 @@ TEST_F(GraphicsScriptTest, MetafileCanvasNeedsAMetafileAndReplaysItsDrawing) {
          "mc.Brush.Color = G.clWhite; mc.FillRect(G.Rect(0, 0, 40, 30))\n"
          "mc.Brush.Color = G.clRed; mc.FillRect(G.Rect(5, 5, 15, 15)); mc.Free()\n"
          "b = G.TBitmap(); b.Width, b.Height = 40, 30; b.Canvas.Draw(0, 0, m); s = red_square()\n"
-         "same = all(b.Canvas.Pixels(x, y) == s.Canvas.Pixels(x, y) for x in range(40) for y in range(30))\n");
-    EXPECT_EQ(Eval("(m.CreatedBy, m.Description, same, m.Empty)"), "('pyhost', 'a square', True, False)");
+         "same = all(b.Canvas.Pixels(x, y) == s.Canvas.Pixels(x, y) for x in range(40) for y in "
+         "range(30))\n");
+    EXPECT_EQ(Eval("(m.CreatedBy, m.Description, same, m.Empty)"),
+              "('pyhost', 'a square', True, False)");
     EXPECT_EQ(Eval("error_of(setattr, m, 'CreatedBy', 'x')"),
               "TypeError: the property CreatedBy of the object " + ReprOf("m") + " is ReadOnly");
 }
@@ -196,20 +213,23 @@ TEST_F(GraphicsScriptTest, MenuTreesClicksRadioGroupsAndPopups) {
          "for r in (r1, r2):\n"
          "    r.RadioItem = True; r.GroupIndex = 3; file.Insert(1, r)\n");
     Cases({
-        {"", "(menu.Items.Count, file.Count, [i.Caption for i in file][-1], file[-1].Parent.Caption)",
+        {"",
+         "(menu.Items.Count, file.Count, [i.Caption for i in file][-1], file[-1].Parent.Caption)",
          "(1, 5, 'E&xit', '&File')"},
         {"", "(file.IndexOf(r1), r2.MenuIndex, file[2].Parent is None)", "(2, 1, False)"},
         {"file[0].Click()", "log.calls", "['TMenuItem']"},
         {"r1.Checked = True; r2.Checked = True", "(r1.Checked, r2.Checked)", "(False, True)"},
         {"r1.MenuIndex = 0", "file.IndexOf(r1)", "0"},
         {"file.Delete(4)", "(file.Count, file[-1].Caption)", "(4, '-')"},
-        {"r1.ShortCut = M.ShortCut(ord('S'), [M.ssCtrl])", "M.ShortCutToText(r1.ShortCut)", "Ctrl+S"},
+        {"r1.ShortCut = M.ShortCut(ord('S'), [M.ssCtrl])", "M.ShortCutToText(r1.ShortCut)",
+         "Ctrl+S"},
         {"r1.HelpContext = 7; r1.Hint = 'save it'", "(r1.HelpContext, r1.Hint)", "(7, 'save it')"},
         {"", "fails(setattr, menu, 'Items', file)", "True"},
         {"", "error_of(setattr, menu, 'Items', file)",
          "TypeError: the property Items of the object " + ReprOf("menu") + " is ReadOnly"},
         {"", "error_of(getattr, file, 'Handle')",
-         "TypeError: in object " + ReprOf("file") + ", type HMENU of the property Handle is not yet handled"},
+         "TypeError: in object " + ReprOf("file") +
+             ", type HMENU of the property Handle is not yet handled"},
         {"", "fails(setattr, file, 'Count', 2)", "True"},
         {"file.Clear()", "(file.Count, menu.Items.Count)", "(0, 1)"},
     });
@@ -227,16 +247,23 @@ TEST_F(GraphicsScriptTest, PopupFiresOnPopupAndForgetsAFreedComponent) {
 }
 
 TEST_F(GraphicsScriptTest, ShortcutHelpersAgreeWithTheHost) {
-    Exec("texts = ['Ctrl+S', 'shift+ctrl+F10', 'Alt+Del', 'Num 5', 'Space', 'Ctrl+', 'Hyper+X', 'A']");
-    for (const char* text : {"Ctrl+S", "shift+ctrl+F10", "Alt+Del", "Num 5", "Space", "Ctrl+", "Hyper+X", "A"}) {
+    Exec("texts = ['Ctrl+S', 'shift+ctrl+F10', 'Alt+Del', 'Num 5', 'Space', 'Ctrl+', 'Hyper+X', "
+         "'A']");
+    for (const char* text :
+         {"Ctrl+S", "shift+ctrl+F10", "Alt+Del", "Num 5", "Space", "Ctrl+", "Hyper+X", "A"}) {
         const vcl::TShortCut sc = vcl::TextToShortCut(text);
-        EXPECT_EQ(Eval(std::string("M.TextToShortCut('") + text + "')"), std::to_string(sc)) << text;
-        EXPECT_EQ(Eval("M.ShortCutToText(" + std::to_string(sc) + ")"), vcl::ShortCutToText(sc)) << text;
+        EXPECT_EQ(Eval(std::string("M.TextToShortCut('") + text + "')"), std::to_string(sc))
+            << text;
+        EXPECT_EQ(Eval("M.ShortCutToText(" + std::to_string(sc) + ")"), vcl::ShortCutToText(sc))
+            << text;
     }
     for (const char* caption : {"&File", "Save &As", "a&&b", "a&&&b", "&", "x&", "none", "&&&&"}) {
-        EXPECT_EQ(Eval(std::string("M.StripHotkey(r'") + caption + "')"), vcl::StripHotkey(caption)) << caption;
+        EXPECT_EQ(Eval(std::string("M.StripHotkey(r'") + caption + "')"), vcl::StripHotkey(caption))
+            << caption;
         const char hot = vcl::GetHotkey(caption);
-        EXPECT_EQ(Eval(std::string("M.GetHotkey(r'") + caption + "')"), hot ? std::string(1, hot) : "") << caption;
+        EXPECT_EQ(Eval(std::string("M.GetHotkey(r'") + caption + "')"),
+                  hot ? std::string(1, hot) : "")
+            << caption;
     }
     EXPECT_EQ(Eval("(M.ShortCut(0x141, [M.ssCtrl]), M.ShortCutToKey(M.scShift | M.scAlt | 0x41))"),
               "(0, (65, [0, 1]))");
@@ -246,19 +273,20 @@ TEST_F(GraphicsScriptTest, ScriptConstantsAreTheHostsValues) {
     // Every named value of an enumeration or set row of the two modules has
     // a constant of that name in the unit's script module.
     int checked = 0;
-    for (auto records : {pyhost::Python_Graphics::ClassRecords(), pyhost::Python_Menus::ClassRecords()})
+    for (auto records :
+         {pyhost::Python_Graphics::ClassRecords(), pyhost::Python_Menus::ClassRecords()})
         for (const pyhost::TWrapClass* w : records)
             for (const vcl::TPropInfo& row : w->Class()->Props) {
-                if (row.EnumNames.data() == vcl::BooleanNames)
-                    continue;
-                const std::string module = std::string(w->Class()->UnitName) == "Menus" ? "M." : "G.";
+                if (row.EnumNames.data() == vcl::BooleanNames) continue;
+                const std::string module =
+                    std::string(w->Class()->UnitName) == "Menus" ? "M." : "G.";
                 for (std::size_t i = 0; i < row.EnumNames.size(); ++i, ++checked)
                     EXPECT_EQ(Eval(module + row.EnumNames[i]), std::to_string(i)) << row.Name;
             }
     EXPECT_GT(checked, 50);
     // Every colour constant is the host's colour of that name.
-    std::istringstream colours(
-        Eval("' '.join('%s=%d' % (n, getattr(G, n)) for n in dir(G) if n.startswith('cl') and n != 'clSystemColor')"));
+    std::istringstream colours(Eval("' '.join('%s=%d' % (n, getattr(G, n)) for n in dir(G) if "
+                                    "n.startswith('cl') and n != 'clSystemColor')"));
     int named = 0;
     for (std::string item; colours >> item; ++named) {
         const std::string name = item.substr(0, item.find('='));

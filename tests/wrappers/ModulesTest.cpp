@@ -35,11 +35,13 @@ TEST_F(WrapperTest, ModulesListTheirFunctionsClassByClass) {
               "'ResourceStream_SetAttr']");
     EXPECT_EQ(Eval("fs[-3:]"), "['CreateComponent', 'Component_GetAttr', 'Component_SetAttr']");
     EXPECT_EQ(Eval("len(fs)"), "67");
-    EXPECT_EQ(Eval("[f[:-8] for f in fs if f.endswith('_GetAttr')]"),
-              "['List', 'ThreadList', 'Bits', 'Persistent', 'CollectionItem', 'Collection', 'Strings', "
-              "'StringList', 'Stream', 'HandleStream', 'FileStream', 'CustomMemoryStream', 'MemoryStream', "
-              "'StringStream', 'ResourceStream', 'StreamAdapter', 'Filer', 'Reader', 'Writer', 'Parser', "
-              "'Thread', 'Component']");
+    EXPECT_EQ(
+        Eval("[f[:-8] for f in fs if f.endswith('_GetAttr')]"),
+        "['List', 'ThreadList', 'Bits', 'Persistent', 'CollectionItem', 'Collection', 'Strings', "
+        "'StringList', 'Stream', 'HandleStream', 'FileStream', 'CustomMemoryStream', "
+        "'MemoryStream', "
+        "'StringStream', 'ResourceStream', 'StreamAdapter', 'Filer', 'Reader', 'Writer', 'Parser', "
+        "'Thread', 'Component']");
     EXPECT_EQ(Eval("all(getattr(_Classes, f).__doc__ in (None, '') for f in fs)"), "True");
     // Init works once per process: a second call makes no second module.
     Python_Classes::Init(owner, engine);
@@ -80,40 +82,52 @@ parser = Classes.TParser(Classes.TStringStream('x'))
         std::string error;
     };
     const Case cases[] = {
-        {"error_of(setattr, s, 'Count', 1)", "TypeError: the property Count of the object " + s + " is ReadOnly"},
+        {"error_of(setattr, s, 'Count', 1)",
+         "TypeError: the property Count of the object " + s + " is ReadOnly"},
         {"error_of(getattr, s, 'StringsAdapter')",
-         "TypeError: in object " + s + ", type IStringsAdapter of the property StringsAdapter is not yet handled"},
+         "TypeError: in object " + s +
+             ", type IStringsAdapter of the property StringsAdapter is not yet handled"},
         {"error_of(setattr, s, 'StringsAdapter', 1)",
-         "TypeError: in object " + s + ", type IStringsAdapter of the property StringsAdapter is not yet handled"},
+         "TypeError: in object " + s +
+             ", type IStringsAdapter of the property StringsAdapter is not yet handled"},
         {"error_of(getattr, s, 'onchange')",
-         "TypeError: in object " + s + ", type TNotifyEvent of the property onchange is not yet handled"},
-        {"error_of(getattr, s, 'Missing')", "AttributeError: unknown attribute \"Missing\" of object " + s},
-        {"error_of(getattr, l, 'List')", "TypeError: in object " + ReprOf("l") +
-                                             ", type PPointerList of the property List is not yet handled"},
-        {"error_of(setattr, l, 'List', 0)", "TypeError: the property List of the object " + ReprOf("l") +
-                                                " is ReadOnly"},
+         "TypeError: in object " + s +
+             ", type TNotifyEvent of the property onchange is not yet handled"},
+        {"error_of(getattr, s, 'Missing')",
+         "AttributeError: unknown attribute \"Missing\" of object " + s},
+        {"error_of(getattr, l, 'List')",
+         "TypeError: in object " + ReprOf("l") +
+             ", type PPointerList of the property List is not yet handled"},
+        {"error_of(setattr, l, 'List', 0)",
+         "TypeError: the property List of the object " + ReprOf("l") + " is ReadOnly"},
         {"error_of(setattr, c, 'ComObject', 0)",
          "TypeError: the property ComObject of the object " + ReprOf("c") + " is ReadOnly"},
-        {"error_of(setattr, c, 'VCLComObject', 0)", "TypeError: in object " + ReprOf("c") +
-                                                        ", type Pointer of the property VCLComObject is not yet handled"},
+        {"error_of(setattr, c, 'VCLComObject', 0)",
+         "TypeError: in object " + ReprOf("c") +
+             ", type Pointer of the property VCLComObject is not yet handled"},
         {"error_of(_Classes.StringList_GetAttr, c, 'Count')",
          "TypeError: object " + ReprOf("c") + " must contain a Host object of class TStringList"},
         {"error_of(_Classes.StringList_GetAttr, plain, 'Count')",
          "Exception: object " + ReprOf("plain") + " does not contain a host object"},
         {"error_of(setattr, i, 'Collection', None)",
-         "TypeError: in object " + ReprOf("i") + ", the property Collection of type TCollection received an "
-                                                     "object of type "},
+         "TypeError: in object " + ReprOf("i") +
+             ", the property Collection of type TCollection received an "
+             "object of type "},
         {"error_of(setattr, i, 'Collection', c)",
-         "TypeError: in object " + ReprOf("i") + ", the property Collection of type TCollection received an "
-                                                     "object of type TPyComponent"},
+         "TypeError: in object " + ReprOf("i") +
+             ", the property Collection of type TCollection received an "
+             "object of type TPyComponent"},
         {"error_of(setattr, s, 'OnChange', lambda sender: None)",
          "TypeError: in object " + s + ", the property OnChange must receive an object's method."},
         {"error_of(setattr, s, 'Duplicates', 3)",
-         "ValueError: in object " + s + ", the value 3 is out of range for the property Duplicates of type TDuplicates"},
-        {"error_of(_Classes.CreateList)", "TypeError: TList.Create() takes exactly 1 argument (0 given)"},
+         "ValueError: in object " + s +
+             ", the value 3 is out of range for the property Duplicates of type TDuplicates"},
+        {"error_of(_Classes.CreateList)",
+         "TypeError: TList.Create() takes exactly 1 argument (0 given)"},
         {"error_of(_Classes.CreateFileStream, plain, 'x')",
          "TypeError: TFileStream.Create() takes exactly 3 arguments (2 given)"},
-        {"error_of(_Classes.List_GetAttr, l)", "TypeError: function takes exactly 2 arguments (1 given)"},
+        {"error_of(_Classes.List_GetAttr, l)",
+         "TypeError: function takes exactly 2 arguments (1 given)"},
         {"error_of(_Classes.CreateStringList, 5)",
          "TypeError: instance object needed for host component creation"},
         {"error_of(_Classes.CreateStreamAdapter, plain, None)",
@@ -127,9 +141,11 @@ parser = Classes.TParser(Classes.TStringStream('x'))
          "TypeError: argument 2 must be an object of class TStream, not None"},
         {"error_of(_Classes.CreateParser, plain, c)",
          "TypeError: object " + ReprOf("c") + " must contain a Host object of class TStream"},
-        {"error_of(_Classes.CreateWriter, plain, 1)", "TypeError: TWriter.Create() takes exactly 3 arguments (2 given)"},
+        {"error_of(_Classes.CreateWriter, plain, 1)",
+         "TypeError: TWriter.Create() takes exactly 3 arguments (2 given)"},
         {"error_of(getattr, parser, 'Token')",
-         "TypeError: in object " + ReprOf("parser") + ", type Char of the property Token is not yet handled"},
+         "TypeError: in object " + ReprOf("parser") +
+             ", type Char of the property Token is not yet handled"},
         {"error_of(setattr, parser, 'Token', 'x')",
          "TypeError: the property Token of the object " + ReprOf("parser") + " is ReadOnly"},
         {"error_of(getattr, Classes.TStrings(), 'Count')", "RuntimeError: Abstract Error"},
@@ -139,7 +155,8 @@ parser = Classes.TParser(Classes.TStringStream('x'))
     // A refused creation leaves no host object behind and nothing linked.
     EXPECT_EQ(Eval("'__assoc__' in vars(plain)"), "False");
     const std::size_t hosts = TLiveObjects::HostCount();
-    Exec("m = Classes.TMemoryStream()\nbad = [error_of(_Classes.CreateFiler, plain, m, n) for n in (0, -5)]");
+    Exec("m = Classes.TMemoryStream()\nbad = [error_of(_Classes.CreateFiler, plain, m, n) for n in "
+         "(0, -5)]");
     EXPECT_EQ(Eval("[b.split(':')[0] for b in bad]"), "['RuntimeError', 'RuntimeError']");
     EXPECT_EQ(TLiveObjects::HostCount(), hosts + 1); // the stream, nothing else
     EXPECT_EQ(Eval("'__assoc__' in vars(plain)"), "False");
@@ -158,11 +175,13 @@ b = Classes.TComponent()
     };
     const Case cases[] = {
         {"", "(g.Origin.x, g.Origin.y)", "(1, 2)"},
-        {"p = g.Origin; p.x = 7; g.Origin = p", "(g.Origin.x, g.Origin.y, p is g.Origin)", "(7, 2, False)"},
-        {"g.Origin = (7, 8)", "(g.Origin.x, g.Origin.y)", "(0, 0)"}, // anything but a point gives zeros
+        {"p = g.Origin; p.x = 7; g.Origin = p", "(g.Origin.x, g.Origin.y, p is g.Origin)",
+         "(7, 2, False)"},
+        {"g.Origin = (7, 8)", "(g.Origin.x, g.Origin.y)",
+         "(0, 0)"}, // anything but a point gives zeros
         {"", "(g.Bounds.left, g.Bounds.bottom)", "(0, 20)"},
-        {"r = g.Bounds; r.right = 30; g.Bounds = r", "(g.Bounds.left, g.Bounds.right, g.Bounds.bottom)",
-         "(0, 30, 20)"},
+        {"r = g.Bounds; r.right = 30; g.Bounds = r",
+         "(g.Bounds.left, g.Bounds.right, g.Bounds.bottom)", "(0, 30, 20)"},
         {"", "g.Parts", "[]"},
         {"g.Parts = [2, 0, 5, 7, 'x']", "g.Parts", "[0, 2]"}, // only the set's own members stay
         {"g.Parts = []", "g.Parts", "[]"},
@@ -170,26 +189,27 @@ b = Classes.TComponent()
         {"g.Ratio = 3", "g.Ratio", "3.0"},
         {"g.Value = 'text'", "g.Value", "text"},
         {"g.Buddy = b", "g.Buddy is b", "True"},
-        {"", "g.Tag", "2"},               // the gadget's own Tag row wins over TComponent's
+        {"", "g.Tag", "2"},                // the gadget's own Tag row wins over TComponent's
         {"g.Name = 'G1'", "g.Name", "G1"}, // inherited rows answer in any case
         {"g.tag = 1", "(g.Mode, g.TAG)", "(1, 1)"},
         {"g.Fresh = 5", "(g.Fresh, vars(g)['Fresh'])", "(5, 5)"},
     };
     for (const Case& c : cases) {
-        if (*c.write)
-            Exec(c.write);
+        if (*c.write) Exec(c.write);
         EXPECT_EQ(Eval(c.read), c.value) << c.write << " / " << c.read;
     }
     auto* gadget = dynamic_cast<TGadget*>(HostOf("g"));
     ASSERT_NE(gadget, nullptr);
     EXPECT_EQ(gadget->Parts.Bits(), 0u);
     EXPECT_EQ(gadget->Buddy, HostOf("b"));
-    EXPECT_EQ(Eval("error_of(setattr, g, 'Parts', (1,))"),
-              "TypeError: in object " + ReprOf("g") +
-                  ", the property Parts of type TGadgetParts is a set and must receive a Python list");
+    EXPECT_EQ(
+        Eval("error_of(setattr, g, 'Parts', (1,))"),
+        "TypeError: in object " + ReprOf("g") +
+            ", the property Parts of type TGadgetParts is a set and must receive a Python list");
     EXPECT_EQ(Eval("error_of(setattr, g, 'Mode', -1)").substr(0, 11), "ValueError:");
     EXPECT_EQ(Eval("error_of(setattr, g, 'Cookie', 1)"),
-              "TypeError: in object " + ReprOf("g") + ", type Pointer of the property Cookie is not yet handled");
+              "TypeError: in object " + ReprOf("g") +
+                  ", type Pointer of the property Cookie is not yet handled");
     // A refused write leaves the value as it was.
     EXPECT_EQ(Eval("g.Mode"), "1");
 }
@@ -249,9 +269,11 @@ std::string gValueCalls;
 void* MakeValueForwarder(const TEventSite& site) {
     static TValueCode code;
     code.Site = &site;
-    code.Invoke = [](const vcl::detail::TEventCode<void, vcl::TObject*, int>* self, void*, vcl::TObject*, int v) {
+    code.Invoke = [](const vcl::detail::TEventCode<void, vcl::TObject*, int>* self, void*,
+                     vcl::TObject*, int v) {
         gValueCalls += std::string(static_cast<const TValueCode*>(self)->Site->name) + " " +
-                       static_cast<const TValueCode*>(self)->Site->className + " " + std::to_string(v) + ";";
+                       static_cast<const TValueCode*>(self)->Site->className + " " +
+                       std::to_string(v) + ";";
     };
     return static_cast<vcl::detail::TEventCode<void, vcl::TObject*, int>*>(&code);
 }
@@ -477,29 +499,38 @@ kid.Name = 'Kid'
         {"(s.Delete(0), s.Strings(0), s.SetStrings(0, 'z'), s[0])", "(None, 'a', None, 'z')"},
         {"(s.Add('k=v'), s.IndexOfName('K'), s.Values('k'), s.SetValues('k', 'w'), s.Values('k'))",
          "(2, 2, 'v', None, 'w')"},
-        {"(s.Sort(), list(s), s.Find('k=w'), s.Find('d'))", "(None, ['c', 'k=w', 'z'], (True, 1), (False, 1))"},
-        {"(l.Add(12345), l.Add(7), l.IndexOf(7), l[0], list(l), l.Count)", "(0, 1, 1, 12345, [12345, 7], 2)"},
+        {"(s.Sort(), list(s), s.Find('k=w'), s.Find('d'))",
+         "(None, ['c', 'k=w', 'z'], (True, 1), (False, 1))"},
+        {"(l.Add(12345), l.Add(7), l.IndexOf(7), l[0], list(l), l.Count)",
+         "(0, 1, 1, 12345, [12345, 7], 2)"},
         {"(setattr(bits, 'Size', 3), bits.SetBits(1, True), [bits[i] for i in range(3)])",
          "(None, None, [False, True, False])"},
-        {"(m.Write(b'hello'), m.Write(bytearray(b'!')), m.Seek(0, Classes.soBeginning), m.Read(3), m.Read(99))",
+        {"(m.Write(b'hello'), m.Write(bytearray(b'!')), m.Seek(0, Classes.soBeginning), m.Read(3), "
+         "m.Read(99))",
          "(5, 1, 0, b'hel', b'lo!')"},
         {"(owner.FindComponent('kid') is kid, owner.Components(0) is kid, owner.ComponentCount)",
          "(True, True, 1)"},
-        {"(owner.RemoveComponent(kid), owner.ComponentCount, kid.Owner, owner.InsertComponent(kid), "
+        {"(owner.RemoveComponent(kid), owner.ComponentCount, kid.Owner, "
+         "owner.InsertComponent(kid), "
          "kid.Owner is owner)",
          "(None, 0, None, None, True)"},
-        {"error_of(kid.InsertComponent, owner)", "RuntimeError: A component cannot own itself or one of its owners"},
+        {"error_of(kid.InsertComponent, owner)",
+         "RuntimeError: A component cannot own itself or one of its owners"},
         {"(kid.ClassName(), kid.InheritsFrom('tpersistent'), kid.InheritsFrom('TStrings'))",
          "('TPyComponent', True, False)"},
         {"error_of(s.Add)", "TypeError: Add() takes 1 argument (0 given)"},
         {"error_of(s.Add, 5)", "TypeError: Add() argument 1 must be str"},
         {"error_of(m.Write, 5)", "TypeError: Write() argument 1 must be a bytes-like object"},
-        {"error_of(m.CopyFrom, None, 1)", "TypeError: CopyFrom() argument 1 must be a TStream, not None"},
+        {"error_of(m.CopyFrom, None, 1)",
+         "TypeError: CopyFrom() argument 1 must be a TStream, not None"},
         {"error_of(s.Strings, 10)", "RuntimeError: List index out of bounds (10)"},
         // An integer wider than its parameter is refused, never cut to index 0 or 1.
-        {"error_of(s.Strings, 2**32)", "OverflowError: Strings() argument 1 out of range (4294967296)"},
-        {"error_of(bits.SetBits, 2**32 + 1, True)", "OverflowError: SetBits() argument 1 out of range (4294967297)"},
-        {"error_of(s.Move, 0, -2**31 - 1)", "OverflowError: Move() argument 2 out of range (-2147483649)"},
+        {"error_of(s.Strings, 2**32)",
+         "OverflowError: Strings() argument 1 out of range (4294967296)"},
+        {"error_of(bits.SetBits, 2**32 + 1, True)",
+         "OverflowError: SetBits() argument 1 out of range (4294967297)"},
+        {"error_of(s.Move, 0, -2**31 - 1)",
+         "OverflowError: Move() argument 2 out of range (-2147483649)"},
         {"error_of(m.Seek, 0, 3)", "OverflowError: Seek() argument 2 out of range (3)"},
         {"error_of(Classes.TStrings.Add, owner, 'x')",
          "TypeError: object X must contain a Host object of class TStrings"},
@@ -543,18 +574,23 @@ s = Classes.TStringList()
         {"error_of(g.Label, 'a', 'b', 'c')", "TypeError: Label() takes 1 or 2 arguments (3 given)"},
         // A given argument is still checked against its type.
         {"error_of(g.Mix, 1, 2, 'x')", "TypeError: Mix() argument 3 must be int"},
-        {"repr(Gadgets.TGadget.Describe)",
-         "<host method TGadget.Describe(str, int=2, bool=True, float=0.5, TComponent=None) -> str>"},
+        {"repr(Gadgets.TGadget.Describe)", "<host method TGadget.Describe(str, int=2, bool=True, "
+                                           "float=0.5, TComponent=None) -> str>"},
         {"repr(Gadgets.TGadget.Label)", "<host method TGadget.Label(str, str='it\\'s ') -> str>"},
-        {"repr(Gadgets.TGadget.Mix)", "<host method TGadget.Mix(int) -> str | (int, int, int) -> str>"},
+        {"repr(Gadgets.TGadget.Mix)",
+         "<host method TGadget.Mix(int) -> str | (int, int, int) -> str>"},
         // The framework's own: Seek from the beginning, CopyFrom the whole source.
         {"(m.Seek(2), m.Read(2), m.Seek(-1, Classes.soEnd), m.Read(5))", "(2, b'cd', 5, b'f')"},
-        {"(src.Seek(2), m.CopyFrom(src), m.Size, m.Seek(-3, Classes.soEnd), m.Read(3))", "(2, 3, 9, 6, b'xyz')"},
+        {"(src.Seek(2), m.CopyFrom(src), m.Size, m.Seek(-3, Classes.soEnd), m.Read(3))",
+         "(2, 3, 9, 6, b'xyz')"},
         {"(m.Seek(0), m.Write(b'ABCDE', 1, 3), m.Seek(0), m.Read(4))", "(0, 3, 0, b'BCDd')"},
-        {"error_of(m.Write, b'AB', 1, 2)", "RuntimeError: Write of 2 bytes at offset 1 is outside the 2 bytes given"},
-        {"(s.AddPair('a', '1') is s, s.AddPair('b', '2', b).Count, s.Objects(1) is b, s.Objects(0), list(s))",
+        {"error_of(m.Write, b'AB', 1, 2)",
+         "RuntimeError: Write of 2 bytes at offset 1 is outside the 2 bytes given"},
+        {"(s.AddPair('a', '1') is s, s.AddPair('b', '2', b).Count, s.Objects(1) is b, "
+         "s.Objects(0), list(s))",
          "(True, 2, True, None, ['a=1', 'b=2'])"},
-        {"(s.AddObject('c', b), s.InsertObject(0, 'd', None), s.Objects(3) is b, s.IndexOfName('b'))",
+        {"(s.AddObject('c', b), s.InsertObject(0, 'd', None), s.Objects(3) is b, "
+         "s.IndexOfName('b'))",
          "(2, None, True, 2)"},
     };
     for (const Case& c : cases)
@@ -563,14 +599,19 @@ s = Classes.TStringList()
 
 TEST_F(WrapperTest, FileStreamsOnATemporaryFile) {
     const std::string path = (dir / "data.bin").string();
-    Exec("import Classes\nf = Classes.TFileStream(r'" + path + "', Classes.fmCreate)\n"
+    Exec("import Classes\nf = Classes.TFileStream(r'" + path +
+         "', Classes.fmCreate)\n"
          "n = f.Write(b'abc')\nf.Free()\n"
-         "g = Classes.TFileStream(r'" + path + "', Classes.fmOpenRead)\n");
+         "g = Classes.TFileStream(r'" +
+         path + "', Classes.fmOpenRead)\n");
     EXPECT_EQ(Eval("(n, g.Size, g.Read(10), g.Handle > 0)"), "(3, 3, b'abc', True)");
     // String lists and memory streams load from and save to files and streams.
     const std::string text = (dir / "lines.txt").string();
-    Exec("s = Classes.TStringList()\ns.Text = 'x\\ny'\ns.SaveToFile(r'" + text + "')\n"
-         "t = Classes.TStringList()\nt.LoadFromFile(r'" + text + "')\n"
+    Exec("s = Classes.TStringList()\ns.Text = 'x\\ny'\ns.SaveToFile(r'" + text +
+         "')\n"
+         "t = Classes.TStringList()\nt.LoadFromFile(r'" +
+         text +
+         "')\n"
          "m = Classes.TMemoryStream()\nt.SaveToStream(m)\nm.Position = 0\n"
          "u = Classes.TStringList()\nu.LoadFromStream(m)\n");
     EXPECT_EQ(Eval("(list(t), list(u), m.Size)"), "(['x', 'y'], ['x', 'y'], 6)");
@@ -593,7 +634,8 @@ copy = Classes.TComponent()
 back = m.ReadComponent(copy)
 )");
     EXPECT_EQ(Eval("text.startswith(b'object Root')"), "True");
-    EXPECT_EQ(Eval("(back is copy, copy.Name, copy.ComponentCount, copy.Components(0).Name, copy.Components(0).Tag)"),
+    EXPECT_EQ(Eval("(back is copy, copy.Name, copy.ComponentCount, copy.Components(0).Name, "
+                   "copy.Components(0).Tag)"),
               "(True, 'Root', 1, 'Kid', 42)");
     // A reader's events reach the script's methods with their boxes written back.
     Exec(R"(
@@ -642,7 +684,8 @@ t.Start()
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(Eval("calls"), "[(True, True)]");
-    EXPECT_NE(Eval("error_of(getattr, t, 'Priority')").find("does not contain a host object"), std::string::npos);
+    EXPECT_NE(Eval("error_of(getattr, t, 'Priority')").find("does not contain a host object"),
+              std::string::npos);
     // WaitFor on a thread that never ran its end: the handler runs there.
     Exec("u = Worker(False)\nu.OnTerminate = u.done\nu.WaitFor()\nu.Free()\n");
     EXPECT_EQ(Eval("len(calls)"), "2");
@@ -656,8 +699,9 @@ TEST_F(WrapperTest, BareInstancesWorkWithoutTheirInit) {
     PPyObject inst = GetPythonObject(&hostMade, "Classes", "TComponent");
     E().PyDict_SetItemString(pyhost::testing::MainDict(), "h", inst);
     E().Py_DECREF(inst);
-    EXPECT_EQ(Eval("(type(h).__name__, list(vars(h)), h.Name, h.Components(0).Name, h.ComponentState)"),
-              "('TComponent', ['__assoc__'], 'Made', 'Kid', [])");
+    EXPECT_EQ(
+        Eval("(type(h).__name__, list(vars(h)), h.Name, h.Components(0).Name, h.ComponentState)"),
+        "('TComponent', ['__assoc__'], 'Made', 'Kid', [])");
     Exec("h.Components(0).Free()");
     EXPECT_EQ(hostMade.ComponentCount(), 0);
     Exec("del h");
@@ -666,7 +710,8 @@ TEST_F(WrapperTest, BareInstancesWorkWithoutTheirInit) {
 TEST(WrapperComponent, RegistersOnThePythonPageAndCreatesNothingInDesignMode) {
     TPythonVclStd::Register();
     auto classes = vcl::GetPaletteClasses("Python");
-    EXPECT_NE(std::find(classes.begin(), classes.end(), TPythonVclStd::StaticClass()), classes.end());
+    EXPECT_NE(std::find(classes.begin(), classes.end(), TPythonVclStd::StaticClass()),
+              classes.end());
     vcl::TComponent owner(nullptr);
     auto* engine = new TPythonEngine(&owner);
     auto* designed = new TPythonVclStd(&owner);

@@ -15,8 +15,10 @@ constexpr const char* kPartNames[] = {"gpKnob", "gpDial", "gpLamp"};
 constexpr vcl::TPropInfo kGadgetProps[] = {
     vcl::Prop<&TGadget::Origin, &TGadget::Origin>("Origin", vcl::tkRecord, "TPoint").AsPublic(),
     vcl::Prop<&TGadget::Bounds, &TGadget::Bounds>("Bounds", vcl::tkRecord, "TRect").AsPublic(),
-    vcl::Prop<&TGadget::Parts, &TGadget::Parts>("Parts", vcl::tkSet, "TGadgetParts").WithNames(kPartNames),
-    vcl::Prop<&TGadget::Mode, &TGadget::Mode>("Mode", vcl::tkEnumeration, "TGadgetMode").WithCount(3),
+    vcl::Prop<&TGadget::Parts, &TGadget::Parts>("Parts", vcl::tkSet, "TGadgetParts")
+        .WithNames(kPartNames),
+    vcl::Prop<&TGadget::Mode, &TGadget::Mode>("Mode", vcl::tkEnumeration, "TGadgetMode")
+        .WithCount(3),
     vcl::Prop<&TGadget::Ratio, &TGadget::Ratio>("Ratio", vcl::tkFloat, "Double"),
     vcl::Prop<&TGadget::Value, &TGadget::Value>("Value", vcl::tkVariant, "Variant").AsPublic(),
     vcl::Prop<&TGadget::Buddy, &TGadget::Buddy>("Buddy", vcl::tkClass, "TComponent"),
@@ -28,13 +30,20 @@ constexpr vcl::TPropInfo kGadgetProps[] = {
 };
 // Every kind of default, and one name with two argument counts: each call
 // reports what the host received.
-std::string Describe(TGadget*, const std::string& text, int n, bool flag, double ratio, vcl::TComponent* buddy) {
-    return text + " " + std::to_string(n) + " " + (flag ? "T" : "F") + " " + std::to_string(ratio) + " " +
-           (buddy ? buddy->Name() : std::string("nil"));
+std::string Describe(TGadget*, const std::string& text, int n, bool flag, double ratio,
+                     vcl::TComponent* buddy) {
+    return text + " " + std::to_string(n) + " " + (flag ? "T" : "F") + " " + std::to_string(ratio) +
+           " " + (buddy ? buddy->Name() : std::string("nil"));
 }
-std::string Label(TGadget*, const std::string& prefix, const std::string& text) { return prefix + text; }
-std::string Mix1(TGadget*, int a) { return "one " + std::to_string(a); }
-std::string Mix3(TGadget*, int a, int b, int c) { return "three " + std::to_string(a + b + c); }
+std::string Label(TGadget*, const std::string& prefix, const std::string& text) {
+    return prefix + text;
+}
+std::string Mix1(TGadget*, int a) {
+    return "one " + std::to_string(a);
+}
+std::string Mix3(TGadget*, int a, int b, int c) {
+    return "three " + std::to_string(a + b + c);
+}
 constexpr vcl::TMethodInfo kGadgetMethods[] = {
     vcl::Method<&TGadget::Ping>("Ping"),
     vcl::Method<&Describe>("Describe", 2, true, 0.5, nullptr),
@@ -66,7 +75,8 @@ def fails(f, *args):
 
 } // namespace
 
-VCL_DEFINE_CLASS_METHODS(TGadget, vcl::TComponent, "Gadgets", kGadgetProps, true, nullptr, kGadgetMethods)
+VCL_DEFINE_CLASS_METHODS(TGadget, vcl::TComponent, "Gadgets", kGadgetProps, true, nullptr,
+                         kGadgetMethods)
 PYHOST_DEFINE_WRAPPED_SUBCLASS(TPyGadget, TGadget, "Gadgets", true)
 
 constinit const TWrapClass kGadgetWrap =
@@ -91,7 +101,8 @@ void WrapperTest::SetUp() {
           ("pyhost_wrappers_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "Gadgets.py") << kGadgetsPy;
-    Exec("import sys\nsys.path.append(r'" + dir.string() + "')\nsys.dont_write_bytecode = True\n" + kHelpers);
+    Exec("import sys\nsys.path.append(r'" + dir.string() + "')\nsys.dont_write_bytecode = True\n" +
+         kHelpers);
 }
 
 void WrapperTest::TearDown() {

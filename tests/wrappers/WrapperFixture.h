@@ -7,8 +7,8 @@
 
 #include "../extension/ScriptHelpers.h"
 #include "engine/PythonEngine.h"
-#include "wrappers/Python_Classes.h"
 #include "wrappers/PythonVclStd.h"
+#include "wrappers/Python_Classes.h"
 
 #include <gtest/gtest.h>
 

@@ -27,8 +27,8 @@ void UseFont(TCanvas* canvas, const TControl* control);
 std::vector<std::string> TextLines(TCanvas* canvas, const std::string& text, int width, bool wrap);
 
 /// Writes `lines` into `r`, each placed by `alignment`, the block by `layout`.
-void DrawLines(TCanvas* canvas, const TRect& r, const std::vector<std::string>& lines, TAlignment alignment,
-               TTextLayout layout);
+void DrawLines(TCanvas* canvas, const TRect& r, const std::vector<std::string>& lines,
+               TAlignment alignment, TTextLayout layout);
 
 /// A check box's square at `box`: a tick when checked, a grey square when grayed.
 void DrawCheckMark(TCanvas* canvas, const TRect& box, TCheckBoxState state, bool enabled);

@@ -28,14 +28,14 @@ struct TSiteForwarder<EventType, R(A...)> : vcl::detail::TEventCode<R, A...> {
             ((void)args, ...);
             return R{};
         } else {
-            static_assert(info.ArgCount == sizeof...(A), "the event type does not match its kind's row");
+            static_assert(info.ArgCount == sizeof...(A),
+                          "the event type does not match its kind's row");
             static_assert(std::is_void_v<R>, "events that call a script return nothing");
             auto params = std::forward_as_tuple(args...);
             using Params = std::tuple<A...>;
             [&]<std::size_t... I>(std::index_sequence<I...>) {
                 detail::TEventCall call(host, static_cast<int>(sizeof...(A)));
-                if (!call.Linked())
-                    return;
+                if (!call.Linked()) return;
                 (detail::MarshalArg<info.Args[I], std::tuple_element_t<I, Params>>(
                      call, static_cast<int>(I), std::get<I>(params), me.Site),
                  ...);
@@ -43,7 +43,8 @@ struct TSiteForwarder<EventType, R(A...)> : vcl::detail::TEventCode<R, A...> {
                     (detail::WriteBackArg<info.Args[I], std::tuple_element_t<I, Params>>(
                          call, static_cast<int>(I), std::get<I>(params)),
                      ...);
-            }(std::index_sequence_for<A...>{});
+            }
+            (std::index_sequence_for<A...>{});
         }
     }
 };

@@ -11,10 +11,11 @@ namespace pyhost {
 
 /// One attribute as the chain of a class sees it.
 struct TWrapRow {
-    const vcl::TPropInfo* Prop;  ///< the row
-    const TWrapClass* Owner;     ///< the class of the chain whose table holds it
-    TEventSite Site;         ///< for event rows
-    void* ForwarderCode;         ///< the code half the event is installed with; null when its kind is not forwarded
+    const vcl::TPropInfo* Prop; ///< the row
+    const TWrapClass* Owner;    ///< the class of the chain whose table holds it
+    TEventSite Site;            ///< for event rows
+    void* ForwarderCode; ///< the code half the event is installed with; null when its kind is not
+                         ///< forwarded
 };
 
 /// The index of one class's chain: the first row of each name from TX down
@@ -32,7 +33,9 @@ public:
     /// The same methods by name (exact spelling), in the order each name
     /// first appears: the rows of one name are its overloads, tried in
     /// table order.
-    const std::vector<std::vector<const vcl::TMethodInfo*>>& OwnMethodSets() const noexcept { return methodSets_; }
+    const std::vector<std::vector<const vcl::TMethodInfo*>>& OwnMethodSets() const noexcept {
+        return methodSets_;
+    }
 
 private:
     friend struct TWrapClass;
@@ -48,11 +51,12 @@ std::vector<vcl::TClass> OwnTables(const TWrapClass& w);
 
 /// Converts the current value of a row to Python (new reference; null with
 /// the error set, such as "not yet handled").
-py::PPyObject ReadRow(const TWrapRow& row, vcl::TObject* host, py::PPyObject inst, std::string_view name);
+py::PPyObject ReadRow(const TWrapRow& row, vcl::TObject* host, py::PPyObject inst,
+                      std::string_view name);
 /// Converts and stores `value` into a row: new reference to 0, or null
 /// with the error set.
-py::PPyObject WriteRow(const TWrapRow& row, vcl::TObject* host, py::PPyObject inst, std::string_view name,
-                       py::PPyObject value);
+py::PPyObject WriteRow(const TWrapRow& row, vcl::TObject* host, py::PPyObject inst,
+                       std::string_view name, py::PPyObject value);
 /// True when `name` is "Properties" in any letter case.
 bool IsPropertiesName(std::string_view name) noexcept;
 
