@@ -61,9 +61,8 @@ void Start() {
     py::PyType_Slot slots[] = {{py::slot::tp_repr, reinterpret_cast<void*>(&PlainRepr)},
                                {py::slot::sq_length, reinterpret_cast<void*>(&PlainLength)},
                                {0, nullptr}};
-    py::PyType_Spec typeSpec{"Plain", static_cast<int>(sizeof(py::PyObject)), 0,
-                             static_cast<unsigned>(py::tpflags::Default), slots};
-    py::PPyObject plainType = e.PyType_FromSpec(&typeSpec);
+    py::PPyObject plainType =
+        e.MakeHeapType("Plain", static_cast<int>(sizeof(py::PyObject)), 0, slots);
     py::PPyObject dict = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
     py::PPyObject host = type->CreateInstance();
     py::PPyObject plain = e.PyObject_CallObject(plainType, nullptr);

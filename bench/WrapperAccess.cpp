@@ -68,9 +68,7 @@ void Start() {
     py::PyType_Slot slots[] = {{py::slot::tp_getattro, reinterpret_cast<void*>(&RawGetAttr)},
                                {py::slot::tp_setattro, reinterpret_cast<void*>(&RawSetAttr)},
                                {0, nullptr}};
-    py::PyType_Spec spec{"rawbench.Raw", sizeof(TRaw), 0,
-                         static_cast<unsigned>(py::tpflags::Default), slots};
-    PPyObject rawType = e.PyType_FromSpec(&spec);
+    PPyObject rawType = e.MakeHeapType("rawbench.Raw", sizeof(TRaw), 0, slots);
     PPyObject main = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
     e.PyDict_SetItemString(main, "Raw", rawType);
     e.Py_DECREF(rawType);

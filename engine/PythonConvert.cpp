@@ -37,6 +37,14 @@ PPyObject TPythonEngine::MakePyString(std::string_view s) const {
     return PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "surrogateescape");
 }
 
+PPyObject TPythonEngine::MakeHeapType(const char* name, int basicSize, unsigned long flags,
+                                      py::PyType_Slot* slots) const {
+    CheckPython();
+    py::PyType_Spec definition{name, basicSize, 0,
+                               static_cast<unsigned>(py::tpflags::Default | flags), slots};
+    return PyType_FromSpec(&definition);
+}
+
 bool TPythonEngine::PyStringAsHost(PPyObject obj, std::string& out) const {
     CheckPython();
     if (!obj) return false;

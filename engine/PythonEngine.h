@@ -224,6 +224,12 @@ public:
     std::string PyObjectAsString(PPyObject obj) const;
     /// A str made from host text (UTF-8, surrogateescape); new reference or null.
     PPyObject MakePyString(std::string_view s) const;
+    /// A heap type (new reference; null with the error set) named `name`
+    /// (text that must outlive the type), whose instances are `basicSize`
+    /// bytes, with the default type flags plus `flags`, built from `slots`
+    /// (ended by a `{0, nullptr}` entry).
+    PPyObject MakeHeapType(const char* name, int basicSize, unsigned long flags,
+                           py::PyType_Slot* slots) const;
     /// The bytes of a str (or bytes) object or subclass (borrowed) into out; false for
     /// any other object.
     bool PyStringAsHost(PPyObject obj, std::string& out) const;

@@ -658,9 +658,7 @@ void TPythonType::BuildType(std::span<const py::PyType_Slot> slots, int basicSiz
     // of having no __module__ at all.
     const bool inModule = module_ && !module_->ModuleName().empty();
     const std::string name = inModule ? module_->ModuleName() + "." + PythonName() : PythonName();
-    py::PyType_Spec typeSpec{KeepTypeName(name), basicSize, 0,
-                             static_cast<unsigned>(py::tpflags::Default), all.data()};
-    py::PPyObject type = api.PyType_FromSpec(&typeSpec);
+    py::PPyObject type = api.MakeHeapType(KeepTypeName(name), basicSize, 0, all.data());
     if (!type) api.RaiseError();
     if (!inModule) {
         py::PPyObject builtins = api.PyUnicode_FromString("builtins");

@@ -35,11 +35,10 @@ def _index(seq, i):
     return i
 
 
-class TList(TObject):
-    """A list of untyped pointers, which scripts see as numbers."""
+class _Items:
+    """`len`, indexing and iteration over a host object's `Count` and `Items(i)`."""
 
-    def __init__(self):
-        _Classes.CreateList(self)
+    __slots__ = ()
 
     def __len__(self):
         return self.Count
@@ -47,12 +46,19 @@ class TList(TObject):
     def __getitem__(self, i):
         return self.Items(_index(self, i))
 
-    def __setitem__(self, i, value):
-        self.SetItems(_index(self, i), value)
-
     def __iter__(self):
         for i in range(self.Count):
             yield self.Items(i)
+
+
+class TList(_Items, TObject):
+    """A list of untyped pointers, which scripts see as numbers."""
+
+    def __init__(self):
+        _Classes.CreateList(self)
+
+    def __setitem__(self, i, value):
+        self.SetItems(_index(self, i), value)
 
 
 class TThreadList(TObject):
@@ -86,21 +92,11 @@ class TCollectionItem(TPersistent):
         _Classes.CreateCollectionItem(self, collection)
 
 
-class TCollection(TPersistent):
+class TCollection(_Items, TPersistent):
     """A collection of items; the item class is not chosen by scripts."""
 
     def __init__(self, itemClass=None):
         _Classes.CreateCollection(self, itemClass)
-
-    def __len__(self):
-        return self.Count
-
-    def __getitem__(self, i):
-        return self.Items(_index(self, i))
-
-    def __iter__(self):
-        for i in range(self.Count):
-            yield self.Items(i)
 
 
 class TStrings(TPersistent):

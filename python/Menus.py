@@ -12,7 +12,7 @@ A menu's `Items` and an item's sub-items belong to the menu: `Add`,
 iteration reach them."""
 
 import _Menus
-from Classes import TComponent
+from Classes import TComponent, _Items
 
 # ---- Shortcuts: a key code with modifier bits
 scNone = 0x0000
@@ -133,30 +133,11 @@ def GetHotkey(text):
     return ""
 
 
-def _index(seq, i):
-    n = len(seq)
-    if i < 0:
-        i += n
-    if not 0 <= i < n:
-        raise IndexError("%s index out of range" % type(seq).__name__)
-    return i
-
-
-class TMenuItem(TComponent):
+class TMenuItem(_Items, TComponent):
     """A menu item and the sub-items under it: `len`, indexing, iteration."""
 
     def __init__(self, owner=None):
         _Menus.CreateMenuItem(self, owner)
-
-    def __len__(self):
-        return self.Count
-
-    def __getitem__(self, i):
-        return self.Items(_index(self, i))
-
-    def __iter__(self):
-        for i in range(self.Count):
-            yield self.Items(i)
 
 
 class TMenu(TComponent):

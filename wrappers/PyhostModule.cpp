@@ -731,12 +731,6 @@ void HostMethodDealloc(PPyObject self) noexcept {
     e.Py_DECREF(type); // instances of heap types hold their type
 }
 
-PPyObject MakeType(const char* name, int size, unsigned long flags, py::PyType_Slot* slots) {
-    py::PyType_Spec spec{name, size, 0, static_cast<unsigned int>(py::tpflags::Default | flags),
-                         slots};
-    return E().PyType_FromSpec(&spec);
-}
-
 bool gDone = false;
 TModule_pyhost* gModule = nullptr;
 
@@ -757,7 +751,7 @@ void TModule_pyhost::Initialize() {
          const_cast<char*>("The base of the script-side classes of host objects.")},
         {0, nullptr},
     };
-    // From 3.9 on a type made from a spec can be called without a tuple.
+    // From 3.9 on instances of a heap type can be called without a tuple.
     const bool vectorcall = e.PythonMinorVersion() >= 9;
     static py::PyMemberDef methodMembers[] = {
         {"__vectorcalloffset__", kMemberSsize,
@@ -775,10 +769,10 @@ void TModule_pyhost::Initialize() {
         {py::slot::tp_dealloc, reinterpret_cast<void*>(&HostMethodDealloc)},
         {0, nullptr},
     };
-    gWrapperType =
-        MakeType("_pyhost.Wrapper", sizeof(TWrapperObject), py::tpflags::BaseType, wrapperSlots);
-    gHostMethodType = MakeType("_pyhost.HostMethod", sizeof(THostMethodObject),
-                               vectorcall ? kHaveVectorcall : 0, methodSlots);
+    gWrapperType = E().MakeHeapType("_pyhost.Wrapper", sizeof(TWrapperObject),
+                                    py::tpflags::BaseType, wrapperSlots);
+    gHostMethodType = E().MakeHeapType("_pyhost.HostMethod", sizeof(THostMethodObject),
+                                       vectorcall ? kHaveVectorcall : 0, methodSlots);
     if (!gWrapperType || !gHostMethodType || !Module()) CheckError();
     // The module keeps the types; our pointers are borrowed from it.
     e.Py_INCREF(gWrapperType);
