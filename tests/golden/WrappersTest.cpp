@@ -9,6 +9,7 @@
 //   PYHOST_UPDATE_GOLDEN=1 ctest --preset default -R Golden
 
 #include "wrappers/Python_Classes.h"
+#include "wrappers/Python_Controls.h"
 #include "wrappers/Python_Graphics.h"
 #include "wrappers/Python_Menus.h"
 #include "wrappers/Python_System.h"
@@ -52,6 +53,7 @@ std::string Dump() {
     DumpModule(out, "_Classes", Python_Classes::ClassRecords());
     DumpModule(out, "_Graphics", Python_Graphics::ClassRecords());
     DumpModule(out, "_Menus", Python_Menus::ClassRecords());
+    DumpModule(out, "_Controls", Python_Controls::ClassRecords());
     return out.str();
 }
 
