@@ -86,11 +86,15 @@ protected:
     ~TDrawsItself() = default;
 };
 
-/// Renders `control` and its visible children, back to front, onto
-/// `canvas` with the control's top left at (x, y). Controls of this unit
-/// draw themselves; other painted controls (TCustomControl, TGraphicControl)
-/// paint on their own canvas, which is copied; other windowed controls show
-/// their colour. A null control or canvas draws nothing.
+/// Renders `control` and everything visible inside it onto `canvas` with
+/// the control's top left at (x, y), back to front. Controls that draw
+/// themselves (this unit's) draw straight onto it; other painted controls
+/// (graphic and custom controls, the extra controls, forms) paint on their
+/// own canvas over a copy of what lies beneath them, which is copied back;
+/// other windowed controls show their colour. A form shows its client area:
+/// its colour, then its OnPaint. `control` itself is drawn even while hidden
+/// (a form not shown yet), hidden controls inside it are skipped. A null
+/// control or canvas draws nothing.
 void PaintTo(TControl* control, TCanvas* canvas, int x, int y);
 /// Renders `control` into `bitmap`, which takes the size of its client area
 /// (a form: without its frame). A null argument draws nothing.

@@ -21,7 +21,7 @@ void Render(TControl* control, TBitmap& bitmap, TColor background = clFuchsia) {
     bitmap.SetSize(control->Width(), control->Height());
     bitmap.Canvas()->Brush()->SetColor(background);
     bitmap.Canvas()->FillRect(Rect(0, 0, control->Width(), control->Height()));
-    PaintControlTo(control, bitmap.Canvas(), 0, 0);
+    PaintTo(control, bitmap.Canvas(), 0, 0);
 }
 
 // True when some pixel of `r` differs from `color`.
@@ -232,8 +232,8 @@ TEST(ExtCtrlsPaint, AFormRendersItsBackgroundItsOnPaintAndItsControlsInPlace) {
     EXPECT_EQ(c->Pixels(20, 30), Rgb(clBtnHighlight)); // the panel's corner
     EXPECT_EQ(c->Pixels(25, 35), Rgb(clBtnFace));
     EXPECT_EQ(c->Pixels(20 + 10 + 10, 30 + 10 + 10), Rgb(clRed)); // nested offsets add up
-    PaintControlTo(nullptr, c, 0, 0);                             // nothing to draw, nothing drawn
-    PaintControlTo(&form, nullptr, 0, 0);
+    PaintTo(nullptr, c, 0, 0);                                    // nothing to draw, nothing drawn
+    PaintTo(&form, nullptr, 0, 0);
 }
 
 TEST(ExtCtrlsPaint, APanelsCaptionFollowsItsAlignment) {
