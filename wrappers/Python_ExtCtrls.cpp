@@ -45,8 +45,8 @@ constexpr TWrapCreator kHeaderCreators[] = {Owned<TPyHeader>(),
                                             Ctor<&Parented<TPyHeader>, kCreateParented>()};
 constexpr TWrapCreator kCustomRadioGroupCreators[] = {
     Owned<TPyCustomRadioGroup>(), Ctor<&Parented<TPyCustomRadioGroup>, kCreateParented>()};
-constexpr TWrapCreator kRadioGroupCreators[] = {
-    Owned<TPyRadioGroup>(), Ctor<&Parented<TPyRadioGroup>, kCreateParented>()};
+constexpr TWrapCreator kRadioGroupCreators[] = {Owned<TPyRadioGroup>(),
+                                                Ctor<&Parented<TPyRadioGroup>, kCreateParented>()};
 constexpr TWrapCreator kSplitterCreators[] = {Owned<TPySplitter>()};
 } // namespace
 
