@@ -9,6 +9,7 @@
 #include "wrappers/Python_Controls.h"
 #include "wrappers/Python_Graphics.h"
 #include "wrappers/Python_Menus.h"
+#include "wrappers/Python_StdCtrls.h"
 #include "wrappers/Python_System.h"
 
 namespace pyhost {
@@ -27,6 +28,7 @@ void TPythonVclStd::SetEngine(TPythonEngine* value) {
     Python_Graphics::Init(owner, value);
     Python_Menus::Init(owner, value);
     Python_Controls::Init(owner, value);
+    Python_StdCtrls::Init(owner, value);
     Python_System::Init(owner, value);
     PyHostAssoc::Init(owner, value);
     PyVarArg::Init(owner, value);

@@ -12,6 +12,7 @@
 #include "wrappers/Python_Controls.h"
 #include "wrappers/Python_Graphics.h"
 #include "wrappers/Python_Menus.h"
+#include "wrappers/Python_StdCtrls.h"
 #include "wrappers/Python_System.h"
 #include "wrappers/internal/WrapIndex.h"
 
@@ -54,6 +55,7 @@ std::string Dump() {
     DumpModule(out, "_Graphics", Python_Graphics::ClassRecords());
     DumpModule(out, "_Menus", Python_Menus::ClassRecords());
     DumpModule(out, "_Controls", Python_Controls::ClassRecords());
+    DumpModule(out, "_StdCtrls", Python_StdCtrls::ClassRecords());
     return out.str();
 }
 
