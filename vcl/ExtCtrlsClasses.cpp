@@ -273,6 +273,20 @@ constexpr TPropInfo kSplitterProps[] = {
     VCL_EXT_EVENT(TSplitter, OnMoved, "TNotifyEvent"),
 };
 
+// A script sees a group's buttons as the radio buttons they are.
+TRadioButton* RadioGroupButton(TCustomRadioGroup* group, int index) {
+    return group->Button(index);
+}
+
+constexpr TMethodInfo kCustomRadioGroupMethods[] = {
+    Method<&RadioGroupButton>("Buttons"),
+};
+
+constexpr TMethodInfo kHeaderMethods[] = {
+    Method<&THeader::SectionWidth>("SectionWidth"),
+    Method<&THeader::SetSectionWidth>("SetSectionWidth"),
+};
+
 // Radio-group buttons are made only by their group.
 TObject* CreateGroupButton(TComponent* owner) {
     auto* group = dynamic_cast<TCustomRadioGroup*>(owner);
@@ -293,10 +307,11 @@ VCL_DEFINE_CLASS(TPanel, TCustomPanel, "ExtCtrls", kPanelProps, true, ComponentC
 VCL_DEFINE_CLASS(TPage, TCustomControl, "ExtCtrls", kPageProps, true, ComponentCreator<TPage>)
 VCL_DEFINE_CLASS(TNotebook, TCustomControl, "ExtCtrls", kNotebookProps, true,
                  ComponentCreator<TNotebook>)
-VCL_DEFINE_CLASS(THeader, TCustomControl, "ExtCtrls", kHeaderProps, true, ComponentCreator<THeader>)
+VCL_DEFINE_CLASS_METHODS(THeader, TCustomControl, "ExtCtrls", kHeaderProps, true,
+                         ComponentCreator<THeader>, kHeaderMethods)
 VCL_DEFINE_CLASS(TGroupButton, TRadioButton, "ExtCtrls", {}, true, CreateGroupButton)
-VCL_DEFINE_CLASS(TCustomRadioGroup, TCustomGroupBox, "ExtCtrls", {}, true,
-                 ComponentCreator<TCustomRadioGroup>)
+VCL_DEFINE_CLASS_METHODS(TCustomRadioGroup, TCustomGroupBox, "ExtCtrls", {}, true,
+                         ComponentCreator<TCustomRadioGroup>, kCustomRadioGroupMethods)
 VCL_DEFINE_CLASS(TRadioGroup, TCustomRadioGroup, "ExtCtrls", kRadioGroupProps, true,
                  ComponentCreator<TRadioGroup>)
 VCL_DEFINE_CLASS(TSplitter, TGraphicControl, "ExtCtrls", kSplitterProps, true,

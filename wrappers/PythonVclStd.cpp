@@ -11,6 +11,7 @@
 #include "wrappers/Python_Forms.h"
 #include "wrappers/Python_Graphics.h"
 #include "wrappers/Python_Menus.h"
+#include "wrappers/Python_StdCtrls.h"
 #include "wrappers/Python_System.h"
 
 namespace pyhost {
@@ -30,6 +31,7 @@ void TPythonVclStd::SetEngine(TPythonEngine* value) {
     Python_Menus::Init(owner, value);
     Python_Controls::Init(owner, value);
     Python_Forms::Init(owner, value);
+    Python_StdCtrls::Init(owner, value);
     Python_ExtCtrls::Init(owner, value);
     Python_System::Init(owner, value);
     PyHostAssoc::Init(owner, value);

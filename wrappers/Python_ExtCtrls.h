@@ -5,6 +5,7 @@
 
 #include "vcl/ExtCtrls.h"
 #include "wrappers/Python_Controls.h"
+#include "wrappers/Python_StdCtrls.h"
 
 namespace pyhost {
 
@@ -38,7 +39,7 @@ PYHOST_WRAPPED_SUBCLASS(TPySplitter, vcl::TSplitter)
     X(Page, TPage, kCustomControlWrap)                                                             \
     X(Notebook, TNotebook, kCustomControlWrap)                                                     \
     X(Header, THeader, kCustomControlWrap)                                                         \
-    X(CustomRadioGroup, TCustomRadioGroup, kCustomControlWrap)                                     \
+    X(CustomRadioGroup, TCustomRadioGroup, kCustomGroupBoxWrap)                                    \
     X(RadioGroup, TRadioGroup, kCustomRadioGroupWrap)                                              \
     X(Splitter, TSplitter, kGraphicControlWrap)
 

@@ -14,6 +14,7 @@
 #include "wrappers/Python_Forms.h"
 #include "wrappers/Python_Graphics.h"
 #include "wrappers/Python_Menus.h"
+#include "wrappers/Python_StdCtrls.h"
 #include "wrappers/Python_System.h"
 #include "wrappers/internal/WrapIndex.h"
 
@@ -57,6 +58,7 @@ std::string Dump() {
     DumpModule(out, "_Menus", Python_Menus::ClassRecords());
     DumpModule(out, "_Controls", Python_Controls::ClassRecords());
     DumpModule(out, "_Forms", Python_Forms::ClassRecords());
+    DumpModule(out, "_StdCtrls", Python_StdCtrls::ClassRecords());
     DumpModule(out, "_ExtCtrls", Python_ExtCtrls::ClassRecords());
     return out.str();
 }
