@@ -88,7 +88,8 @@ void Python_StdCtrls::Init(vcl::TComponent* owner, TPythonEngine* engine) {
         // The owner-draw events pass a windowed control: their marshalling
         // is known once this unit is, and must be before any class index
         // of the list and combo boxes is built.
-        RegisterEventForwarder("TDrawItemEvent", &wrap_detail::MakeSiteForwarder<vcl::TDrawItemEvent>);
+        RegisterEventForwarder("TDrawItemEvent",
+                               &wrap_detail::MakeSiteForwarder<vcl::TDrawItemEvent>);
         RegisterEventForwarder("TMeasureItemEvent",
                                &wrap_detail::MakeSiteForwarder<vcl::TMeasureItemEvent>);
     }
