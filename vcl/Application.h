@@ -240,12 +240,16 @@ protected:
     /// Forgets the main form (and terminates) or the hint window when freed.
     void Notification(TComponent* c, TOperation op) override;
 
+    /// Only `Application()` makes it (the script layer's wrapped subclass
+    /// of it is declared, never built).
+    TApplication();
+    /// Lives until the process ends.
+    ~TApplication() override;
+
 private:
     friend TApplication& Application();
     friend class TMessageTarget;
     friend class TCustomForm;
-    TApplication();
-    ~TApplication() override;
     void FormCreated(TComponent* form);
     bool Idle();
     struct TState;

@@ -438,6 +438,13 @@ public:
     /// Another form became active.
     TNotifyEvent OnActiveFormChange;
 
+protected:
+    /// Only `Screen()` makes it (the script layer's wrapped subclass of it
+    /// is declared, never built).
+    TScreen();
+    /// Lives until the process ends.
+    ~TScreen() override;
+
 private:
     friend TScreen& Screen();
     friend class TCustomForm;
@@ -445,8 +452,6 @@ private:
     friend class TDataModule;
     friend void detail::ActivateForm(TCustomForm*);
     friend void detail::ScreenControlGone(TControl*) noexcept;
-    TScreen();
-    ~TScreen() override;
     std::vector<TCustomForm*> forms_;
     std::vector<TDataModule*> dataModules_;
     TCustomForm* activeForm_ = nullptr;

@@ -7,6 +7,7 @@
 #include "wrappers/PyhostModule.h"
 #include "wrappers/Python_Classes.h"
 #include "wrappers/Python_Controls.h"
+#include "wrappers/Python_Forms.h"
 #include "wrappers/Python_Graphics.h"
 #include "wrappers/Python_Menus.h"
 #include "wrappers/Python_StdCtrls.h"
@@ -28,6 +29,7 @@ void TPythonVclStd::SetEngine(TPythonEngine* value) {
     Python_Graphics::Init(owner, value);
     Python_Menus::Init(owner, value);
     Python_Controls::Init(owner, value);
+    Python_Forms::Init(owner, value);
     Python_StdCtrls::Init(owner, value);
     Python_System::Init(owner, value);
     PyHostAssoc::Init(owner, value);

@@ -10,6 +10,7 @@
 
 #include "wrappers/Python_Classes.h"
 #include "wrappers/Python_Controls.h"
+#include "wrappers/Python_Forms.h"
 #include "wrappers/Python_Graphics.h"
 #include "wrappers/Python_Menus.h"
 #include "wrappers/Python_StdCtrls.h"
@@ -55,6 +56,7 @@ std::string Dump() {
     DumpModule(out, "_Graphics", Python_Graphics::ClassRecords());
     DumpModule(out, "_Menus", Python_Menus::ClassRecords());
     DumpModule(out, "_Controls", Python_Controls::ClassRecords());
+    DumpModule(out, "_Forms", Python_Forms::ClassRecords());
     DumpModule(out, "_StdCtrls", Python_StdCtrls::ClassRecords());
     return out.str();
 }
