@@ -648,6 +648,34 @@ constexpr TPropInfo kStaticTextProps[] = {
 
 #undef STD_MOUSE_EVENTS
 
+// ---- Methods scripts call ----
+
+constexpr TMethodInfo kCustomEditMethods[] = {
+    Method<&TCustomEdit::Clear>("Clear"),
+    Method<&TCustomEdit::SelectAll>("SelectAll"),
+};
+
+constexpr TMethodInfo kCustomComboBoxMethods[] = {
+    Method<&TCustomComboBox::Clear>("Clear"),
+};
+
+constexpr TMethodInfo kCustomCheckBoxMethods[] = {
+    Method<&TCustomCheckBox::Toggle>("Toggle"),
+};
+
+constexpr TMethodInfo kCustomListBoxMethods[] = {
+    Method<&TCustomListBox::Clear>("Clear"),
+    Method<&TCustomListBox::Selected>("Selected"),
+    Method<&TCustomListBox::SetSelected>("SetSelected"),
+    Method<&TCustomListBox::ItemAtPos>("ItemAtPos"),
+    Method<&TCustomListBox::ItemRect>("ItemRect"),
+};
+
+constexpr TMethodInfo kScrollBarMethods[] = {
+    Method<&TScrollBar::SetParams>("SetParams"),
+    Method<&TScrollBar::Scroll>("Scroll", std::int32_t{0}),
+};
+
 } // namespace
 
 VCL_DEFINE_CLASS(TCustomGroupBox, TCustomControl, "StdCtrls", {}, true,
@@ -657,31 +685,31 @@ VCL_DEFINE_CLASS(TGroupBox, TCustomGroupBox, "StdCtrls", kGroupBoxProps, true,
 VCL_DEFINE_CLASS(TCustomLabel, TGraphicControl, "StdCtrls", kCustomLabelProps, true,
                  ComponentCreator<TCustomLabel>)
 VCL_DEFINE_CLASS(TLabel, TCustomLabel, "StdCtrls", kLabelProps, true, ComponentCreator<TLabel>)
-VCL_DEFINE_CLASS(TCustomEdit, TWinControl, "StdCtrls", kCustomEditProps, true,
-                 ComponentCreator<TCustomEdit>)
+VCL_DEFINE_CLASS_METHODS(TCustomEdit, TWinControl, "StdCtrls", kCustomEditProps, true,
+                         ComponentCreator<TCustomEdit>, kCustomEditMethods)
 VCL_DEFINE_CLASS(TEdit, TCustomEdit, "StdCtrls", kEditProps, true, ComponentCreator<TEdit>)
 VCL_DEFINE_CLASS(TCustomMemo, TCustomEdit, "StdCtrls", kCustomMemoProps, true,
                  ComponentCreator<TCustomMemo>)
 VCL_DEFINE_CLASS(TMemo, TCustomMemo, "StdCtrls", kMemoProps, true, ComponentCreator<TMemo>)
-VCL_DEFINE_CLASS(TCustomComboBox, TWinControl, "StdCtrls", kCustomComboBoxProps, true,
-                 ComponentCreator<TCustomComboBox>)
+VCL_DEFINE_CLASS_METHODS(TCustomComboBox, TWinControl, "StdCtrls", kCustomComboBoxProps, true,
+                         ComponentCreator<TCustomComboBox>, kCustomComboBoxMethods)
 VCL_DEFINE_CLASS(TComboBox, TCustomComboBox, "StdCtrls", kComboBoxProps, true,
                  ComponentCreator<TComboBox>)
 VCL_DEFINE_CLASS(TButtonControl, TWinControl, "StdCtrls", {}, true,
                  ComponentCreator<TButtonControl>)
 VCL_DEFINE_CLASS(TButton, TButtonControl, "StdCtrls", kButtonProps, true, ComponentCreator<TButton>)
-VCL_DEFINE_CLASS(TCustomCheckBox, TButtonControl, "StdCtrls", kCustomCheckBoxProps, true,
-                 ComponentCreator<TCustomCheckBox>)
+VCL_DEFINE_CLASS_METHODS(TCustomCheckBox, TButtonControl, "StdCtrls", kCustomCheckBoxProps, true,
+                         ComponentCreator<TCustomCheckBox>, kCustomCheckBoxMethods)
 VCL_DEFINE_CLASS(TCheckBox, TCustomCheckBox, "StdCtrls", kCheckBoxProps, true,
                  ComponentCreator<TCheckBox>)
 VCL_DEFINE_CLASS(TRadioButton, TButtonControl, "StdCtrls", kRadioButtonProps, true,
                  ComponentCreator<TRadioButton>)
-VCL_DEFINE_CLASS(TCustomListBox, TWinControl, "StdCtrls", kCustomListBoxProps, true,
-                 ComponentCreator<TCustomListBox>)
+VCL_DEFINE_CLASS_METHODS(TCustomListBox, TWinControl, "StdCtrls", kCustomListBoxProps, true,
+                         ComponentCreator<TCustomListBox>, kCustomListBoxMethods)
 VCL_DEFINE_CLASS(TListBox, TCustomListBox, "StdCtrls", kListBoxProps, true,
                  ComponentCreator<TListBox>)
-VCL_DEFINE_CLASS(TScrollBar, TWinControl, "StdCtrls", kScrollBarProps, true,
-                 ComponentCreator<TScrollBar>)
+VCL_DEFINE_CLASS_METHODS(TScrollBar, TWinControl, "StdCtrls", kScrollBarProps, true,
+                         ComponentCreator<TScrollBar>, kScrollBarMethods)
 VCL_DEFINE_CLASS(TCustomStaticText, TWinControl, "StdCtrls", {}, true,
                  ComponentCreator<TCustomStaticText>)
 VCL_DEFINE_CLASS(TStaticText, TCustomStaticText, "StdCtrls", kStaticTextProps, true,
