@@ -258,3 +258,35 @@ TEST(ExtCtrlsPaint, APanelsCaptionFollowsItsAlignment) {
                 << third;
     }
 }
+
+TEST(ExtCtrlsPaint, StandardAndExtraControlsNestedEitherWayRenderThroughOneEntryPoint) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    form.SetColor(clWhite);
+    auto* panel = new TPanel(&form); // an extra control holding a standard one
+    panel->SetParent(&form);
+    panel->SetBounds(10, 10, 150, 80);
+    panel->SetColor(clYellow);
+    auto* button = new TButton(&form);
+    button->SetParent(panel);
+    button->SetBounds(20, 20, 75, 25);
+    auto* box = new TGroupBox(&form); // a standard control holding an extra one
+    box->SetParent(&form);
+    box->SetBounds(170, 10, 120, 100);
+    auto* shape = new TShape(&form);
+    shape->SetParent(box);
+    shape->SetBounds(30, 30, 40, 40);
+    shape->Brush()->SetColor(clRed);
+
+    TBitmap bitmap;
+    PaintTo(&form, &bitmap);
+    TCanvas* c = bitmap.Canvas();
+    EXPECT_EQ(bitmap.Width(), form.ClientWidth());
+    EXPECT_EQ(c->Pixels(5, 5), Rgb(clWhite));
+    EXPECT_EQ(c->Pixels(10 + 5, 10 + 40), Rgb(clYellow));
+    EXPECT_EQ(c->Pixels(10 + 20, 10 + 20), Rgb(clBtnHighlight)); // the button's raised corner
+    EXPECT_EQ(c->Pixels(10 + 20 + 3, 10 + 20 + 3), Rgb(clBtnFace));
+    EXPECT_EQ(c->Pixels(170 + 50, 10 + 50), Rgb(clRed));
+    EXPECT_EQ(c->Pixels(170, 10 + 50), Rgb(clBtnShadow)); // the group box's etched frame
+    EXPECT_EQ(c->Pixels(170 + 10, 10 + 90), Rgb(box->Color()));
+}

@@ -32,7 +32,8 @@ class ExtCtrlsScriptTest : public WrapperTest {
 protected:
     void SetUp() override {
         WrapperTest::SetUp();
-        Exec("import gc, Classes, Graphics as G, Controls as C, Forms as F, StdCtrls as S, ExtCtrls as X\n"
+        Exec("import gc, Classes, Graphics as G, Controls as C, Forms as F, StdCtrls as S, "
+             "ExtCtrls as X\n"
              "class Log:\n"
              "    def __init__(self): self.calls = []\n"
              "    def on(self, *args): self.calls.append(args)\n"
@@ -132,8 +133,7 @@ TEST_F(ExtCtrlsScriptTest, NotebookPagesFollowTheirStringsAndPageIndexStaysOnAPa
         {"n.PageIndex = -1", "(n.PageIndex, len(log.calls))", "(2, 1)"},
         {"n.ActivePage = 'TWO'", "(n.PageIndex, len(log.calls))", "(1, 2)"},
         {"n.ActivePage = 'none'", "n.PageIndex", "1"},
-        {"", "(type(n.Pages.Objects(1)).__name__, n.Pages.Objects(1).Caption)",
-         "('TPage', 'two')"},
+        {"", "(type(n.Pages.Objects(1)).__name__, n.Pages.Objects(1).Caption)", "('TPage', 'two')"},
         {"", "(n.Pages.Objects(1).Visible, n.Pages.Objects(0).Visible)", "(True, False)"},
         {"n.Pages.Add('five')", "(n.Pages.Count, n.PageIndex)", "(4, 1)"},
         {"n.Pages.Delete(1)", "n.Pages.Count", "3"},
@@ -145,7 +145,9 @@ TEST_F(ExtCtrlsScriptTest, StringsPropertiesRefuseWhatIsNotAStringsObject) {
     Exec("n = X.TNotebook(None); h = X.THeader(None); g = X.TRadioGroup(None)");
     for (const char* target : {"n", "h", "g"}) {
         const std::string inst = ReprOf(target);
-        const std::string property = target[0] == 'n' ? "Pages" : target[0] == 'h' ? "Sections" : "Items";
+        const std::string property = target[0] == 'n'   ? "Pages"
+                                     : target[0] == 'h' ? "Sections"
+                                                        : "Items";
         for (const char* value : {"['a']", "None", "G.TFont()"}) {
             const std::string received = value[0] == 'G' ? "TPyFont" : "";
             EXPECT_EQ(Eval(std::string("error_of(setattr, ") + target + ", '" + property + "', " +
