@@ -2,6 +2,7 @@
 
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
+#include "vcl/GraphicsImages.h"
 #include "vcl/OS.h"
 #include "vcl/SysUtils.h"
 
@@ -160,30 +161,39 @@ std::string ReadExeName() {
 constexpr TPropInfo kApplicationProps[] = {
     Prop<&TApplication::Active>("Active", tkEnumeration, "Boolean"),
     Prop<&TApplication::AllowTesting, &TApplication::AllowTesting>("AllowTesting", tkEnumeration,
-                                                                   "Boolean"),
+                                                                   "Boolean")
+        .AsField(),
     Prop<&TApplication::CurrentHelpFile>("CurrentHelpFile", tkLString, "string"),
     Prop<&TApplication::DialogHandle, &TApplication::SetDialogHandle>("DialogHandle", tkInteger,
                                                                       "HWnd"),
     Prop<&TApplication::ExeName>("ExeName", tkLString, "string"),
     Prop<&TApplication::Handle, &TApplication::SetHandle>("Handle", tkInteger, "HWnd"),
-    Prop<&TApplication::HelpFile, &TApplication::HelpFile>("HelpFile", tkLString, "string"),
+    Prop<&TApplication::HelpFile, &TApplication::HelpFile>("HelpFile", tkLString, "string")
+        .AsField(),
     Prop<&TApplication::Hint, &TApplication::SetHint>("Hint", tkLString, "string"),
     Prop<&TApplication::HintColor, &TApplication::SetHintColor>("HintColor", tkInteger, "TColor"),
-    Prop<&TApplication::HintPause, &TApplication::HintPause>("HintPause", tkInteger, "Integer"),
+    Prop<&TApplication::HintPause, &TApplication::HintPause>("HintPause", tkInteger, "Integer")
+        .AsField(),
     Prop<&TApplication::HintShortPause, &TApplication::HintShortPause>("HintShortPause", tkInteger,
-                                                                       "Integer"),
+                                                                       "Integer")
+        .AsField(),
     Prop<&TApplication::HintHidePause, &TApplication::HintHidePause>("HintHidePause", tkInteger,
-                                                                     "Integer"),
+                                                                     "Integer")
+        .AsField(),
+    Prop<&TApplication::Icon, &TApplication::SetIcon>("Icon", tkClass, "TIcon"),
     Prop<&TApplication::MainForm>("MainForm", tkClass, "TForm").WithClass(TForm::StaticClass()),
     Prop<&TApplication::ShowHint, &TApplication::SetShowHint>("ShowHint", tkEnumeration, "Boolean"),
     Prop<&TApplication::ShowMainForm, &TApplication::ShowMainForm>("ShowMainForm", tkEnumeration,
-                                                                   "Boolean"),
+                                                                   "Boolean")
+        .AsField(),
     Prop<&TApplication::Terminated>("Terminated", tkEnumeration, "Boolean"),
     Prop<&TApplication::Title, &TApplication::SetTitle>("Title", tkLString, "string"),
     Prop<&TApplication::UpdateFormatSettings, &TApplication::UpdateFormatSettings>(
-        "UpdateFormatSettings", tkEnumeration, "Boolean"),
+        "UpdateFormatSettings", tkEnumeration, "Boolean")
+        .AsField(),
     Prop<&TApplication::UpdateMetricSettings, &TApplication::UpdateMetricSettings>(
-        "UpdateMetricSettings", tkEnumeration, "Boolean"),
+        "UpdateMetricSettings", tkEnumeration, "Boolean")
+        .AsField(),
     Prop<&TApplication::OnActivate, &TApplication::OnActivate>("OnActivate", tkMethod,
                                                                "TNotifyEvent"),
     Prop<&TApplication::OnDeactivate, &TApplication::OnDeactivate>("OnDeactivate", tkMethod,
@@ -205,12 +215,18 @@ constexpr TPropInfo kApplicationProps[] = {
 
 VCL_DEFINE_CLASS(TApplication, TComponent, "Forms", kApplicationProps, true, nullptr)
 
-TApplication::TApplication() : TComponent(nullptr), state_(new TState), exeName_(ReadExeName()) {
+TApplication::TApplication()
+    : TComponent(nullptr), state_(new TState), icon_(std::make_unique<TIcon>()),
+      exeName_(ReadExeName()) {
     state_->App = this;
     title_ = exeName_.substr(exeName_.find_last_of('/') + 1);
 }
 TApplication::~TApplication() {
     delete state_;
+}
+
+void TApplication::SetIcon(TIcon* value) {
+    icon_->Assign(value);
 }
 
 // ---- TMessageTarget ----------------------------------------------------------

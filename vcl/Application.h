@@ -53,6 +53,7 @@ private:
 class TForm;
 class TControl;
 class THintWindow;
+class TIcon;
 
 /// Tells whether an exception asks the application to end (a script's
 /// `SystemExit`, say) and with which exit code.
@@ -176,6 +177,10 @@ public:
     std::uintptr_t DialogHandle() const noexcept { return dialogHandle_; }
     /// Sets the dialog handle number.
     void SetDialogHandle(std::uintptr_t value) noexcept { dialogHandle_ = value; }
+    /// The application's icon (owned).
+    TIcon* Icon() const noexcept { return icon_.get(); }
+    /// Copies `value` into the icon (nil empties it); the application never adopts it.
+    void SetIcon(TIcon* value);
     /// The help file of the application (the active form's when it has one).
     std::string CurrentHelpFile() const { return HelpFile; }
 
@@ -256,6 +261,7 @@ private:
     TState* state_;
     TForm* mainForm_ = nullptr;
     THintWindow* hintWindow_ = nullptr;
+    std::unique_ptr<TIcon> icon_;
     std::string title_;
     std::string exeName_;
     std::string hint_;

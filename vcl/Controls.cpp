@@ -37,11 +37,13 @@ constexpr TPropInfo kControlProps[] = {
     Prop<&TControl::ControlState, &TControl::SetControlState>("ControlState", tkSet,
                                                               "TControlState")
         .WithNames(kControlStateNames)
-        .AsPublic(),
+        .AsPublic()
+        .AsField(),
     Prop<&TControl::ControlStyle, &TControl::SetControlStyle>("ControlStyle", tkSet,
                                                               "TControlStyle")
         .WithNames(kControlStyleNames)
-        .AsPublic(),
+        .AsPublic()
+        .AsField(),
     Prop<&TControl::Parent, &TControl::SetParent>("Parent", tkClass, "TWinControl")
         .WithClass(TWinControl::StaticClass()),
     Prop<&TControl::ShowHint, &TControl::SetShowHint>("ShowHint", tkEnumeration, "Boolean"),
@@ -55,7 +57,7 @@ constexpr TPropInfo kControlProps[] = {
     Prop<&TControl::Width, &TControl::SetWidth>("Width", tkInteger, "Integer"),
     Prop<&TControl::Height, &TControl::SetHeight>("Height", tkInteger, "Integer"),
     Prop<&TControl::Cursor, &TControl::SetCursor>("Cursor", tkInteger, "TCursor").WithDefault(0),
-    Prop<&TControl::Hint, &TControl::SetHint>("Hint", tkLString, "string"),
+    Prop<&TControl::Hint, &TControl::SetHint>("Hint", tkLString, "string").AsField(),
 };
 
 constexpr TPropInfo kWinControlProps[] = {
@@ -71,7 +73,8 @@ constexpr TPropInfo kWinControlProps[] = {
         .WithDefault(0),
     Prop<&TWinControl::HelpContext, &TWinControl::SetHelpContext>("HelpContext", tkInteger,
                                                                   "THelpContext")
-        .WithDefault(0),
+        .WithDefault(0)
+        .AsField(),
 };
 
 std::string CaptionOf(const THintWindow* w) {

@@ -20,25 +20,31 @@ constexpr TPropInfo kCustomImageListProps[] = {
 };
 
 constexpr TPropInfo kChangeLinkProps[] = {
-    Field<&TChangeLink::OnChange>("OnChange", tkMethod, "TNotifyEvent").AsPublic(),
-    Prop<&TChangeLink::Sender, &TChangeLink::SetSender>("Sender", tkClass, "TCustomImageList")
+    Prop<&TChangeLink::OnChange, &TChangeLink::OnChange>("OnChange", tkMethod, "TNotifyEvent")
         .AsPublic(),
+    Prop<&TChangeLink::Sender, &TChangeLink::SetSender>("Sender", tkClass, "TCustomImageList")
+        .AsPublic()
+        .AsField(),
 };
 
 constexpr TPropInfo kImageListProps[] = {
-    Prop<&TImageList::BlendColor, &TImageList::BlendColor>("BlendColor", tkInteger, "TColor"),
+    Prop<&TImageList::BlendColor, &TImageList::BlendColor>("BlendColor", tkInteger, "TColor")
+        .AsField(),
     Prop<&TImageList::BkColor, &TImageList::SetBkColor>("BkColor", tkInteger, "TColor"),
-    Prop<&TImageList::AllocBy, &TImageList::AllocBy>("AllocBy", tkInteger, "Integer"),
+    Prop<&TImageList::AllocBy, &TImageList::AllocBy>("AllocBy", tkInteger, "Integer").AsField(),
     Prop<&TImageList::DrawingStyle, &TImageList::DrawingStyle>("DrawingStyle", tkEnumeration,
                                                                "TDrawingStyle")
-        .WithNames(kDrawingStyleNames),
+        .WithNames(kDrawingStyleNames)
+        .AsField(),
     Prop<&TImageList::Height, &TImageList::SetHeight>("Height", tkInteger, "Integer"),
     Prop<&TImageList::ImageType, &TImageList::ImageType>("ImageType", tkEnumeration, "TImageType")
-        .WithNames(kImageTypeNames),
-    Prop<&TImageList::Masked, &TImageList::Masked>("Masked", tkEnumeration, "Boolean"),
+        .WithNames(kImageTypeNames)
+        .AsField(),
+    Prop<&TImageList::Masked, &TImageList::Masked>("Masked", tkEnumeration, "Boolean").AsField(),
     Prop<&TImageList::OnChange, &TImageList::OnChange>("OnChange", tkMethod, "TNotifyEvent"),
     Prop<&TImageList::ShareImages, &TImageList::ShareImages>("ShareImages", tkEnumeration,
-                                                             "Boolean"),
+                                                             "Boolean")
+        .AsField(),
     Prop<&TImageList::Width, &TImageList::SetWidth>("Width", tkInteger, "Integer"),
 };
 
