@@ -211,9 +211,45 @@ constexpr TPropInfo kApplicationProps[] = {
     Prop<&TApplication::OnShowHint, &TApplication::OnShowHint>("OnShowHint", tkMethod,
                                                                "TShowHintEvent"),
 };
+
+// ---- Methods scripts call ---------------------------------------------------------------------
+
+// Hands an error to the application as the message loop does (OnException,
+// else the message box); `message` is its text.
+void HandleExceptionOf(TApplication* app, TObject* sender, std::string message) {
+    try {
+        throw Exception(message);
+    } catch (...) {
+        app->HandleException(sender);
+    }
+}
+void ShowExceptionOf(TApplication* app, std::string message) {
+    app->ShowException(Exception(message));
+}
+// The main form comes to the front (nothing without one).
+void BringToFrontOf(TApplication* app) {
+    if (TForm* form = app->MainForm()) form->BringToFront();
+}
+
+constexpr TMethodInfo kApplicationMethods[] = {
+    Method<&TApplication::Run>("Run"),
+    Method<&TApplication::ProcessMessages>("ProcessMessages"),
+    Method<&TApplication::HandleMessage>("HandleMessage"),
+    Method<&TApplication::Terminate>("Terminate"),
+    Method<&TApplication::FormCreated>("FormCreated"),
+    Method<&HandleExceptionOf>("HandleException", nullptr, ""),
+    Method<&ShowExceptionOf>("ShowException"),
+    Method<&TApplication::MessageBox>("MessageBox", "", 0u),
+    Method<&BringToFrontOf>("BringToFront"),
+    Method<&TApplication::Minimize>("Minimize"),
+    Method<&TApplication::Restore>("Restore"),
+    Method<&TApplication::CancelHint>("CancelHint"),
+};
+
 } // namespace
 
-VCL_DEFINE_CLASS(TApplication, TComponent, "Forms", kApplicationProps, true, nullptr)
+VCL_DEFINE_CLASS_METHODS(TApplication, TComponent, "Forms", kApplicationProps, true, nullptr,
+                         kApplicationMethods)
 
 TApplication::TApplication()
     : TComponent(nullptr), state_(new TState), icon_(std::make_unique<TIcon>()),
@@ -447,6 +483,8 @@ TComponent* TApplication::CreateForm(TClass cls) {
 }
 
 void TApplication::FormCreated(TComponent* form) {
+    if (!form || form->Owner() != this)
+        throw EInvalidOperation("A form the application takes must be owned by it");
     if (auto* f = dynamic_cast<TForm*>(form); f && !mainForm_) {
         mainForm_ = f;
         f->FreeNotification(this);

@@ -134,6 +134,11 @@ public:
         FormCreated(form);
         return form;
     }
+    /// Takes `form`, a form or data module just made with the application as
+    /// its owner, as `CreateForm` takes what it makes: the first form
+    /// becomes the main form, and OnCreate fires (once per form).
+    /// EInvalidOperation when the application does not own it.
+    void FormCreated(TComponent* form);
     /// The main form (null when none or once it is freed).
     TForm* MainForm() const noexcept { return mainForm_; }
     /// Handles the exception being handled now (call inside a catch block):
@@ -255,7 +260,6 @@ private:
     friend TApplication& Application();
     friend class TMessageTarget;
     friend class TCustomForm;
-    void FormCreated(TComponent* form);
     bool Idle();
     struct TState;
     TState* state_;

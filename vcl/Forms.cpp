@@ -269,6 +269,28 @@ constexpr TPropInfo kDesignerProps[] = {
         .AsField(),
 };
 
+// ---- Methods scripts call ---------------------------------------------------------------------
+
+constexpr TMethodInfo kScrollingWinControlMethods[] = {
+    Method<&TScrollingWinControl::ScrollBy>("ScrollBy"),
+};
+
+constexpr TMethodInfo kDesignerMethods[] = {
+    Method<&TDesigner::Modified>("Modified"),
+};
+
+constexpr TMethodInfo kCustomFormMethods[] = {
+    Method<&TCustomForm::Show>("Show"),           Method<&TCustomForm::Hide>("Hide"),
+    Method<&TCustomForm::Close>("Close"),         Method<&TCustomForm::CloseQuery>("CloseQuery"),
+    Method<&TCustomForm::ShowModal>("ShowModal"), Method<&TCustomForm::Release>("Release"),
+};
+
+constexpr TMethodInfo kScreenMethods[] = {
+    Method<&TScreen::Forms>("Forms"),
+    Method<&TScreen::CustomForms>("CustomForms"),
+    Method<&TScreen::DataModules>("DataModules"),
+};
+
 // Live designers: a freed form is taken out of each one's Form.
 std::vector<TDesigner*>& Designers() {
     static std::vector<TDesigner*> list;
@@ -283,17 +305,18 @@ template <class T> void EraseFrom(std::vector<T*>& list, const T* item) {
 
 VCL_DEFINE_CLASS(TControlScrollBar, TPersistent, "Forms", kControlScrollBarProps, true,
                  CreateControlScrollBar)
-VCL_DEFINE_CLASS(TScrollingWinControl, TWinControl, "Forms", kScrollingWinControlProps, true,
-                 ComponentCreator<TScrollingWinControl>)
+VCL_DEFINE_CLASS_METHODS(TScrollingWinControl, TWinControl, "Forms", kScrollingWinControlProps,
+                         true, ComponentCreator<TScrollingWinControl>, kScrollingWinControlMethods)
 VCL_DEFINE_CLASS(TScrollBox, TScrollingWinControl, "Forms", kScrollBoxProps, true,
                  ComponentCreator<TScrollBox>)
-VCL_DEFINE_CLASS(TDesigner, TObject, "Forms", kDesignerProps, false, CreateDesigner)
-VCL_DEFINE_CLASS(TCustomForm, TScrollingWinControl, "Forms", kCustomFormProps, true,
-                 ComponentCreator<TCustomForm>)
+VCL_DEFINE_CLASS_METHODS(TDesigner, TObject, "Forms", kDesignerProps, false, CreateDesigner,
+                         kDesignerMethods)
+VCL_DEFINE_CLASS_METHODS(TCustomForm, TScrollingWinControl, "Forms", kCustomFormProps, true,
+                         ComponentCreator<TCustomForm>, kCustomFormMethods)
 VCL_DEFINE_CLASS(TForm, TCustomForm, "Forms", kFormProps, true, ComponentCreator<TForm>)
 VCL_DEFINE_CLASS(TDataModule, TComponent, "Forms", kDataModuleProps, true,
                  ComponentCreator<TDataModule>)
-VCL_DEFINE_CLASS(TScreen, TComponent, "Forms", kScreenProps, true, nullptr)
+VCL_DEFINE_CLASS_METHODS(TScreen, TComponent, "Forms", kScreenProps, true, nullptr, kScreenMethods)
 
 // ---- TControlScrollBar, TScrollingWinControl, TScrollBox -------------------------------------
 
@@ -581,6 +604,10 @@ void TCustomForm::Release() {
 void TCustomForm::WndProc(TMessage& message) {
     if (message.Msg == CM_RELEASE) {
         delete this;
+        return;
+    }
+    if (message.Msg == WM_CLOSE) {
+        Close();
         return;
     }
     TScrollingWinControl::WndProc(message);

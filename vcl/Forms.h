@@ -297,7 +297,7 @@ protected:
     virtual void DoClose(TCloseAction& action);
     /// Paints through OnPaint.
     void PaintWindow() override;
-    /// Frees the form on CM_RELEASE.
+    /// Frees the form on CM_RELEASE; closes it (`Close`) on WM_CLOSE.
     void WndProc(TMessage& message) override;
     /// The form itself when KeyPreview is on.
     TWinControl* KeyPreviewForm() const override;
