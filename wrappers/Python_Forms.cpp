@@ -63,9 +63,7 @@ template <auto Get> struct TLinkProcessWide {
             return inst;
         });
     }
-    static constexpr TWrapCreator Creator() {
-        return TWrapCreator{kCreate, &Entry, &Format};
-    }
+    static constexpr TWrapCreator Creator() { return TWrapCreator{kCreate, &Entry, &Format}; }
 };
 
 // Creation functions, class by class; owners may be None.

@@ -58,7 +58,8 @@ TEST_F(FormsScriptTest, RefusedWritesNameWhatTheyWant) {
     EXPECT_EQ(Eval("error_of(setattr, f, 'ClientRect', r)"),
               "TypeError: the property ClientRect of the object " + f + " is ReadOnly");
     EXPECT_EQ(Eval("error_of(getattr, f, 'OleFormObject')"),
-              "TypeError: in object " + f + ", type IOleForm of the property OleFormObject is not yet handled");
+              "TypeError: in object " + f +
+                  ", type IOleForm of the property OleFormObject is not yet handled");
     EXPECT_EQ(Eval("error_of(setattr, F.Screen, 'Width', 5)"),
               "TypeError: the property Width of the object " + ReprOf("F.Screen") + " is ReadOnly");
     Exec("f.Free()");
