@@ -2,6 +2,7 @@
 
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
+#include "vcl/StdCtrls.h" // the renderer every control paints through
 #include "vcl/SysUtils.h"
 #include "vcl/internal/ControlSurface.h"
 #include "vcl/internal/ControlsState.h"
@@ -163,6 +164,10 @@ constexpr TMethodInfo kControlMethods[] = {
     Method<&TControl::BeginDrag>("BeginDrag", false),
     Method<&TControl::EndDrag>("EndDrag", true),
     Method<&TControl::Dragging>("Dragging"),
+    // Renders the control and everything visible inside it headless: into a
+    // bitmap (which takes its size), or onto a canvas at a place.
+    Method<static_cast<void (*)(TControl*, TBitmap*)>(&PaintTo)>("PaintTo"),
+    Method<static_cast<void (*)(TControl*, TCanvas*, int, int)>(&PaintTo)>("PaintTo"),
 };
 
 constexpr TMethodInfo kWinControlMethods[] = {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,8 +40,6 @@ protected:
              "    def resize(self, sender, section, width):\n"
              "        self.calls.append((sender, section, width)); return 5\n"
              "log = Log()\n"
-             "def place(c, left, top, width, height):\n"
-             "    c.Left, c.Top, c.Width, c.Height = left, top, width, height\n"
              "lines = Classes.TStringList()\n"
              "for s in ('one', 'two', 'three'): lines.Add(s)\n");
     }
@@ -51,73 +49,68 @@ protected:
             EXPECT_EQ(Eval(c.expr), c.expected) << c.code << " / " << c.expr;
         }
     }
-    // Runs the host's message loop until `expr` is true or half a second has passed.
-    void LoopUntil(const std::string& expr) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        while (Eval(expr) != "True" && std::chrono::steady_clock::now() < end)
-            vcl::Application().ProcessMessages();
-    }
 };
 
 TEST_F(ExtCtrlsScriptTest, ATimerTicksTheScriptsOnTimerInTheLoopUntilNoneStopsIt) {
-    Exec("t = X.TTimer(None); t.Interval = 1; t.OnTimer = log.on");
+    // The script runs the loop itself; its handler ends the ticks.
+    Exec("import time\n"
+         "t = X.TTimer(None); t.Interval = 1\n"
+         "class Ticker:\n"
+         "    def __init__(self): self.senders = []\n"
+         "    def tick(self, sender):\n"
+         "        self.senders.append(sender)\n"
+         "        if len(self.senders) == 3: sender.OnTimer = None\n"
+         "ticker = Ticker(); t.OnTimer = ticker.tick\n"
+         "def run(seconds):\n"
+         "    end = time.monotonic() + seconds\n"
+         "    while time.monotonic() < end: F.Application.ProcessMessages()\n"
+         "run(0.2)\n");
     auto* timer = static_cast<vcl::TTimer*>(HostOf("t"));
-    EXPECT_TRUE(timer->Running());
-    LoopUntil("len(log.calls) >= 3");
-    EXPECT_EQ(Eval("len(log.calls) >= 3 and all(c == (t,) for c in log.calls)"), "True");
-    Exec("t.OnTimer = None; log.calls = []");
+    EXPECT_EQ(Eval("(len(ticker.senders), all(s is t for s in ticker.senders), t.OnTimer)"),
+              "(3, True, None)");
     EXPECT_FALSE(timer->Running());
     EXPECT_FALSE(timer->OnTimer().Assigned());
-    for (int i = 0; i < 20; ++i)
-        vcl::Application().ProcessMessages();
-    EXPECT_EQ(Eval("(log.calls, t.OnTimer, t.Interval, t.Enabled)"), "([], None, 1, True)");
-    // Disabled, the handler stays but no tick comes.
-    Exec("t.Enabled = False; t.OnTimer = log.on");
+    // Disabled, a handler is kept but nothing ticks; enabled again, it does.
+    Exec("t.Enabled = False; t.OnTimer = log.on; run(0.05)");
     EXPECT_FALSE(timer->Running());
-    Exec("t.Free()");
+    EXPECT_EQ(Eval("(log.calls, t.Interval, t.Enabled)"), "([], 1, False)");
+    Exec("t.Enabled = True; run(0.05); t.Free()");
+    EXPECT_EQ(Eval("len(log.calls) > 0"), "True");
 }
 
 TEST_F(ExtCtrlsScriptTest, HeaderDragsReportSizingAndSizedAndTheHandlerCannotChangeTheWidth) {
     Exec("h = X.THeader(None); h.BorderStyle = 0; h.Sections = lines\n"
          "h.SetSectionWidth(0, 50); h.SetSectionWidth(1, 60)\n"
-         "h.OnSizing = log.resize; h.OnSized = log.on\n");
-    auto* header = static_cast<vcl::THeader*>(HostOf("h"));
-    auto drag = [&] {
-        header->MouseDown(vcl::TMouseButton::mbLeft, {}, 111, 5); // the second section's edge
-        header->MouseMove({vcl::TShiftStateFlag::ssLeft}, 130, 5);
-        header->MouseUp(vcl::TMouseButton::mbLeft, {}, 130, 5);
-    };
-    drag();
+         "h.OnSizing = log.resize; h.OnSized = log.on\n"
+         "def drag():  # the second section's right edge, 19 pixels on\n"
+         "    h.MouseDown(C.mbLeft, [], 111, 5); h.MouseMove([C.ssLeft], 130, 5)\n"
+         "    h.MouseUp(C.mbLeft, [], 130, 5)\n"
+         "drag()\n");
     Cases({
         {"", "log.calls == [(h, 1, 80), (h, 1, 80)]", "True"},
         {"", "(h.SectionWidth(1), h.SectionWidth(0), h.Sections.Count)", "(80, 50, 3)"},
         {"", "fails(h.SectionWidth, 3)", "True"},
-        {"h.AllowResize = False; h.SetSectionWidth(1, 60); log.calls = []", "h.AllowResize",
-         "False"},
+        {"h.AllowResize = False; h.SetSectionWidth(1, 60); log.calls = []; drag()",
+         "(log.calls, h.SectionWidth(1))", "([], 60)"},
     });
-    EXPECT_FALSE(header->AllowResize);
-    drag();
-    EXPECT_EQ(Eval("(log.calls, h.SectionWidth(1))"), "([], 60)");
+    EXPECT_FALSE(static_cast<vcl::THeader*>(HostOf("h"))->AllowResize);
     Exec("h.Free()");
 }
 
 TEST_F(ExtCtrlsScriptTest, DraggingASplitterResizesItsNeighbourAndFiresOnMoved) {
-    Exec("p = X.TPanel(None); p.BevelOuter = X.bvNone; place(p, 0, 0, 400, 100)\n"
-         "left = X.TPanel(p); left.Parent = p; left.Align = 3; left.Width = 100\n"
+    Exec("p = X.TPanel(None); p.BevelOuter = X.bvNone; p.SetBounds(0, 0, 400, 100)\n"
+         "left = X.TPanel(p); left.Parent = p; left.Align = C.alLeft; left.Width = 100\n"
          "sp = X.TSplitter(p); sp.Parent = p; sp.Left = 150; sp.OnMoved = log.on\n"
-         "rest = X.TPanel(p); rest.Parent = p; rest.Align = 5\n");
-    auto* splitter = static_cast<vcl::TSplitter*>(HostOf("sp"));
-    auto drag = [&](int dx) {
-        splitter->MouseDown(vcl::TMouseButton::mbLeft, {}, 1, 50);
-        splitter->MouseMove({vcl::TShiftStateFlag::ssLeft}, 1 + dx, 50);
-        splitter->MouseUp(vcl::TMouseButton::mbLeft, {}, 1 + dx, 50);
-    };
-    drag(50);
-    EXPECT_EQ(Eval("(left.Width, sp.Left, log.calls == [(sp,)])"), "(150, 150, True)");
-    Exec("sp.MinSize = 120");
-    EXPECT_EQ(splitter->MinSize, 120);
-    drag(-300);
-    EXPECT_EQ(Eval("(left.Width, len(log.calls))"), "(120, 2)");
+         "rest = X.TPanel(p); rest.Parent = p; rest.Align = C.alClient\n"
+         "def drag(dx):\n"
+         "    sp.MouseDown(C.mbLeft, [], 1, 50); sp.MouseMove([C.ssLeft], 1 + dx, 50)\n"
+         "    sp.MouseUp(C.mbLeft, [], 1 + dx, 50)\n");
+    Cases({
+        {"drag(50)", "(left.Width, sp.Left, rest.Left, log.calls == [(sp,)])",
+         "(150, 150, 153, True)"},
+        {"sp.MinSize = 120; drag(-300)", "(left.Width, len(log.calls))", "(120, 2)"},
+    });
+    EXPECT_EQ(static_cast<vcl::TSplitter*>(HostOf("sp"))->MinSize, 120);
     Exec("p.Free()");
 }
 
@@ -165,7 +158,7 @@ TEST_F(ExtCtrlsScriptTest, StringsPropertiesRefuseWhatIsNotAStringsObject) {
 }
 
 TEST_F(ExtCtrlsScriptTest, ARadioGroupsButtonsAreExclusiveAndItemIndexKeepsInStep) {
-    Exec("g = X.TRadioGroup(None); place(g, 0, 0, 200, 100); g.OnClick = log.on\n"
+    Exec("g = X.TRadioGroup(None); g.SetBounds(0, 0, 200, 100); g.OnClick = log.on\n"
          "for s in ('red', 'green', 'blue'): g.Items.Add(s)\n"
          "def checked(): return [g.Buttons(i).Checked for i in range(g.Items.Count)]\n");
     Cases({
@@ -183,41 +176,39 @@ TEST_F(ExtCtrlsScriptTest, ARadioGroupsButtonsAreExclusiveAndItemIndexKeepsInSte
         {"", "fails(g.Buttons, 2)", "True"},
     });
     // A click on a button, as a user's, goes the same way.
-    auto* group = static_cast<vcl::TRadioGroup*>(HostOf("g"));
-    vcl::TGroupButton* second = group->Button(1);
-    second->MouseDown(vcl::TMouseButton::mbLeft, {}, 2, 2);
-    second->MouseUp(vcl::TMouseButton::mbLeft, {}, 2, 2);
+    Exec("b = g.Buttons(1); b.MouseDown(C.mbLeft, [], 2, 2); b.MouseUp(C.mbLeft, [], 2, 2)");
     EXPECT_EQ(Eval("(g.ItemIndex, checked(), log.calls[-1] == (g,))"), "(1, [False, True], True)");
+    Exec("g.Buttons(0).Click()");
+    EXPECT_EQ(Eval("(g.ItemIndex, checked())"), "(0, [True, False])");
     Exec("g.Free()");
 }
 
 TEST_F(ExtCtrlsScriptTest, AFormRendersAPanelsCaptionInPlaceAndAPaintBoxsOnPaint) {
-    Exec("f = F.TForm(None); place(f, 0, 0, 300, 200); f.Color = G.clWhite\n"
-         "p = X.TPanel(f); p.Parent = f; place(p, 20, 30, 160, 40); p.Caption = 'Hello'\n"
-         "pb = X.TPaintBox(f); pb.Parent = f; place(pb, 200, 100, 50, 50)\n"
+    const std::string png = (dir / "form.png").string();
+    Exec("f = F.TForm(None); f.SetBounds(0, 0, 300, 200); f.Color = G.clWhite\n"
+         "p = X.TPanel(f); p.Parent = f; p.SetBounds(20, 30, 160, 40); p.Caption = 'Hello'\n"
+         "pb = X.TPaintBox(f); pb.Parent = f; pb.SetBounds(200, 100, 50, 50)\n"
          "class Painter:\n"
          "    def paint(self, sender):\n"
          "        c = sender.Canvas; c.Brush.Color = G.clRed; c.FillRect(G.Rect(10, 10, 30, 30))\n"
          "        log.calls.append(sender)\n"
-         "painter = Painter(); pb.OnPaint = painter.paint\n");
-    vcl::TBitmap picture;
-    vcl::PaintTo(static_cast<vcl::TControl*>(HostOf("f")), &picture);
-    vcl::TCanvas* c = picture.Canvas();
-    EXPECT_EQ(Eval("log.calls == [pb]"), "True");
-    // The paint box's drawing where the box is, the form's colour around it.
-    EXPECT_EQ(c->Pixels(200 + 20, 100 + 20), vcl::ColorToRGB(vcl::clRed));
-    EXPECT_EQ(c->Pixels(200 + 5, 100 + 5), vcl::ColorToRGB(vcl::clWhite));
-    // The caption, centred in the panel: ink in the middle, face at the ends.
-    auto inkIn = [&](int left, int right) {
-        for (int y = 30 + 5; y < 30 + 35; ++y)
-            for (int x = left; x < right; ++x)
-                if (c->Pixels(x, y) != vcl::ColorToRGB(vcl::clBtnFace)) return true;
-        return false;
-    };
-    EXPECT_TRUE(inkIn(20 + 50, 20 + 110));
-    EXPECT_FALSE(inkIn(20 + 5, 20 + 30));
-    EXPECT_FALSE(inkIn(20 + 130, 20 + 155));
-    EXPECT_EQ(c->Pixels(10, 10), vcl::ColorToRGB(vcl::clWhite));
+         "painter = Painter(); pb.OnPaint = painter.paint\n"
+         "bmp = G.TBitmap(); f.PaintTo(bmp); bmp.SaveToFile(r'" +
+         png +
+         "')\n"
+         "px = bmp.Canvas.Pixels\n"
+         "face = px(22, 32)  # inside the panel's bevel\n"
+         "def ink(x1, x2):  # any pixel other than the panel's face in the caption's band\n"
+         "    return any(px(x, y) != face for x in range(x1, x2) for y in range(35, 65))\n");
+    Cases({
+        {"", "(log.calls == [pb], bmp.Width, bmp.Height)", "(True, 300, 200)"},
+        // The paint box's drawing where the box is, the form's colour around it.
+        {"", "(px(220, 120) == G.clRed, px(205, 105) == G.clWhite, px(10, 10) == G.clWhite)",
+         "(True, True, True)"},
+        // The caption, centred in the panel: ink in the middle, face at the ends.
+        {"", "(ink(70, 130), ink(25, 50), ink(150, 175))", "(True, False, False)"},
+    });
+    EXPECT_TRUE(std::filesystem::file_size(png) > 0);
     Exec("f.Free()");
 }
 
