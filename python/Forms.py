@@ -146,6 +146,15 @@ class TApplication(TComponent):
     def __init__(self, owner=None):
         _Forms.CreateApplication(self, owner)
 
+    def CreateForm(self, formClass):
+        """A form (or data module) of `formClass`, a class of this module or
+        a script's own deriving from one, owned by the application: its
+        `__init__` runs with the application as owner, then OnCreate fires;
+        the first form made becomes the main form. Returns the form."""
+        form = formClass(self)
+        self.FormCreated(form)
+        return form
+
 
 # The host classes "_Forms" makes, under their own names (see Classes.py).
 TPyControlScrollBar, TPyScrollingWinControl, TPyScrollBox = TControlScrollBar, TScrollingWinControl, TScrollBox

@@ -23,21 +23,10 @@ using namespace Host_Forms;
 using Host_Controls::Parented;
 
 // Forms and data modules are built in code (there are no form resources):
-// `Create` and `CreateNew` make the same object and fire OnCreate.
-template <class TPy> TPy* Created(TPy* made) {
-    try {
-        made->DoCreate();
-    } catch (...) {
-        delete made;
-        throw;
-    }
-    return made;
-}
-template <class TPy> TPy* NewCreated(vcl::TComponent* owner) {
-    return Created(new TPy(owner));
-}
+// `Create` and `CreateNew` make the same object. OnCreate fires later, once
+// the script's instance has its handlers (`Application.CreateForm`).
 template <class TPy> TPy* NewWithoutResource(vcl::TComponent* owner) {
-    return Created(new TPy(owner, 0));
+    return new TPy(owner, 0);
 }
 
 // `CreateScreen` and `CreateApplication` make nothing: they link the
@@ -76,14 +65,14 @@ constexpr TWrapCreator kScrollBoxCreators[] = {
     Ctor<&Parented<TPyScrollBox>, kCreateParented>()};
 constexpr TWrapCreator kDesignerCreators[] = {Ctor<&New<TPyDesigner>, kCreate>()};
 constexpr TWrapCreator kCustomFormCreators[] = {
-    Ctor<&NewCreated<TPyCustomForm>, kCreate>(),
+    Ctor<&New<TPyCustomForm, vcl::TComponent*>, kCreate>(),
     Ctor<&NewWithoutResource<TPyCustomForm>, kCreateNew>(),
     Ctor<&Parented<TPyCustomForm>, kCreateParented>()};
-constexpr TWrapCreator kFormCreators[] = {Ctor<&NewCreated<TPyForm>, kCreate>(),
+constexpr TWrapCreator kFormCreators[] = {Ctor<&New<TPyForm, vcl::TComponent*>, kCreate>(),
                                           Ctor<&NewWithoutResource<TPyForm>, kCreateNew>(),
                                           Ctor<&Parented<TPyForm>, kCreateParented>()};
 constexpr TWrapCreator kDataModuleCreators[] = {
-    Ctor<&NewCreated<TPyDataModule>, kCreate>(),
+    Ctor<&New<TPyDataModule, vcl::TComponent*>, kCreate>(),
     Ctor<&NewWithoutResource<TPyDataModule>, kCreateNew>()};
 constexpr TWrapCreator kScreenCreators[] = {TLinkProcessWide<&vcl::Screen>::Creator()};
 constexpr TWrapCreator kApplicationCreators[] = {TLinkProcessWide<&vcl::Application>::Creator()};

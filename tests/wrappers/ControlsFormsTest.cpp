@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(FormsScriptTest, AFormsPropertiesReachTheHost) {
-    Exec("f = F.TForm(None); f.Caption = 'Hi'; f.Left, f.Top, f.Width, f.Height = 1, 2, 300, 200\n"
+    Exec("f = F.TForm(None); f.Caption = 'Hi'; f.SetBounds(1, 2, 300, 200)\n"
          "f.BorderIcons = [F.biSystemMenu]; f.BorderStyle = F.bsDialog");
     auto* form = dynamic_cast<vcl::TForm*>(HostOf("f"));
     ASSERT_NE(form, nullptr);
