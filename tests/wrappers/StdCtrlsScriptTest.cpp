@@ -152,8 +152,9 @@ class Watch:
 )");
     for (const TypingCase& c : cases) {
         SCOPED_TRACE(c.setup);
-        Exec(std::string("f = F.TForm(None); e = S.TEdit(f); e.Parent = f; e.AutoSelect = False\n") +
-             c.setup + "\nw = Watch(e)");
+        Exec(
+            std::string("f = F.TForm(None); e = S.TEdit(f); e.Parent = f; e.AutoSelect = False\n") +
+            c.setup + "\nw = Watch(e)");
         auto* form = Host<vcl::TForm>("f");
         form->Show();
         ASSERT_TRUE(Host<vcl::TEdit>("e")->Focused());
@@ -169,7 +170,8 @@ class Watch:
     Exec("e = S.TEdit(None); w = Watch(e); e.Text = 'one two'; e.SelectAll()");
     Cases({
         {"", "(e.SelStart, e.SelLength, e.SelText)", "(0, 7, 'one two')"},
-        {"e.SelStart = 4; e.SelLength = 99; e.SelText = '2'", "(e.Text, e.SelStart)", "('one 2', 5)"},
+        {"e.SelStart = 4; e.SelLength = 99; e.SelText = '2'", "(e.Text, e.SelStart)",
+         "('one 2', 5)"},
         {"e.Clear()", "(e.Text, w.changes)", "('', 3)"},
     });
     Exec("e.Free()");
@@ -219,11 +221,11 @@ TEST_F(StdCtrlsScriptTest, StringsPropertiesCopyTheLinesOfAStringsObjectAndRefus
     EXPECT_EQ(Eval("(list(m.Lines), len(lb.Items))"), "(['x', 'y'], 3)");
     for (const char* target : {"lb, 'Items'", "cb, 'Items'", "m, 'Lines'"}) {
         const std::string obj = std::string(target).substr(0, std::string(target).find(','));
-        const std::string prop = std::string(target).find("Lines") != std::string::npos ? "Lines" : "Items";
+        const std::string prop =
+            std::string(target).find("Lines") != std::string::npos ? "Lines" : "Items";
         const std::string head = "TypeError: in object " + ReprOf(obj) + ", the property " + prop +
                                  " of type TStrings received an object of type ";
-        for (const auto& [value, received] :
-             std::vector<std::pair<std::string, std::string>>{
+        for (const auto& [value, received] : std::vector<std::pair<std::string, std::string>>{
                  {"['a']", ""}, {"None", ""}, {"font", "TPyFont"}, {"'a'", ""}})
             EXPECT_EQ(Eval("error_of(setattr, " + std::string(target) + ", " + value + ")"),
                       head + received)
@@ -314,8 +316,7 @@ class Scroll:
         {"", "(sb.Position, s.changes)", "(50, [50])"},
         {"sb.Position = 250", "sb.Position", "100"},
         {"sb.Min = 20; sb.Position = -5", "sb.Position", "20"},
-        {"", "error_of(sb.SetParams, 0, 10, 5)",
-         "RuntimeError: Scroll bar property out of range"},
+        {"", "error_of(sb.SetParams, 0, 10, 5)", "RuntimeError: Scroll bar property out of range"},
         {"", "(sb.Min, sb.Max, sb.Position)", "(20, 100, 20)"},
     });
     Exec("sb.Free()");
@@ -337,13 +338,15 @@ TEST_F(StdCtrlsScriptTest, CheckBoxStatesCycleThroughGrayedOnlyWhileAllowed) {
          "    def on(self, sender): self.seen.append(sender.State)\n");
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.setup);
-        Exec(std::string("c = S.TCheckBox(None); ") + c.setup + "\nst = States(); c.OnClick = st.on");
+        Exec(std::string("c = S.TCheckBox(None); ") + c.setup +
+             "\nst = States(); c.OnClick = st.on");
         auto* box = Host<vcl::TCheckBox>("c");
         for (int i = 0; i < 3; ++i)
             ClickAt(box, 2, 2);
         EXPECT_EQ(Eval("st.seen"), c.states);
         EXPECT_EQ(Eval("(c.Checked, c.State == S.cbChecked)"),
-                  c.states.substr(c.states.size() - 2, 1) == "1" ? "(True, True)" : "(False, False)");
+                  c.states.substr(c.states.size() - 2, 1) == "1" ? "(True, True)"
+                                                                 : "(False, False)");
         Exec("c.Toggle(); c.Free()");
     }
     Exec("c = S.TCheckBox(None)");
@@ -391,9 +394,9 @@ TEST_F(StdCtrlsScriptTest, PasswordCharIsNotHandledAndTheCustomAncestorsInstallN
 
     // Events are installed on the leaf classes only: on a custom ancestor a
     // method written under an event's name is a member of the instance.
-    for (const char* cls : {"TCustomEdit", "TCustomMemo", "TCustomComboBox", "TButtonControl",
-                            "TCustomCheckBox", "TCustomListBox", "TCustomGroupBox",
-                            "TCustomStaticText", "TCustomLabel"}) {
+    for (const char* cls :
+         {"TCustomEdit", "TCustomMemo", "TCustomComboBox", "TButtonControl", "TCustomCheckBox",
+          "TCustomListBox", "TCustomGroupBox", "TCustomStaticText", "TCustomLabel"}) {
         SCOPED_TRACE(cls);
         Exec(std::string("o = S.") + cls + "(None); o.OnClick = log.on");
         EXPECT_EQ(Eval("(o.OnClick == log.on, 'OnClick' in o.__dict__)"), "(True, True)");
@@ -409,12 +412,14 @@ TEST_F(StdCtrlsScriptTest, PasswordCharIsNotHandledAndTheCustomAncestorsInstallN
 
 TEST_F(StdCtrlsScriptTest, CreationFunctionsMakeTheirClassesAndParentedOnesTakeAWindowNumber) {
     Cases({
-        {"import _StdCtrls", "[n for n in ('CreateParentedLabel', 'CreateParentedCustomLabel') "
-                             "if hasattr(_StdCtrls, n)]",
+        {"import _StdCtrls",
+         "[n for n in ('CreateParentedLabel', 'CreateParentedCustomLabel') "
+         "if hasattr(_StdCtrls, n)]",
          "[]"},
         {"", "hasattr(S.TLabel, 'CreateParented')", "False"},
         {"e = S.TEdit.CreateParented(123456); b = S.TButton.CreateParented(0)",
-         "(type(e).__name__, e.Parent, e.Owner, type(b).__name__)", "('TEdit', None, None, 'TButton')"},
+         "(type(e).__name__, e.Parent, e.Owner, type(b).__name__)",
+         "('TEdit', None, None, 'TButton')"},
     });
     Exec("font = G.TFont(); bare = S.TEdit.__new__(S.TEdit)");
     EXPECT_EQ(Eval("(error_of(_StdCtrls.CreateEdit, bare, font), 'Tag' in dir(bare))"),
@@ -432,7 +437,8 @@ TEST_F(StdCtrlsScriptTest, EveryAttributeOfEveryClassWorksWithoutOwnerOrParent) 
         Exec(std::string("o = S.") + w->Class()->Name + "(None)");
         for (vcl::TClass table : pyhost::OwnTables(*w))
             for (const vcl::TPropInfo& row : table->Props) {
-                if (row.Kind == vcl::tkMethod || row.NotHandled || row.Kind == vcl::tkChar) continue;
+                if (row.Kind == vcl::tkMethod || row.NotHandled || row.Kind == vcl::tkChar)
+                    continue;
                 ++rows;
                 const std::string name = row.Name;
                 Exec("v = o." + name);
