@@ -78,6 +78,30 @@ TEST_F(ExtCtrlsScriptTest, ATimerTicksTheScriptsOnTimerInTheLoopUntilNoneStopsIt
     EXPECT_EQ(Eval("len(log.calls) > 0"), "True");
 }
 
+TEST_F(ExtCtrlsScriptTest, AHostMadeTimerReachesTheScriptBareAndKeepsItsOwnHandler) {
+    // Only a timer a script made forwards to a method; None clears any timer's handler.
+    Exec("f = F.TForm(None)");
+    auto* form = static_cast<vcl::TComponent*>(HostOf("f"));
+    auto* timer = new vcl::TTimer(form);
+    auto* panel = new vcl::TPanel(form);
+    panel->SetCaption("host panel");
+    int hostTicks = 0;
+    timer->SetOnTimer([&](vcl::TObject*) { ++hostTicks; });
+    Cases({
+        {"t, p = f.Components(0), f.Components(1)",
+         "(type(t).__name__, type(p).__module__, p.Caption, sorted(t.__dict__))",
+         "('TTimer', 'ExtCtrls', 'host panel', ['__assoc__'])"},
+        {"t.OnTimer = log.on", "t.OnTimer == log.on", "True"},
+    });
+    EXPECT_TRUE(timer->OnTimer().Assigned()); // the host's handler is left in place
+    timer->OnTimer()(timer);
+    EXPECT_EQ(hostTicks, 1);
+    EXPECT_EQ(Eval("log.calls"), "[]");
+    Exec("t.OnTimer = None");
+    EXPECT_FALSE(timer->OnTimer().Assigned());
+    Exec("f.Free()");
+}
+
 TEST_F(ExtCtrlsScriptTest, HeaderDragsReportSizingAndSizedAndTheHandlerCannotChangeTheWidth) {
     Exec("h = X.THeader(None); h.BorderStyle = 0; h.Sections = lines\n"
          "h.SetSectionWidth(0, 50); h.SetSectionWidth(1, 60)\n"
