@@ -61,10 +61,11 @@ TEST_F(ExtCtrlsScriptTest, ATimerTicksTheScriptsOnTimerInTheLoopUntilNoneStopsIt
          "        self.senders.append(sender)\n"
          "        if len(self.senders) == 3: sender.OnTimer = None\n"
          "ticker = Ticker(); t.OnTimer = ticker.tick\n"
-         "def run(seconds):\n"
+         "def run(seconds, until=lambda: False):\n"
          "    end = time.monotonic() + seconds\n"
-         "    while time.monotonic() < end: F.Application.ProcessMessages()\n"
-         "run(0.2)\n");
+         "    while time.monotonic() < end and not until(): F.Application.ProcessMessages()\n"
+         "run(2, lambda: len(ticker.senders) >= 3)\n"
+         "run(0.05)  # no tick after the handler wrote None\n");
     auto* timer = static_cast<vcl::TTimer*>(HostOf("t"));
     EXPECT_EQ(Eval("(len(ticker.senders), all(s is t for s in ticker.senders), t.OnTimer)"),
               "(3, True, None)");
@@ -74,7 +75,7 @@ TEST_F(ExtCtrlsScriptTest, ATimerTicksTheScriptsOnTimerInTheLoopUntilNoneStopsIt
     Exec("t.Enabled = False; t.OnTimer = log.on; run(0.05)");
     EXPECT_FALSE(timer->Running());
     EXPECT_EQ(Eval("(log.calls, t.Interval, t.Enabled)"), "([], 1, False)");
-    Exec("t.Enabled = True; run(0.05); t.Free()");
+    Exec("t.Enabled = True; run(2, lambda: log.calls); t.Free()");
     EXPECT_EQ(Eval("len(log.calls) > 0"), "True");
 }
 
