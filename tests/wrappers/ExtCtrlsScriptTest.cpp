@@ -208,6 +208,27 @@ TEST_F(ExtCtrlsScriptTest, ARadioGroupsButtonsAreExclusiveAndItemIndexKeepsInSte
     Exec("g.Free()");
 }
 
+TEST_F(ExtCtrlsScriptTest, AHandlerMayFreeTheRadioGroupOrNotebookThatCalledIt) {
+    Exec("f = F.TForm(None); f.Show()\n"
+         "class Freer:\n"
+         "    def __init__(self): self.seen = []\n"
+         "    def on(self, sender): self.seen.append(type(sender).__name__); sender.Free()\n"
+         "freer = Freer()\n"
+         "def group():\n"
+         "    g = X.TRadioGroup(f); g.Parent = f; g.SetBounds(0, 0, 200, 100)\n"
+         "    g.Items.Add('a'); g.Items.Add('b'); g.OnClick = freer.on\n"
+         "    return g\n");
+    const int components = static_cast<vcl::TComponent*>(HostOf("f"))->ComponentCount();
+    Exec("b = group().Buttons(1); b.MouseDown(C.mbLeft, [], 2, 2); b.MouseUp(C.mbLeft, [], 2, 2)\n"
+         "group().ItemIndex = 1\n"
+         "group().Buttons(0).Checked = True\n"
+         "n = X.TNotebook(f); n.Parent = f; n.Pages.Add('two'); n.OnPageChanged = freer.on\n"
+         "n.PageIndex = 1\n");
+    EXPECT_EQ(Eval("freer.seen"), "['TRadioGroup', 'TRadioGroup', 'TRadioGroup', 'TNotebook']");
+    EXPECT_EQ(static_cast<vcl::TComponent*>(HostOf("f"))->ComponentCount(), components);
+    Exec("f.Free()");
+}
+
 TEST_F(ExtCtrlsScriptTest, AFormRendersAPanelsCaptionInPlaceAndAPaintBoxsOnPaint) {
     const std::string png = (dir / "form.png").string();
     Exec("f = F.TForm(None); f.SetBounds(0, 0, 300, 200); f.Color = G.clWhite\n"
