@@ -79,6 +79,168 @@ TEST_F(FormsScriptTest, ScreenAndApplicationAreTheProcessWideObjectsNotOwned) {
     vcl::Screen().SetCursor(0);
 }
 
+TEST_F(FormsScriptTest, EventsReachTheScriptWithTheFrameworksArguments) {
+    Exec("class H(Log):\n"
+         "    def down(self, sender, button, shift, x, y):\n"
+         "        self.calls.append((sender is f, button, shift, x, y))\n"
+         "    def key(self, sender, key, shift):\n"
+         "        self.calls.append((key.Value, shift)); key.Value = 0\n"
+         "h = H()\n"
+         "f = F.TForm(None); f.SetBounds(0, 0, 200, 100); f.Show()\n"
+         "f.OnClick = h.on; f.OnMouseDown = h.down; f.OnKeyDown = h.key\n");
+    Exec("f.MouseDown(C.mbLeft, [C.ssShift], 7, 8); f.MouseUp(C.mbLeft, [C.ssShift], 7, 8)");
+    EXPECT_EQ(Eval("(h.calls[0], h.calls[1] is f, len(h.calls))"),
+              "((True, 0, [0, 3], 7, 8), True, 2)");
+    // The key a handler leaves is the key the framework goes on with.
+    Exec("h.calls = []; left = f.KeyDown(65, [C.ssCtrl])");
+    EXPECT_EQ(Eval("(h.calls, left)"), "([(65, [2])], 0)");
+    auto* form = static_cast<vcl::TForm*>(HostOf("f"));
+    std::uint16_t key = 66;
+    form->KeyDown(key, {});
+    EXPECT_EQ(key, 0);
+    Exec("f.Free()");
+}
+
+TEST_F(FormsScriptTest, AFormsOnDestroyMethodIsNotCalledWhenTheScriptFreesIt) {
+    // The link is cut before the framework's destructor fires OnDestroy.
+    Exec("f = F.TForm(None); f.OnDestroy = log.on; f.OnHide = log.on; f.Free(); "
+         "g = F.TForm(None); g.OnDestroy = log.on; del g; gc.collect()");
+    EXPECT_EQ(Eval("log.calls"), "[]");
+}
+
+TEST_F(FormsScriptTest, AScriptsWindowProcSeesEachMessageOnceAndTheControlKeepsWorking) {
+    Exec("class W(Log):\n"
+         "    def proc(self, message): self.calls.append(message.Value)\n"
+         "w = W()\n"
+         "f = F.TForm(None); f.SetBounds(0, 0, 200, 100); f.Show()\n"
+         "c = C.TControl(f); c.Parent = f; c.SetBounds(10, 10, 50, 20)\n"
+         "c.WindowProc = w.proc\n");
+    auto* control = static_cast<vcl::TControl*>(HostOf("c"));
+    int clicks = 0;
+    struct Counter {
+        int* n;
+        void On(vcl::TObject*) { ++*n; }
+    } counter{&clicks};
+    control->OnClick.Bind(&counter, &Counter::On);
+    // A click on the control is two messages; the control's own procedure
+    // still turns them into its click.
+    Exec("f.MouseDown(C.mbLeft, [], 20, 15); f.MouseUp(C.mbLeft, [], 20, 15)");
+    EXPECT_EQ(Eval("w.calls"), "[None, None]");
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(Eval("c.Perform(C.CM_TEXTCHANGED)"), "0");
+    EXPECT_EQ(Eval("len(w.calls)"), "3");
+    // Read before a script wrote one, it is a type scripts cannot hold.
+    Exec("d = C.TControl(f)");
+    EXPECT_EQ(Eval("error_of(getattr, d, 'WindowProc')"),
+              "TypeError: in object " + ReprOf("d") +
+                  ", type TWndMethod of the property WindowProc is not yet handled");
+    // None puts the control's own procedure back alone.
+    Exec("c.WindowProc = None; c.Perform(C.CM_TEXTCHANGED); c.Click()");
+    EXPECT_FALSE(control->WindowProc().Assigned());
+    EXPECT_EQ(Eval("len(w.calls)"), "3");
+    EXPECT_EQ(clicks, 2);
+    // Only the control class made here installs it; a windowed control keeps it as a member.
+    Exec("wc = C.TWinControl(f); wc.WindowProc = w.proc");
+    EXPECT_FALSE(static_cast<vcl::TControl*>(HostOf("wc"))->WindowProc().Assigned());
+    EXPECT_EQ(Eval("wc.WindowProc == w.proc"), "True");
+    Exec("f.Free()");
+}
+
+TEST_F(FormsScriptTest, ApplicationAndScreenEventsAreStoredNeverInstalledAndNoneClears) {
+    Exec("F.Application.OnException = log.on; F.Screen.OnActiveFormChange = log.on");
+    EXPECT_FALSE(vcl::Application().OnException.Assigned());
+    EXPECT_FALSE(vcl::Screen().OnActiveFormChange.Assigned());
+    EXPECT_EQ(Eval("(F.Application.OnException == log.on, F.Screen.OnActiveFormChange == log.on)"),
+              "(True, True)");
+    struct Host {
+        void OnHint(vcl::TObject*) {}
+    } host;
+    vcl::Application().OnHint.Bind(&host, &Host::OnHint);
+    vcl::Screen().OnActiveControlChange.Bind(&host, &Host::OnHint);
+    Exec("F.Application.OnHint = None; F.Screen.OnActiveControlChange = None");
+    EXPECT_FALSE(vcl::Application().OnHint.Assigned());
+    EXPECT_FALSE(vcl::Screen().OnActiveControlChange.Assigned());
+}
+
+// A form with a scroll box a posted press reaches through the message loop.
+constexpr const char* kModalForm = R"(
+f = F.TForm(None); f.SetBounds(0, 0, 200, 100)
+sb = F.TScrollBox(f); sb.Parent = f; sb.SetBounds(0, 0, 100, 50)
+def post_press(control):
+    control.PostMessage(C.WM_LBUTTONDOWN, 0, C.PackPoint(5, 5))
+class M(Log):
+    def ok(self, sender, button, shift, x, y): f.ModalResult = C.mrOk
+    def refuse(self, sender, canClose): canClose.Value = 0
+    def boom(self, sender, button, shift, x, y): raise ValueError('boom')
+    def free_later(self, sender, action): action.Value = F.caFree
+m = M()
+)";
+
+TEST_F(FormsScriptTest, ShowModalRunsTheLoopUntilAResultIsSet) {
+    Exec(kModalForm);
+    Exec("sb.OnMouseDown = m.ok; post_press(sb); first = f.ShowModal()\n"
+         "f.PostMessage(C.WM_CLOSE); second = f.ShowModal()\n");
+    EXPECT_EQ(Eval("(first, second, f.Visible)"), "(1, 2, False)");
+    Exec("f.OnCloseQuery = m.refuse");
+    EXPECT_EQ(Eval("f.CloseQuery()"), "False");
+    EXPECT_EQ(Eval("fails(f.ShowModal) if f.Show() is None else None"), "True"); // already shown
+    Exec("f.Free()");
+}
+
+TEST_F(FormsScriptTest, AnExceptionFromAScriptHandlerInTheLoopReachesOnException) {
+    std::vector<std::string> seen;
+    struct Sink {
+        std::vector<std::string>* seen;
+        void On(vcl::TObject*, vcl::Exception* e) { seen->push_back(e ? e->Message : "?"); }
+    } sink{&seen};
+    vcl::Application().OnException.Bind(&sink, &Sink::On);
+    Exec(kModalForm);
+    // The loop goes on after the error: the close posted after it still ends the modal loop.
+    Exec("sb.OnMouseDown = m.boom; post_press(sb); f.PostMessage(C.WM_CLOSE); result = "
+         "f.ShowModal()");
+    vcl::Application().OnException.Clear();
+    EXPECT_EQ(Eval("result"), "2");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("boom"), std::string::npos) << seen[0];
+    // A script hands one over itself the same way.
+    vcl::Application().OnException.Bind(&sink, &Sink::On);
+    Exec("F.Application.HandleException(f, 'by hand')");
+    vcl::Application().OnException.Clear();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], "by hand");
+    Exec("f.Free()");
+}
+
+TEST_F(FormsScriptTest, AHandlerMayFreeItsOwnForm) {
+    const std::size_t hosts = TLiveObjects::HostCount();
+    const int forms = vcl::Screen().CustomFormCount();
+    Exec(kModalForm);
+    // Freed inside its own handler, dispatched by the loop.
+    Exec("class Drop:\n"
+         "    def free(self, sender, button, shift, x, y): self.form.Free()\n"
+         "d = Drop(); d.form = F.TForm(None); d.form.SetBounds(0, 0, 50, 50); d.form.Show()\n"
+         "d.form.OnMouseDown = d.free; post_press(d.form); F.Application.ProcessMessages()\n");
+    EXPECT_EQ(Eval("fails(getattr, d.form, 'Caption')"), "True");
+    EXPECT_EQ(vcl::Screen().CustomFormCount(), forms + 1);
+    // OnClose asking for a free: the form goes from the loop, later.
+    Exec("f.OnClose = m.free_later; f.Show(); f.Close()");
+    EXPECT_EQ(vcl::Screen().CustomFormCount(), forms + 1);
+    Exec("F.Application.ProcessMessages()");
+    EXPECT_EQ(vcl::Screen().CustomFormCount(), forms);
+    EXPECT_EQ(Eval("fails(getattr, f, 'Caption')"), "True");
+    // A second creation call on the instance of a modal form drops the
+    // modal form (and the scroll box whose handler runs) in the middle of it.
+    Exec(kModalForm);
+    Exec("import _Forms\n"
+         "class Again:\n"
+         "    def down(self, sender, button, shift, x, y): _Forms.CreateForm(f, None)\n"
+         "a = Again(); sb.OnMouseDown = a.down; post_press(sb); result = f.ShowModal()\n");
+    EXPECT_EQ(Eval("(result, f.Visible)"), "(2, False)");
+    Exec("f.Free(); del f, sb, d, a; gc.collect()");
+    EXPECT_EQ(TLiveObjects::HostCount(), hosts);
+    EXPECT_EQ(vcl::Screen().CustomFormCount(), forms);
+}
+
 TEST_F(FormsScriptTest, CreateAndFreeOfEveryClassLeavesNothingBehind) {
     Exec(R"(
 def cycle(n):
