@@ -241,6 +241,114 @@ TEST_F(FormsScriptTest, AHandlerMayFreeItsOwnForm) {
     EXPECT_EQ(vcl::Screen().CustomFormCount(), forms);
 }
 
+TEST_F(FormsScriptTest, StoredReferencesReadNoneOnceTheirTargetIsFreed) {
+    // Each case links a target a script can free, frees it, reads the link.
+    struct Ref {
+        const char* link; // statements; `t` is the target
+        const char* read;
+    } cases[] = {
+        {"t = M.TPopupMenu(None); c = F.TScrollBox(None); c.PopupMenu = t", "c.PopupMenu"},
+        {"t = M.TPopupMenu(None); c = F.TForm(None); c.PopupMenu = t", "c.PopupMenu"},
+        {"t = M.TMainMenu(None); c = F.TForm(None); c.Menu = t", "c.Menu"},
+        {"c = F.TForm(None); c.Show(); t = C.TWinControl(c); t.Parent = c; c.ActiveControl = t",
+         "c.ActiveControl"},
+        {"c = F.TForm(None); t = C.TWinControl(c); t.Parent = c; c.ActiveOleControl = t",
+         "c.ActiveOleControl"},
+        {"t = M.TMenuItem(None); c = F.TForm(None); c.ObjectMenuItem = t", "c.ObjectMenuItem"},
+        {"t = M.TMenuItem(None); c = F.TForm(None); c.WindowMenu = t", "c.WindowMenu"},
+        {"t = F.TDesigner(); c = F.TForm(None); c.Designer = t", "c.Designer"},
+        {"t = F.TForm(None); c = F.TDesigner(); c.Form = t", "c.Form"},
+        {"t = C.TImageList(None); c = C.TChangeLink(); c.Sender = t", "c.Sender"},
+        {"t = C.TControl(None); c = C.TDragControlObject(t)", "c.Control"},
+        {"t = C.TControl(None); c = C.TControlCanvas(); c.Control = t", "c.Control"},
+    };
+    for (const Ref& r : cases) {
+        Exec(r.link);
+        EXPECT_EQ(Eval(r.read + std::string(" is t")), "True") << r.link;
+        Exec("t.Free()");
+        EXPECT_EQ(Eval(r.read), "None") << r.link;
+        Exec("c.Free()");
+    }
+    // A parent takes its children with it: the child's instance stands for nothing.
+    Exec("t = C.TWinControl(None); c = C.TControl(None); c.Parent = t; t.Free()");
+    EXPECT_EQ(Eval("fails(getattr, c, 'Parent')"), "True");
+}
+
+TEST_F(FormsScriptTest, HandlesAScriptWritesAreOpaqueNumbers) {
+    // Numbers that name no window (or name memory) are kept or mean none;
+    // nothing is ever read through them.
+    Exec(
+        "w = C.TWinControl.CreateParented(0x7fffdead); f = F.TForm.CreateParented(0)\n"
+        "w.ParentWindow = 0x1000; F.Application.Handle = id(w); F.Application.DialogHandle = 12\n");
+    EXPECT_EQ(Eval("(F.Application.Handle == id(w), F.Application.DialogHandle, f.ParentWindow)"),
+              "(True, 12, 0)");
+    EXPECT_EQ(Eval("type(w.Handle).__name__"), "int");
+    Exec("w.Free(); f.Free(); F.Application.Handle = 0; F.Application.DialogHandle = 0");
+}
+
+TEST_F(FormsScriptTest, ControlRowsConvertAsTheirTypesSay) {
+    Exec("f = F.TForm(None); c = C.TWinControl(f); c.Parent = f\n"
+         "il = C.TImageList.CreateSize(16, 16); cl = C.TCustomImageList(None)\n");
+    const std::string c = ReprOf("c");
+    struct Case {
+        const char* code;
+        const char* expr;
+        std::string expected;
+    } cases[] = {
+        {"c.ControlStyle = [C.csAcceptsControls, C.csOpaque]", "c.ControlStyle", "[0, 6]"},
+        {"", "error_of(setattr, c, 'ControlStyle', (0,))",
+         "TypeError: in object " + c +
+             ", the property ControlStyle of type TControlStyle is a set and must receive a "
+             "Python list"},
+        {"", "error_of(setattr, c, 'Parent', None)",
+         "TypeError: in object " + c +
+             ", the property Parent of type TWinControl received an object of type "},
+        {"c.Align = C.alClient; f.SetBounds(0, 0, 100, 80)", "(c.Align, c.BoundsRect)",
+         "(5, (0, 0, 100, 80))"},
+        {"c.Hint = 'tip'; c.HelpContext = 7; c.TabStop = True",
+         "(c.Hint, c.HelpContext, c.TabStop)", "('tip', 7, True)"},
+        {"", "(f.ControlCount, f.Controls(0) is c, type(c.ClientOrigin).__name__)",
+         "(1, True, 'TPoint')"},
+        {"", "(il.Width, il.Height, il.Owner, il.Count)", "(16, 16, None, 0)"},
+        {"", "error_of(getattr, cl, 'Handle')",
+         "TypeError: in object " + ReprOf("cl") +
+             ", type HImageList of the property Handle is not yet handled"},
+        {"f.HorzScrollBar.Range = 500; sb = F.TControlScrollBar(); sb.Range = 9; f.VertScrollBar = "
+         "sb",
+         "(f.HorzScrollBar.Range, f.VertScrollBar.Range, f.VertScrollBar is sb)",
+         "(500, 9, False)"},
+        {"F.Screen.IconFont = G.TFont()", "F.Screen.IconFont.Size", "8"},
+        {"", "fails(setattr, F.Screen, 'IconFont', f)", "True"},
+        {"", "(F.Screen.Width > 0, F.Screen.PixelsPerInch > 0, F.Screen.Forms(0) is f)",
+         "(True, True, True)"},
+    };
+    for (const Case& k : cases) {
+        Exec(k.code);
+        EXPECT_EQ(Eval(k.expr), k.expected) << k.code << " / " << k.expr;
+    }
+    Exec("f.Free(); il.Free(); cl.Free(); sb.Free()");
+}
+
+TEST_F(FormsScriptTest, ImageListsTakeBitmapsAndDrawThem) {
+    Exec("b = G.TBitmap(); b.Width, b.Height = 8, 4\n"
+         "b.Canvas.Brush.Color = G.clRed; b.Canvas.FillRect(G.Rect(0, 0, 4, 4))\n"
+         "b.Canvas.Brush.Color = G.clLime; b.Canvas.FillRect(G.Rect(4, 0, 8, 4))\n"
+         "il = C.TImageList.CreateSize(4, 4); link = C.TChangeLink(); link.Sender = il\n"
+         "link.OnChange = log.on; first = il.Add(b)\n"
+         "t = G.TBitmap(); t.Width, t.Height = 10, 10\n"
+         "t.Canvas.Brush.Color = G.clWhite; t.Canvas.FillRect(G.Rect(0, 0, 10, 10))\n"
+         "il.Draw(t.Canvas, 1, 1, 1); il.AddMasked(b, G.clRed)\n");
+    EXPECT_EQ(Eval("(first, il.Count, t.Canvas.Pixels(2, 2) == G.clLime, t.Canvas.Pixels(0, 0) == "
+                   "G.clWhite)"),
+              "(0, 4, True, True)");
+    EXPECT_EQ(Eval("fails(il.Add, t)"), "True"); // not a whole number of images
+    Exec("il.Draw(t.Canvas, 5, 5, 2)");          // the red one of the masked pair shows nothing
+    EXPECT_EQ(Eval("t.Canvas.Pixels(6, 6) == G.clWhite"), "True");
+    Exec("il.Clear()");
+    EXPECT_EQ(Eval("(il.Count, len(log.calls) > 0, fails(il.Delete, 0))"), "(0, True, True)");
+    Exec("il.Free(); link.Free()");
+}
+
 TEST_F(FormsScriptTest, CreateAndFreeOfEveryClassLeavesNothingBehind) {
     Exec(R"(
 def cycle(n):
