@@ -61,6 +61,9 @@ odSelected, odGrayed, odDisabled, odChecked, odFocused = range(5)
 # ---- TScrollBar.Kind
 sbHorizontal, sbVertical = range(2)
 
+# ---- The message that clicks a button control (`button.PostMessage(BM_CLICK)`)
+BM_CLICK = 0x00F5
+
 
 def _parented(create):
     # `CreateParented(parentWindow)` of a windowed class: the number is a

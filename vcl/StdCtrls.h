@@ -72,6 +72,9 @@ inline constexpr std::uint16_t VK_RIGHT = 0x27;  ///< Right arrow
 inline constexpr std::uint16_t VK_DOWN = 0x28;   ///< Down arrow
 inline constexpr std::uint16_t VK_DELETE = 0x2E; ///< Delete
 
+/// Clicks a button control as the user would (post it to click later).
+inline constexpr std::uint32_t BM_CLICK = 0x00F5;
+
 // ---- Drawing ----------------------------------------------------------------------------------
 
 /// A control that draws its whole look onto any canvas at any place (the
@@ -536,7 +539,8 @@ public:
 
 // ---- Buttons ----------------------------------------------------------------------------------
 
-/// The base of push buttons, check boxes and radio buttons: Space clicks.
+/// The base of push buttons, check boxes and radio buttons: Space clicks,
+/// and so does `BM_CLICK` while the control takes input.
 class TButtonControl : public TWinControl {
     VCL_DECLARE_CLASS(TButtonControl)
 public:
@@ -544,7 +548,7 @@ public:
     explicit TButtonControl(TComponent* owner);
 
 protected:
-    /// Space (up) clicks the focused button.
+    /// Space (up) clicks the focused button; BM_CLICK clicks it.
     void WndProc(TMessage& message) override;
 };
 

@@ -9,7 +9,6 @@
 
 #include "../support/LiveCounts.h"
 #include "engine/PythonInputOutput.h"
-#include "vcl/Application.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 #include "wrappers/Python_StdCtrls.h"
@@ -18,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,24 +98,24 @@ app = App()
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->Parent(), form);
     EXPECT_EQ(button->Caption(), "Press");
-    form->Show(); // a hidden control takes no input
-    ClickAt(button, 5, 5);
+    // The user's click: through the input path, as a real window feeds it.
+    Exec("app.form.Show()\n"
+         "app.button.MouseDown(C.mbLeft, [], 5, 5); app.button.MouseUp(C.mbLeft, [], 5, 5)\n"
+         "import sys; sys.stdout.flush()");
     EXPECT_EQ(Eval("(len(app.senders), app.senders[0] is app.button)"), "(1, True)");
-    Exec("import sys; sys.stdout.flush()");
     EXPECT_EQ(output, std::vector<std::string>{"clicked Press"});
 
-    // The button's result ends the modal loop its click runs in.
-    form->Hide();
-    Exec("app.button.ModalResult = 1");
+    // A click posted before the modal loop runs in it; the button's result
+    // ends the loop.
+    Exec("app.form.Hide(); app.button.ModalResult = C.mrOk; app.button.PostMessage(S.BM_CLICK)\n"
+         "result = app.form.ShowModal()");
     EXPECT_EQ(button->ModalResult(), vcl::mrOk);
-    auto timer = std::make_shared<int>(0);
-    *timer = vcl::Application().SetTimer(1, [timer, button] {
-        vcl::Application().KillTimer(*timer);
-        ClickAt(button, 5, 5);
-    });
-    EXPECT_EQ(form->ShowModal(), vcl::mrOk);
-    EXPECT_EQ(Eval("(len(app.senders), app.senders[1] is app.button, app.form.ModalResult)"),
-              "(2, True, 1)");
+    EXPECT_EQ(Eval("(result, len(app.senders), app.senders[1] is app.button, app.form.Visible)"),
+              "(1, 2, True, False)");
+    // A posted click reaches no button that takes no input.
+    Exec("app.form.Show(); app.button.Enabled = False; app.button.PostMessage(S.BM_CLICK)\n"
+         "F.Application.ProcessMessages()");
+    EXPECT_EQ(Eval("len(app.senders)"), "2");
     Exec("app.form.Free()");
 }
 
