@@ -4,6 +4,7 @@
 #include "bridge/PyRecords.h"
 #include "bridge/PyVarArg.h"
 #include "bridge/Py_Misc.h"
+#include "bridge/internal/EventHandlerCall.h"
 #include "engine/PythonEngine.h"
 
 #include <span>
@@ -52,14 +53,6 @@ const char* EventArgName(EventArg arg) noexcept {
 
 namespace detail {
 
-TEventCall::TEventCall(vcl::TObject* host, int count) noexcept : host_(host), count_(count) {
-    // Only the entries in use: most events have one or two.
-    for (int i = 0; i < count; ++i) {
-        entries_[i] = nullptr;
-        starts_[i] = nullptr;
-    }
-}
-
 bool TEventCall::Linked() noexcept {
     TPythonEngine* e = PythonEngineOrNull();
     if (!e || !e->Initialized()) return false;
@@ -107,7 +100,7 @@ bool TEventCall::Execute(const TEventName& name) {
     // The entries stay ours whatever the handler does, so the boxes can be
     // read back after it and are released once, here or in the destructor.
     const std::span<const PPyObject> args(entries_, static_cast<std::size_t>(count_));
-    result_ = ExecuteEvent(name, assoc_, args);
+    result_ = bridge_detail::CallEventHandler(*engine_, name, assoc_, args, true);
     return result_ != nullptr;
 }
 

@@ -184,7 +184,9 @@ namespace detail {
 class TEventCall {
 public:
     /// A call of an event of `host` with `count` arguments (at most 6).
-    TEventCall(vcl::TObject* host, int count) noexcept;
+    /// Inline, with every slot cleared by fixed-size stores: the call is
+    /// made on every event and must cost no library call of its own.
+    TEventCall(vcl::TObject* host, int count) noexcept : host_(host), count_(count) {}
     ~TEventCall();
     TEventCall(const TEventCall&) = delete;
     TEventCall& operator=(const TEventCall&) = delete;
@@ -212,8 +214,8 @@ private:
     TPythonEngine* engine_ = nullptr;
     THostAssoc* assoc_ = nullptr;
     int count_;
-    py::PPyObject entries_[6]; // the first count_ are set by the constructor
-    py::PPyObject starts_[6];
+    py::PPyObject entries_[6] = {};
+    py::PPyObject starts_[6] = {};
     py::PPyObject result_ = nullptr;
 };
 
