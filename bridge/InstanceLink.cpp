@@ -452,21 +452,25 @@ PPyObject ExecuteEvent(const std::string& name, THostAssoc* assoc, vcl::TList* a
 }
 
 PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc, std::span<const PPyObject> args) {
-    return bridge_detail::CallEventHandler(GetPythonEngine(), name, assoc, args, false);
+    return bridge_detail::CallEventHandler(GetPythonEngine(), name, assoc, nullptr, args, false);
 }
 
 namespace bridge_detail {
 
 PPyObject CallEventHandler(TPythonEngine& e, const TEventName& name, THostAssoc* assoc,
-                           std::span<const PPyObject> args, bool noErrorPending) {
-    PPyObject inst = EventTarget(assoc);
+                           PPyObject linkedInst, std::span<const PPyObject> args,
+                           bool noErrorPending) {
+    PPyObject inst = linkedInst ? linkedInst : EventTarget(assoc);
     if (!inst) return nullptr;
     TBridgeState* state = TBridgeState::Get();
     PPyObject handler;
     PPyObject key = name.Key();
     if (noErrorPending && state && key) {
-        // The common case, in as few calls as the interpreter allows.
-        PPyObject dict = DictOf(e, state, inst);
+        // The common case, in as few calls as the interpreter allows. An
+        // instance that a live link names passed the instance test when it
+        // was linked, so its dictionary is taken at once.
+        PPyObject dict = linkedInst ? state->InstanceDict(inst) : nullptr;
+        if (!dict) dict = DictOf(e, state, inst);
         handler = dict ? state->DictItemNoErrorPending(dict, key) : nullptr;
         e.Py_XINCREF(handler);
     } else {

@@ -58,7 +58,9 @@ bool TEventCall::Linked() noexcept {
     if (!e || !e->Initialized()) return false;
     engine_ = e;
     assoc_ = GetBackLink(host_);
-    return assoc_ != nullptr;
+    // No instance: nothing to call, so nothing is made either.
+    inst_ = assoc_ ? assoc_->PythonInst() : nullptr;
+    return inst_ != nullptr;
 }
 
 TEventCall::~TEventCall() {
@@ -72,6 +74,10 @@ TEventCall::~TEventCall() {
 }
 
 void TEventCall::Set(int index, PPyObject entry) noexcept {
+    // Making any argument but the host's own instance may have run Python
+    // code (a collection, a finaliser), which may have cut the host's link:
+    // the call then checks the link again.
+    if (entry != inst_) linkUnchecked_ = true;
     entries_[index] = entry;
 }
 
@@ -79,15 +85,14 @@ PPyObject TEventCall::ObjectArg(vcl::TObject* obj, const TEventSite& site) {
     // Most objects passed are the host itself, whose instance the link
     // already names: no second look-up of the back link.
     if (obj == host_) {
-        if (PPyObject inst = assoc_->PythonInst()) {
-            engine_->Py_INCREF(inst);
-            return inst;
-        }
+        engine_->Py_INCREF(inst_);
+        return inst_;
     }
     return detail::ObjectArg(obj, site);
 }
 
 void TEventCall::SetBoxed(int index, PPyObject value) noexcept {
+    linkUnchecked_ = true; // as in Set
     if (!value) return;
     starts_[index] = value;
     if (TPyVarArg* box = CreateVarArg(value)) entries_[index] = box->GetSelf();
@@ -100,7 +105,8 @@ bool TEventCall::Execute(const TEventName& name) {
     // The entries stay ours whatever the handler does, so the boxes can be
     // read back after it and are released once, here or in the destructor.
     const std::span<const PPyObject> args(entries_, static_cast<std::size_t>(count_));
-    result_ = bridge_detail::CallEventHandler(*engine_, name, assoc_, args, true);
+    result_ = bridge_detail::CallEventHandler(*engine_, name, assoc_,
+                                              linkUnchecked_ ? nullptr : inst_, args, true);
     return result_ != nullptr;
 }
 

@@ -213,6 +213,8 @@ private:
     vcl::TObject* host_;
     TPythonEngine* engine_ = nullptr;
     THostAssoc* assoc_ = nullptr;
+    py::PPyObject inst_ = nullptr; // the linked instance (borrowed: the link holds it)
+    bool linkUnchecked_ = false;   // Python code may have run since the link was checked
     int count_;
     py::PPyObject entries_[6] = {};
     py::PPyObject starts_[6] = {};

@@ -17,8 +17,12 @@ namespace pyhost::bridge_detail {
 /// `ExecuteEvent` with the arguments in place, on the running engine `e`.
 /// With `noErrorPending` the caller promises that no Python error is
 /// pending, which lets the handler be looked up without saving and asking
-/// for one first. Results, errors and references as `ExecuteEvent`.
+/// for one first. A non-null `linkedInst` is the caller's promise that
+/// `assoc` is live and links that instance, checked with no Python code run
+/// since (then neither is asked again). Results, errors and references as
+/// `ExecuteEvent`.
 py::PPyObject CallEventHandler(TPythonEngine& e, const TEventName& name, THostAssoc* assoc,
-                               std::span<const py::PPyObject> args, bool noErrorPending);
+                               py::PPyObject linkedInst, std::span<const py::PPyObject> args,
+                               bool noErrorPending);
 
 } // namespace pyhost::bridge_detail
