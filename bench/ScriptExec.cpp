@@ -10,6 +10,7 @@
 #include "engine/PythonEngine.h"
 #include "engine/PythonInputOutput.h"
 
+#include "Pybind11Peer.h"
 #include "TimesReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -114,6 +115,29 @@ void BM_EvalFunction_PlainStdout(benchmark::State& state) {
     e.ExecString("sys.stdout = _redirected");
 }
 
+#ifdef PYHOST_BENCH_PYBIND11
+// pybind11's own forms of the same operations, on the same dictionary.
+void BM_Pybind11_Eval(benchmark::State& state) {
+    E();
+    for (auto _ : state)
+        bench::Pybind11Eval("1 + 2 * 3");
+}
+void BM_Pybind11_Exec(benchmark::State& state) {
+    E();
+    for (auto _ : state)
+        bench::Pybind11Exec("x = 6 * 7");
+}
+void BM_Pybind11_Call(benchmark::State& state) {
+    E();
+    const bench::TPybind11Caller add3("add3");
+    for (auto _ : state)
+        add3.CallWithValues();
+}
+BENCHMARK(BM_Pybind11_Eval);
+BENCHMARK(BM_Pybind11_Exec);
+BENCHMARK(BM_Pybind11_Call);
+#endif
+
 BENCHMARK(BM_Raw_PyRun_String_Eval);
 BENCHMARK(BM_EvalString);
 BENCHMARK(BM_Raw_PyRun_String_Exec);
@@ -147,6 +171,17 @@ int main(int argc, char** argv) {
           1.3);
     ratio("EvalFunction, plain sys.stdout / raw + flush", "BM_EvalFunction_PlainStdout",
           "BM_Raw_CallObject_Flush", 1.3);
+    auto time = [&](const char* name) {
+        const auto t = reporter.times.find(name);
+        return t == reporter.times.end() ? -1.0 : t->second;
+    };
+    bench::TableRow("exec a statement (ExecString)", time("BM_ExecString"), "PyRun_String",
+                    time("BM_Raw_PyRun_String_Exec"), time("BM_Pybind11_Exec"));
+    bench::TableRow("eval an expression (EvalString)", time("BM_EvalString"), "PyRun_String",
+                    time("BM_Raw_PyRun_String_Eval"), time("BM_Pybind11_Eval"));
+    bench::TableRow("call a Python function, 3 values (EvalFunction)", time("BM_EvalFunction"),
+                    "tuple + PyObject_CallObject", time("BM_Raw_CallObject"),
+                    time("BM_Pybind11_Call"));
     benchmark::Shutdown();
     gEngine.reset(); // before the component it writes to
     gIO.reset();
