@@ -117,6 +117,38 @@ PPyObject TEventCall::ChangedValue(int index) const noexcept {
     return value == starts_[index] ? nullptr : value;
 }
 
+void ForwardNotification(vcl::TObject* host, vcl::TObject* sender, const TEventSite& site,
+                         const TEventName& name) {
+    TPythonEngine* engine = PythonEngineOrNull();
+    if (!engine || !engine->Initialized()) return;
+    TPythonEngine& e = *engine;
+    THostAssoc* assoc = GetBackLink(host);
+    PPyObject inst = assoc ? assoc->PythonInst() : nullptr;
+    if (!inst) return; // no link, no instance: nothing is called
+    // As for every kind: an error left pending never reaches the handler.
+    if (e.PyErr_Occurred()) CheckError();
+    // The sender is nearly always the host, whose instance the link names;
+    // making any other instance may run Python code, so the link is then
+    // checked again by the call.
+    const bool self = sender == host;
+    PPyObject arg = self ? inst : ObjectArg(sender, site);
+    if (!arg) {
+        CheckError();
+        return;
+    }
+    if (self) e.Py_INCREF(arg);
+    PPyObject result = nullptr;
+    try {
+        result = bridge_detail::CallEventHandler(e, name, assoc, self ? inst : nullptr,
+                                                 std::span<const PPyObject>(&arg, 1), true);
+    } catch (...) {
+        e.Py_DECREF(arg);
+        throw;
+    }
+    e.Py_DECREF(arg);
+    e.Py_XDECREF(result);
+}
+
 PPyObject ObjectArg(vcl::TObject* obj, const TEventSite& site) {
     if (!obj) return GetPythonEngine().ReturnNone();
     return GetPythonObject(obj, site.unit, site.className);

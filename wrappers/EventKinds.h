@@ -239,6 +239,13 @@ std::string StringResult(py::PPyObject value);
 /// object gives nil; its Python error is printed, never left pending.
 vcl::TObject* ObjectResult(py::PPyObject value);
 
+/// The whole of a forwarded notification (`TNotifyEvent`, the most
+/// frequent kind): the same outcome as marshal, call and write back, with
+/// no call record, since its one argument is the sender and nothing is
+/// written back.
+void ForwardNotification(vcl::TObject* host, vcl::TObject* sender, const TEventSite& site,
+                         const TEventName& name);
+
 template <class T> inline constexpr bool kIsSet = false;
 template <class E> inline constexpr bool kIsSet<vcl::TSet<E>> = true;
 
@@ -340,6 +347,9 @@ R Forward(vcl::TObject* host, A... args) {
         (void)host;
         ((void)args, ...);
         return R{};
+    } else if constexpr (Kind == EventKind::TNotifyEvent) {
+        static const TEventName name(Site.name);
+        ForwardNotification(host, AsObject(args)..., Site, name);
     } else {
         static_assert(info.ArgCount == sizeof...(A),
                       "the event type does not match its kind's row");
