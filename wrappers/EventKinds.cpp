@@ -154,13 +154,14 @@ PPyObject ObjectArg(vcl::TObject* obj, const TEventSite& site) {
     return GetPythonObject(obj, site.unit, site.className);
 }
 
+// Integers and Booleans go to Python as a Variant of their type would,
+// without making one.
 PPyObject IntegerArg(std::int64_t value) {
-    TPythonEngine& e = GetPythonEngine();
-    return e.VariantAsPyObject(vcl::Variant(value));
+    return GetPythonEngine().PyLong_FromLongLong(value);
 }
 
 PPyObject BooleanArg(bool value) {
-    return GetPythonEngine().VariantAsPyObject(vcl::Variant(value));
+    return GetPythonEngine().PyBool_FromLong(value ? 1 : 0);
 }
 
 PPyObject StringArg(const std::string& value) {
@@ -188,7 +189,15 @@ PPyObject NoneArg() noexcept {
 }
 
 std::int64_t IntegerResult(PPyObject value) {
-    return GetPythonEngine().PyObjectAsVariant(value).AsInt64();
+    TPythonEngine& e = GetPythonEngine();
+    // A plain int within 64 bits, by far the most frequent, converts as
+    // through a Variant without making one; anything else goes that way.
+    if (e.PyInt_Check(value)) {
+        int overflow = 0;
+        const long long v = e.PyLong_AsLongLongAndOverflow(value, &overflow);
+        if (overflow == 0) return v;
+    }
+    return e.PyObjectAsVariant(value).AsInt64();
 }
 
 bool BooleanResult(PPyObject value) {
