@@ -72,10 +72,15 @@ TEST_F(FormsScriptTest, ScreenAndApplicationAreTheProcessWideObjectsNotOwned) {
     EXPECT_EQ(HostOf("F.Screen"), &vcl::Screen());
     EXPECT_EQ(HostOf("F.Application"), &vcl::Application());
     // Another link moves the back link to it; dropping it leaves the object.
-    Exec("s = F.TScreen(None); s.Cursor = 0; link = gc.collect(); del s; gc.collect()");
+    Exec("import _Forms\n"
+         "s = F.TScreen.__new__(F.TScreen); same = _Forms.CreateScreen(s, None) is s\n"
+         "s.Cursor = 0; del s; gc.collect()\n");
+    EXPECT_EQ(Eval("same"), "True");
     EXPECT_EQ(vcl::Screen().Cursor(), 0);
     Exec("F.Screen.Cursor = 3");
     EXPECT_EQ(vcl::Screen().Cursor(), 3);
+    EXPECT_EQ(Eval("(fails(F.Screen.Free), fails(F.Application.Free), F.Screen.Cursor)"),
+              "(True, True, 3)");
     vcl::Screen().SetCursor(0);
 }
 
@@ -317,7 +322,8 @@ TEST_F(FormsScriptTest, ControlRowsConvertAsTheirTypesSay) {
          "sb",
          "(f.HorzScrollBar.Range, f.VertScrollBar.Range, f.VertScrollBar is sb)",
          "(500, 9, False)"},
-        {"F.Screen.IconFont = G.TFont()", "F.Screen.IconFont.Size", "8"},
+        {"font = G.TFont(); font.Size = 13; F.Screen.IconFont = font",
+         "(F.Screen.IconFont.Size, F.Screen.IconFont is font)", "(13, False)"},
         {"", "fails(setattr, F.Screen, 'IconFont', f)", "True"},
         {"", "(F.Screen.Width > 0, F.Screen.PixelsPerInch > 0, F.Screen.Forms(0) is f)",
          "(True, True, True)"},
@@ -326,7 +332,7 @@ TEST_F(FormsScriptTest, ControlRowsConvertAsTheirTypesSay) {
         Exec(k.code);
         EXPECT_EQ(Eval(k.expr), k.expected) << k.code << " / " << k.expr;
     }
-    Exec("f.Free(); il.Free(); cl.Free(); sb.Free()");
+    Exec("f.Free(); il.Free(); cl.Free(); sb.Free(); font.Free()");
 }
 
 TEST_F(FormsScriptTest, ImageListsTakeBitmapsAndDrawThem) {
@@ -349,6 +355,64 @@ TEST_F(FormsScriptTest, ImageListsTakeBitmapsAndDrawThem) {
     Exec("il.Free(); link.Free()");
 }
 
+TEST_F(FormsScriptTest, CreateFormRunsTheScriptsInitBeforeOnCreateAndMakesTheMainForm) {
+    Exec("class Main(F.TForm):\n"
+         "    def __init__(self, owner):\n"
+         "        super().__init__(owner); self.Caption = 'main'; self.OnCreate = self.created\n"
+         "    def created(self, sender): log.calls.append(self.Caption)\n"
+         "class Data(F.TDataModule):\n"
+         "    def __init__(self, owner): super().__init__(owner); self.OnCreate = log.on\n"
+         "m = F.Application.CreateForm(Main); second = F.Application.CreateForm(F.TForm)\n"
+         "dm = F.Application.CreateForm(Data)\n");
+    EXPECT_EQ(Eval("(log.calls[0], log.calls[1] is dm, F.Application.MainForm is m, m.Owner is "
+                   "F.Application, type(m).__name__)"),
+              "('main', True, True, True, 'Main')");
+    EXPECT_EQ(vcl::Application().MainForm(), HostOf("m"));
+    // Only what the application owns: a form of no owner is refused.
+    Exec("loose = F.TForm(None)");
+    EXPECT_EQ(Eval("fails(F.Application.FormCreated, loose)"), "True");
+    Exec("m.Free(); second.Free(); dm.Free(); loose.Free()");
+    EXPECT_EQ(vcl::Application().MainForm(), nullptr);
+}
+
+TEST_F(FormsScriptTest, ScriptConstantsAreTheHostsValues) {
+    // Every named value of an enumeration or set row of the two modules has
+    // a constant of that name in Controls or Forms.
+    int checked = 0;
+    for (auto records :
+         {pyhost::Python_Controls::ClassRecords(), pyhost::Python_Forms::ClassRecords()})
+        for (const pyhost::TWrapClass* w : records)
+            for (const vcl::TPropInfo& row : w->Class()->Props) {
+                if (row.EnumNames.data() == vcl::BooleanNames) continue;
+                for (std::size_t i = 0; i < row.EnumNames.size(); ++i, ++checked) {
+                    const std::string name = row.EnumNames[i];
+                    EXPECT_EQ(Eval("getattr(F, '" + name + "', getattr(C, '" + name + "', None))"),
+                              std::to_string(i))
+                        << row.Name << " " << name;
+                }
+            }
+    EXPECT_GT(checked, 40);
+    struct Named {
+        const char* name;
+        long long value;
+    } values[] = {{"C.crDefault", vcl::crDefault},
+                  {"C.crHourGlass", vcl::crHourGlass},
+                  {"C.crNoDrop", vcl::crNoDrop},
+                  {"C.mrOk", vcl::mrOk},
+                  {"C.mrAll", vcl::mrAll},
+                  {"F.mrCancel", vcl::mrCancel},
+                  {"C.WM_CLOSE", vcl::WM_CLOSE},
+                  {"C.CM_TEXTCHANGED", vcl::CM_TEXTCHANGED},
+                  {"C.WM_KEYDOWN", vcl::WM_KEYDOWN},
+                  {"C.VK_RETURN", vcl::VK_RETURN},
+                  {"F.caFree", static_cast<long long>(vcl::TCloseAction::caFree)},
+                  {"C.ssDouble", static_cast<long long>(vcl::ssDouble)},
+                  {"C.mbMiddle", static_cast<long long>(vcl::TMouseButton::mbMiddle)},
+                  {"C.dsDragMove", static_cast<long long>(vcl::TDragState::dsDragMove)}};
+    for (const Named& v : values)
+        EXPECT_EQ(Eval(v.name), std::to_string(v.value)) << v.name;
+}
+
 TEST_F(FormsScriptTest, CreateAndFreeOfEveryClassLeavesNothingBehind) {
     Exec(R"(
 def cycle(n):
@@ -359,11 +423,12 @@ def cycle(n):
                 C.TChangeLink(), C.TCustomImageList(None), C.TImageList.CreateSize(16, 16),
                 C.TWinControl.CreateParented(0), F.TControlScrollBar(), F.TScrollingWinControl(f),
                 F.TScrollBox(f), F.TDesigner(), F.TCustomForm(None), F.TForm.CreateNew(None),
-                F.TDataModule(None), F.TDataModule.CreateNew(None)]
+                F.TDataModule(None), F.TDataModule.CreateNew(None), F.TScreen(None),
+                F.TApplication(None)]
         objs.insert(1, C.TDragControlObject(objs[2]))
         objs[3].Parent = f
         objs[3].OnClick = log.on
-        for o in reversed(objs):
+        for o in reversed(objs[:-2]):  # the last two are links to the process-wide objects
             o.Free()
         f.Free()
 cycle(20)
