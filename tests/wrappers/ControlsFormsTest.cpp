@@ -106,6 +106,48 @@ TEST_F(FormsScriptTest, EventsReachTheScriptWithTheFrameworksArguments) {
     Exec("f.Free()");
 }
 
+TEST_F(FormsScriptTest, ScriptsDriveFocusOrderAndDragAndDropThroughMethods) {
+    Exec(
+        "class D(Log):\n"
+        "    def over(self, sender, source, x, y, state, accept):\n"
+        "        self.calls.append(('over', source is a, x, y, state)); accept.Value = True\n"
+        "    def drop(self, sender, source, x, y): self.calls.append(('drop', source is a, x, y))\n"
+        "    def end(self, sender, target, x, y): self.calls.append(('end', target is b))\n"
+        "d = D()\n"
+        "f = F.TForm(None); f.SetBounds(0, 0, 300, 200); f.Show()\n"
+        "a = F.TScrollBox(f); a.Parent = f; a.SetBounds(0, 0, 50, 50)\n"
+        "b = F.TScrollBox(f); b.Parent = f; b.SetBounds(100, 0, 50, 50)\n"
+        "a.OnEnter = log.on; a.OnExit = log.on; b.OnEnter = log.on\n");
+    struct Case {
+        const char* code;
+        const char* expr;
+        const char* expected;
+    } cases[] = {
+        {"a.SetFocus()", "(a.Focused(), b.Focused(), f.ActiveControl is a, log.calls == [a])",
+         "(True, False, True, True)"},
+        {"f.SelectNext(a, True, True).SetFocus()",
+         "(b.Focused(), log.calls == [a, a, b], F.Screen.ActiveControl is b)",
+         "(True, True, True)"},
+        {"b.TabOrder = 0", "(a.TabOrder, b.TabOrder, f.SelectNext(b, True, True) is a)",
+         "(1, 0, True)"},
+        {"b.Enabled = False", "(b.CanFocus(), a.CanFocus())", "(False, True)"},
+        {"b.Enabled = True; a.BringToFront()", "f.Controls(1) is a", "True"},
+        {"a.SendToBack()", "f.Controls(0) is a", "True"},
+        {"b.OnDragOver = d.over; b.OnDragDrop = d.drop; a.OnEndDrag = d.end\n"
+         "f.MouseDown(C.mbLeft, [], 10, 10); a.BeginDrag(True); f.MouseMove([C.ssLeft], 120, 10)\n"
+         "f.MouseUp(C.mbLeft, [], 120, 10)",
+         "d.calls",
+         "[('over', True, 20, 10, 0), ('over', True, 20, 10, 2), ('drop', True, 20, 10), ('end', "
+         "True)]"},
+        {"", "(f.KeyPress('x'), fails(f.KeyPress, 'xy'), a.Dragging())", "('x', True, False)"},
+    };
+    for (const Case& k : cases) {
+        Exec(k.code);
+        EXPECT_EQ(Eval(k.expr), k.expected) << k.code << " / " << k.expr;
+    }
+    Exec("f.Free()");
+}
+
 TEST_F(FormsScriptTest, AFormsOnDestroyMethodIsNotCalledWhenTheScriptFreesIt) {
     // The link is cut before the framework's destructor fires OnDestroy.
     Exec("f = F.TForm(None); f.OnDestroy = log.on; f.OnHide = log.on; f.Free(); "
