@@ -270,7 +270,7 @@ TEST_F(PyhostProgram, AScriptRunsAFormLoopAndEndsItItselfOrByCtrlC) {
                              "f = F.Application.CreateForm(F.TForm)\n";
     // A close posted before the loop starts is what ends it.
     Result r = Run({"-c", form + "f.PostMessage(C.WM_CLOSE)\nF.Application.Run()\n"
-                                 "print('ran', F.Application.Terminated)\n"});
+                                 "print('ran', F.Application.Terminated)\nf.Free()\n"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "ran True\n");
     // sys.exit() in a handler the loop runs ends the program with its code.
