@@ -378,6 +378,10 @@ TEST_F(FormsScriptTest, ControlRowsConvertAsTheirTypesSay) {
         {"font = G.TFont(); font.Size = 13; F.Screen.IconFont = font",
          "(F.Screen.IconFont.Size, F.Screen.IconFont is font)", "(13, False)"},
         {"", "fails(setattr, F.Screen, 'IconFont', f)", "True"},
+        {"ic = G.TIcon(); f.Icon = ic; F.Application.Icon = ic",
+         "(type(f.Icon).__name__, f.Icon is ic, F.Application.Icon is ic, f.Icon.Empty)",
+         "('TIcon', False, False, True)"},
+        {"", "fails(setattr, f, 'Icon', G.TBitmap())", "True"},
         {"", "(F.Screen.Width > 0, F.Screen.PixelsPerInch > 0, F.Screen.Forms(0) is f)",
          "(True, True, True)"},
     };
@@ -385,7 +389,7 @@ TEST_F(FormsScriptTest, ControlRowsConvertAsTheirTypesSay) {
         Exec(k.code);
         EXPECT_EQ(Eval(k.expr), k.expected) << k.code << " / " << k.expr;
     }
-    Exec("f.Free(); il.Free(); cl.Free(); sb.Free(); font.Free()");
+    Exec("f.Free(); il.Free(); cl.Free(); sb.Free(); font.Free(); ic.Free()");
 }
 
 TEST_F(FormsScriptTest, ImageListsTakeBitmapsAndDrawThem) {
