@@ -288,6 +288,14 @@ lb.ItemIndex = 1
     vcl::PaintTo(Host<vcl::TComboBox>("cb"), &picture);
     EXPECT_EQ(Eval("[(c is cb, i, t, type(s).__name__) for c, i, t, r, s in d.calls]"),
               "[(True, 2, 'TRect', 'list')]");
+
+    // A handler that frees its control ends the layout that asked it, and
+    // nothing touches the control afterwards.
+    Exec("class Freeing:\n"
+         "    def measure(self, control, index, height): control.Free()\n"
+         "fr = Freeing(); lb.OnMeasureItem = fr.measure");
+    EXPECT_EQ(Eval("(error_of(lb.ItemAtPos, G.Point(3, 30)), fails(getattr, lb, 'Tag'))"),
+              "('RuntimeError: Operation aborted', True)");
     Exec("f.Free()");
 }
 
