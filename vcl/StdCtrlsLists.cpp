@@ -506,8 +506,9 @@ void TCustomComboBox::SetSelText(const std::string& value) {
     std::string text = caption_;
     text.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_), value);
     const auto caret = static_cast<std::int32_t>(selStart_ + value.size());
+    TObjectGuard guard(this); // OnChange may free the combo box
     SetText(text);
-    SetSelStart(caret);
+    if (guard.Alive()) SetSelStart(caret);
 }
 
 std::int32_t TCustomComboBox::MeasureItem(std::int32_t index) {
@@ -547,8 +548,9 @@ void TCustomComboBox::TypeChar(char c) {
     } else {
         return;
     }
+    TObjectGuard guard(this); // OnChange may free the combo box
     SetText(text);
-    SetSelStart(caret);
+    if (guard.Alive()) SetSelStart(caret);
 }
 
 void TCustomComboBox::WndProc(TMessage& message) {

@@ -431,6 +431,50 @@ TEST_F(StdCtrlsScriptTest, PasswordCharIsNotHandledAndTheCustomAncestorsInstallN
     Exec("e.Free()");
 }
 
+TEST_F(StdCtrlsScriptTest, AHandlerMayFreeItsOwnControl) {
+    // Each control fires an event whose handler frees it; the control's
+    // code that fired it touches nothing of it afterwards (the asan preset
+    // sees any use after free).
+    struct FreeCase {
+        const char* make; // makes `o` on the shown form `f`; `h.free` frees its sender
+        const char* act;
+    };
+    const FreeCase cases[] = {
+        {"o = S.TButton(f); o.OnClick = h.free",
+         "o.MouseDown(C.mbLeft, [], 2, 2); o.MouseUp(C.mbLeft, [], 2, 2)"},
+        {"o = S.TButton(f); o.Default = True; o.OnClick = h.free", "f.KeyDown(C.VK_RETURN, [])"},
+        {"o = S.TCheckBox(f); o.OnClick = h.free",
+         "o.SetFocus(); o.KeyDown(C.VK_SPACE, []); o.KeyUp(C.VK_SPACE, [])"},
+        {"o = S.TRadioButton(f); o.OnClick = h.free",
+         "o.PostMessage(S.BM_CLICK); F.Application.ProcessMessages()"},
+        {"o = S.TEdit(f); o.OnChange = h.free", "o.SetFocus(); f.KeyPress('a')"},
+        {"o = S.TEdit(f); o.OnKeyPress = h.free", "o.SetFocus(); f.KeyPress('a')"},
+        {"o = S.TEdit(f); o.Text = 'abc'; o.OnChange = h.free", "o.SelText = 'Z'"},
+        {"o = S.TMemo(f); o.OnChange = h.free", "o.SetFocus(); f.KeyPress('\\r')"},
+        {"o = S.TMemo(f); o.OnChange = h.free", "o.Lines.Add('x')"},
+        {"o = S.TComboBox(f); o.Items.Add('a'); o.OnChange = h.free",
+         "o.SetFocus(); f.KeyPress('z')"},
+        {"o = S.TComboBox(f); o.Text = 'abc'; o.OnChange = h.free", "o.SelText = 'Z'"},
+        {"o = S.TComboBox(f); o.Items.Add('a'); o.Items.Add('b'); o.OnClick = h.free",
+         "o.SetFocus(); o.KeyDown(C.VK_DOWN, [])"},
+        {"o = S.TComboBox(f); o.OnDropDown = h.free", "o.DroppedDown = True"},
+        {"o = S.TListBox(f); o.Items.Add('a'); o.Items.Add('b'); o.OnClick = h.free",
+         "o.SetFocus(); o.KeyDown(C.VK_DOWN, [])"},
+        {"o = S.TScrollBar(f); o.OnScroll = h.free", "o.Scroll(S.scLineDown)"},
+        {"o = S.TScrollBar(f); o.OnChange = h.free", "o.SetFocus(); o.KeyDown(C.VK_RIGHT, [])"},
+    };
+    Exec("class Freeing:\n"
+         "    def free(self, sender, *args): self.freed = sender; sender.Free()\n");
+    for (const FreeCase& c : cases) {
+        SCOPED_TRACE(c.make);
+        Exec(std::string("f = F.TForm(None); f.Show(); h = Freeing()\n") + c.make +
+             "\no.Parent = f\n" + c.act);
+        EXPECT_EQ(Eval("(h.freed is o, fails(getattr, o, 'Tag'), f.ControlCount)"),
+                  "(True, True, 0)");
+        Exec("f.Free()");
+    }
+}
+
 TEST_F(StdCtrlsScriptTest, CreationFunctionsMakeTheirClassesAndParentedOnesTakeAWindowNumber) {
     Cases({
         {"import _StdCtrls",
