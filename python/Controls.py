@@ -69,12 +69,14 @@ itImage, itMask = range(2)  # ImageType
 WM_SETFOCUS = 0x0007
 WM_KILLFOCUS = 0x0008
 WM_PAINT = 0x000F
+WM_CLOSE = 0x0010  # posted to a form: it closes (Close) when the loop gets it
 WM_KEYDOWN = 0x0100
 WM_KEYUP = 0x0101
 WM_CHAR = 0x0102
 WM_MOUSEMOVE = 0x0200
-WM_LBUTTONDOWN = 0x0201
-WM_LBUTTONUP = 0x0202
+WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK = 0x0201, 0x0202, 0x0203
+WM_RBUTTONDOWN, WM_RBUTTONUP = 0x0204, 0x0205
+WM_MBUTTONDOWN, WM_MBUTTONUP = 0x0207, 0x0208
 CM_BASE = 0xB000
 CM_ENABLEDCHANGED = CM_BASE + 3
 CM_VISIBLECHANGED = CM_BASE + 9
@@ -82,6 +84,14 @@ CM_TEXTCHANGED = CM_BASE + 18
 VK_BACK, VK_TAB, VK_RETURN, VK_SHIFT, VK_CONTROL, VK_MENU, VK_ESCAPE, VK_SPACE = (
     0x08, 0x09, 0x0D, 0x10, 0x11, 0x12, 0x1B, 0x20)
 VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_DELETE = 0x25, 0x26, 0x27, 0x28, 0x2E
+
+
+def PackPoint(x, y):
+    """The LParam of a mouse message at (x, y) of the control's client area:
+    `c.PostMessage(WM_LBUTTONDOWN, 0, PackPoint(5, 5))` queues a press the
+    message loop hands to the control (its `OnMouseDown`); a click comes
+    from `MouseDown` and `MouseUp`, the input path a window's input takes."""
+    return ((y & 0xFFFFFFFF) << 32 | (x & 0xFFFFFFFF)) - ((y & 0x80000000) << 33)
 
 
 class TDragObject(TObject):

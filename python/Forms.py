@@ -136,6 +136,10 @@ class TScreen(TComponent):
     def __init__(self, owner=None):
         _Forms.CreateScreen(self, owner)
 
+    def Free(self):
+        """Refused: the screen lives as long as the process."""
+        raise TypeError("the process-wide screen cannot be freed")
+
 
 class TApplication(TComponent):
     """A link to the process-wide application (making one builds nothing;
@@ -145,6 +149,10 @@ class TApplication(TComponent):
 
     def __init__(self, owner=None):
         _Forms.CreateApplication(self, owner)
+
+    def Free(self):
+        """Refused: the application lives as long as the process."""
+        raise TypeError("the process-wide application cannot be freed")
 
     def CreateForm(self, formClass):
         """A form (or data module) of `formClass`, a class of this module or

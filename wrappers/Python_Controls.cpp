@@ -1,5 +1,7 @@
 #include "wrappers/Python_Controls.h"
 
+#include "wrappers/internal/SiteForwarder.h"
+
 namespace pyhost {
 
 namespace Host_Controls {
@@ -78,6 +80,12 @@ std::span<const TWrapClass* const> Python_Controls::ClassRecords() noexcept {
 }
 
 void Python_Controls::Init(vcl::TComponent* owner, TPythonEngine* engine) {
+    // The drag object a start-drag handler hands back is a class of this
+    // unit: from here on such handlers are installed, before any class
+    // index of this unit or a later one is built.
+    if (!gDone)
+        RegisterEventForwarder("TStartDragEvent",
+                               &wrap_detail::MakeSiteForwarder<vcl::TStartDragEvent>);
     InitModuleOnce(gDone, gModule, owner, engine, "_Controls");
 }
 
