@@ -2,8 +2,8 @@
 // StdCtrls.py: a form with a button a script handles, typing, selection,
 // owner drawing, scrolling, check and radio states as the user's input
 // leaves them, the strings properties written by copy, the attributes that
-// have no conversion, controls without owner or parent, and create/free
-// cycles.
+// have no conversion, controls without owner or parent, handlers freeing
+// their own control, and create/free cycles.
 
 #include "WrapperFixture.h"
 
