@@ -119,6 +119,33 @@ app = App()
     Exec("app.form.Free()");
 }
 
+TEST_F(StdCtrlsScriptTest, EnterAndEscapeClickTheDefaultAndCancelButtonsOfTheirForm) {
+    Exec(R"(
+f = F.TForm(None)
+ok, cancel, edit = S.TButton(f), S.TButton(f), S.TEdit(f)
+for c in (ok, cancel, edit): c.Parent = f
+ok.Default = True; ok.ModalResult = C.mrOk
+cancel.Cancel = True; cancel.ModalResult = C.mrCancel
+ok.OnClick = log.on; cancel.OnClick = log.on
+)");
+    struct KeyCase {
+        const char* key;
+        const char* clicked;
+        int result;
+    };
+    for (const KeyCase& c : {KeyCase{"C.VK_RETURN", "ok", vcl::mrOk},
+                             KeyCase{"C.VK_ESCAPE", "cancel", vcl::mrCancel}}) {
+        SCOPED_TRACE(c.key);
+        // The key reaches the focused edit, which leaves it to the form.
+        Exec(std::string("log.calls = []; f.Show(); edit.SetFocus(); f.KeyDown(") + c.key +
+             ", [])");
+        EXPECT_EQ(Eval(std::string("(log.calls == [") + c.clicked + "], f.ModalResult)"),
+                  "(True, " + std::to_string(c.result) + ")");
+        Exec("f.ModalResult = 0");
+    }
+    Exec("f.Free()");
+}
+
 TEST_F(StdCtrlsScriptTest, TypingEditsTheTextFiresOnChangeAndOnKeyPressGetsABoxHoldingNone) {
     struct TypingCase {
         const char* setup;
@@ -230,6 +257,12 @@ TEST_F(StdCtrlsScriptTest, StringsPropertiesCopyTheLinesOfAStringsObjectAndRefus
                 << target << " = " << value;
     }
     EXPECT_EQ(Eval("(len(lb.Items), len(m.Lines))"), "(3, 2)"); // refused writes change nothing
+    // A memo's lines and text stay in step both ways.
+    Cases({
+        {"m.Lines.Add('z')", "repr(m.Text)", "'x\\r\\ny\\r\\nz'"},
+        {"m.Text = 'one\\r\\ntwo'", "(list(m.Lines), m.Lines.Count)", "(['one', 'two'], 2)"},
+        {"m.Lines.Clear()", "repr(m.Text)", "''"},
+    });
     Exec("for o in (sl, lb, cb, m, font): o.Free()");
 }
 
