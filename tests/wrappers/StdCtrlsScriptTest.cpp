@@ -29,24 +29,6 @@ struct Case {
     std::string expected; // its str()
 };
 
-void Type(vcl::TWinControl* window, const std::string& keys) {
-    for (char c : keys) {
-        char k = c;
-        window->KeyPress(k);
-    }
-}
-
-void Press(vcl::TWinControl* window, std::uint16_t key) {
-    std::uint16_t k = key;
-    window->KeyDown(k, {});
-    window->KeyUp(k, {});
-}
-
-void ClickAt(vcl::TControl* c, int x, int y) {
-    c->MouseDown(vcl::TMouseButton::mbLeft, {}, x, y);
-    c->MouseUp(vcl::TMouseButton::mbLeft, {}, x, y);
-}
-
 class StdCtrlsScriptTest : public WrapperTest {
 protected:
     void SetUp() override {
@@ -180,10 +162,12 @@ class Watch:
         Exec(
             std::string("f = F.TForm(None); e = S.TEdit(f); e.Parent = f; e.AutoSelect = False\n") +
             c.setup + "\nw = Watch(e)");
-        auto* form = Host<vcl::TForm>("f");
-        form->Show();
+        Exec("f.Show()");
         ASSERT_TRUE(Host<vcl::TEdit>("e")->Focused());
-        Type(form, c.keys);
+        std::string codes; // the keys as character codes, typed on the form
+        for (char k : std::string(c.keys))
+            codes += std::to_string(static_cast<int>(k)) + ",";
+        Exec("for code in (" + codes + "): f.KeyPress(chr(code))");
         EXPECT_EQ(Eval("e.Text"), c.text);
         EXPECT_EQ(Eval("(w.changes, e.Modified)"),
                   "(" + std::to_string(c.changes) + ", " + (c.changes ? "True" : "False") + ")");
@@ -226,9 +210,8 @@ TEST_F(StdCtrlsScriptTest, ListAndComboSelectionFollowsScriptsAndInput) {
     Exec("log.calls = []; cb.DroppedDown = False; cb.ItemIndex = 0\n"
          "for s in 'abc': lb.Items.Add(s)\n"
          "lb.ItemIndex = 0; lb.OnClick = log.on; cb.OnChange = log.on; cb.OnClick = log.on");
-    Host<vcl::TForm>("f")->Show(); // a hidden control takes no input
-    Press(Host<vcl::TListBox>("lb"), vcl::VK_DOWN);
-    Press(Host<vcl::TComboBox>("cb"), vcl::VK_DOWN);
+    Exec("f.Show()\n" // a hidden control takes no input
+         "for c in (lb, cb): c.KeyDown(C.VK_DOWN, []); c.KeyUp(C.VK_DOWN, [])");
     EXPECT_EQ(Eval("(lb.ItemIndex, cb.ItemIndex, cb.Text, [c.Name or type(c).__name__ for c in "
                    "log.calls])"),
               "(1, 1, 'b', ['TListBox', 'TComboBox', 'TComboBox'])");
@@ -365,7 +348,7 @@ class Scroll:
     }
     // The user's keys scroll the same way; writes are clamped or refused.
     Exec("sb = S.TScrollBar(None); s = Scroll(50); sb.OnScroll = s.scroll; sb.OnChange = s.change");
-    Press(Host<vcl::TScrollBar>("sb"), vcl::VK_RIGHT);
+    Exec("sb.KeyDown(C.VK_RIGHT, []); sb.KeyUp(C.VK_RIGHT, [])");
     Cases({
         {"", "(sb.Position, s.changes)", "(50, [50])"},
         {"sb.Position = 250", "sb.Position", "100"},
@@ -394,9 +377,7 @@ TEST_F(StdCtrlsScriptTest, CheckBoxStatesCycleThroughGrayedOnlyWhileAllowed) {
         SCOPED_TRACE(c.setup);
         Exec(std::string("c = S.TCheckBox(None); ") + c.setup +
              "\nst = States(); c.OnClick = st.on");
-        auto* box = Host<vcl::TCheckBox>("c");
-        for (int i = 0; i < 3; ++i)
-            ClickAt(box, 2, 2);
+        Exec("for i in range(3): c.MouseDown(C.mbLeft, [], 2, 2); c.MouseUp(C.mbLeft, [], 2, 2)");
         EXPECT_EQ(Eval("st.seen"), c.states);
         EXPECT_EQ(Eval("(c.Checked, c.State == S.cbChecked)"),
                   c.states.substr(c.states.size() - 2, 1) == "1" ? "(True, True)"
@@ -424,8 +405,8 @@ radios[0].Checked = True
 radios[4].Checked = True
 )");
     EXPECT_EQ(Eval("(checked(), [radios.index(r) for r in log.calls])"), "([0, 4], [0, 4])");
-    Host<vcl::TForm>("f")->Show(); // a hidden control takes no input
-    ClickAt(Host<vcl::TRadioButton>("radios[2]"), 2, 2);
+    Exec("f.Show()\n" // a hidden control takes no input
+         "radios[2].MouseDown(C.mbLeft, [], 2, 2); radios[2].MouseUp(C.mbLeft, [], 2, 2)");
     EXPECT_EQ(Eval("(checked(), log.calls[-1] is radios[2])"), "([2, 4], True)");
     Exec("radios[5].Checked = True; radios[5].Checked = False");
     EXPECT_EQ(Eval("checked()"), "[2]"); // unchecking leaves the group without a checked one
