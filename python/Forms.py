@@ -164,6 +164,26 @@ class TApplication(TComponent):
         return form
 
 
+def _raising_exit_requests(method, name):
+    # A script's sys.exit() inside a handler a message loop runs ends the
+    # loop (the loop cannot raise it); once the loop has returned, the
+    # script goes on exiting as it asked.
+    def call(self, *args):
+        result = method(self, *args)
+        requested, code = Application.TakeExitRequest()
+        if requested:
+            raise SystemExit(code)
+        return result
+    call.__name__ = call.__qualname__ = name
+    call.__doc__ = getattr(method, "__doc__", None)
+    return call
+
+
+for _cls, _name in ((TApplication, "Run"), (TApplication, "ProcessMessages"),
+                    (TApplication, "HandleMessage"), (TCustomForm, "ShowModal")):
+    setattr(_cls, _name, _raising_exit_requests(getattr(_cls, _name), _name))
+del _cls, _name
+
 # The host classes "_Forms" makes, under their own names (see Classes.py).
 TPyControlScrollBar, TPyScrollingWinControl, TPyScrollBox = TControlScrollBar, TScrollingWinControl, TScrollBox
 TPyDesigner, TPyCustomForm, TPyForm, TPyDataModule = TDesigner, TCustomForm, TForm, TDataModule

@@ -231,6 +231,17 @@ TEST_F(FormsScriptTest, ShowModalRunsTheLoopUntilAResultIsSet) {
     Exec("f.OnCloseQuery = m.refuse");
     EXPECT_EQ(Eval("f.CloseQuery()"), "False");
     EXPECT_EQ(Eval("fails(f.ShowModal) if f.Show() is None else None"), "True"); // already shown
+    // sys.exit() in a handler the loop runs ends the loop, then goes on
+    // exiting from the ShowModal call.
+    Exec("import sys\n"
+         "class X:\n"
+         "    def down(self, sender, button, shift, x, y): sys.exit(4)\n"
+         "x = X(); f.Hide(); f.OnCloseQuery = None; sb.OnMouseDown = x.down; post_press(sb)\n"
+         "try:\n"
+         "    f.ShowModal(); code = None\n"
+         "except SystemExit as e:\n"
+         "    code = e.code\n");
+    EXPECT_EQ(Eval("(code, f.Visible, F.Application.TakeExitRequest())"), "(4, False, (False, 4))");
     Exec("f.Free()");
 }
 
