@@ -58,35 +58,17 @@ constexpr TWrapCreator kImageListCreators[] = {
     Ctor<&Sized<TPyImageList>, kCreateSize>()};
 } // namespace
 
-#define PYHOST_DEFINE_CONTROLS_RECORD(X, TCls, Parent)                                             \
-    constinit const TWrapClass k##X##Wrap =                                                        \
-        WrapClass<k##X##Wrap>(#X, TPy##X::StaticClass(), &Parent, k##X##Creators);
-PYHOST_CONTROLS_MODULE(PYHOST_DEFINE_CONTROLS_RECORD)
-#undef PYHOST_DEFINE_CONTROLS_RECORD
-
 namespace {
-#define PYHOST_CONTROLS_RECORD_ADDRESS(X, TCls, Parent) &k##X##Wrap,
-constexpr const TWrapClass* kControlsClasses[] = {
-    PYHOST_CONTROLS_MODULE(PYHOST_CONTROLS_RECORD_ADDRESS)};
-#undef PYHOST_CONTROLS_RECORD_ADDRESS
-bool gDone = false;
-TModule_Controls* gModule = nullptr;
+// The drag object a start-drag handler hands back is a class of this unit:
+// from here on such handlers are installed, before any class index of this
+// unit or a later one is built.
+void RegisterEventForwarders() {
+    RegisterEventForwarder("TStartDragEvent",
+                           &wrap_detail::MakeSiteForwarder<vcl::TStartDragEvent>);
+}
 } // namespace
 
-PYHOST_DEFINE_WRAPPER_MODULE(TModule_Controls, "Python_Controls", kControlsClasses)
-
-std::span<const TWrapClass* const> Python_Controls::ClassRecords() noexcept {
-    return kControlsClasses;
-}
-
-void Python_Controls::Init(vcl::TComponent* owner, TPythonEngine* engine) {
-    // The drag object a start-drag handler hands back is a class of this
-    // unit: from here on such handlers are installed, before any class
-    // index of this unit or a later one is built.
-    if (!gDone)
-        RegisterEventForwarder("TStartDragEvent",
-                               &wrap_detail::MakeSiteForwarder<vcl::TStartDragEvent>);
-    InitModuleOnce(gDone, gModule, owner, engine, "_Controls");
-}
+PYHOST_DEFINE_WRAPPER_UNIT(Python_Controls, TModule_Controls, PYHOST_CONTROLS_MODULE, "_Controls",
+                           RegisterEventForwarders)
 
 } // namespace pyhost

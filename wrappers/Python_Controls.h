@@ -38,15 +38,7 @@ PYHOST_WRAPPED_SUBCLASS(TPyImageList, vcl::TImageList)
     X(CustomImageList, TCustomImageList, kComponentWrap)                                           \
     X(ImageList, TImageList, kCustomImageListWrap)
 
-/// The class records of "_Controls" (`kControlWrap` …) and their chain
-/// functions (`TControl_ReadAttribute` …).
-#define PYHOST_DECLARE_CONTROLS_RECORD(X, TCls, Parent)                                            \
-    extern const TWrapClass k##X##Wrap;                                                            \
-    PYHOST_CHAIN_FUNCTIONS(TCls, k##X##Wrap)
-PYHOST_CONTROLS_MODULE(PYHOST_DECLARE_CONTROLS_RECORD)
-#undef PYHOST_DECLARE_CONTROLS_RECORD
-
-PYHOST_DECLARE_WRAPPER_MODULE(TModule_Controls)
+PYHOST_DECLARE_WRAPPER_UNIT(Python_Controls, TModule_Controls, PYHOST_CONTROLS_MODULE)
 
 /// Factories the control modules share.
 namespace Host_Controls {
@@ -57,13 +49,5 @@ template <class TPy> TPy* Parented(int parentWindow) {
     return vcl::CreateParented<TPy>(static_cast<vcl::THandle>(static_cast<unsigned>(parentWindow)));
 }
 } // namespace Host_Controls
-
-namespace Python_Controls {
-/// The module's class records in registration order.
-std::span<const TWrapClass* const> ClassRecords() noexcept;
-/// Once per process: creates the "_Controls" module component owned by
-/// `owner` and attached to `engine`; later calls change nothing.
-void Init(vcl::TComponent* owner, TPythonEngine* engine);
-} // namespace Python_Controls
 
 } // namespace pyhost

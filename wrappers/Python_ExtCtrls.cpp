@@ -50,29 +50,7 @@ constexpr TWrapCreator kRadioGroupCreators[] = {Owned<TPyRadioGroup>(),
 constexpr TWrapCreator kSplitterCreators[] = {Owned<TPySplitter>()};
 } // namespace
 
-#define PYHOST_DEFINE_EXTCTRLS_RECORD(X, TCls, Parent)                                             \
-    constinit const TWrapClass k##X##Wrap =                                                        \
-        WrapClass<k##X##Wrap>(#X, TPy##X::StaticClass(), &Parent, k##X##Creators);
-PYHOST_EXTCTRLS_MODULE(PYHOST_DEFINE_EXTCTRLS_RECORD)
-#undef PYHOST_DEFINE_EXTCTRLS_RECORD
-
-namespace {
-#define PYHOST_EXTCTRLS_RECORD_ADDRESS(X, TCls, Parent) &k##X##Wrap,
-constexpr const TWrapClass* kExtCtrlsClasses[] = {
-    PYHOST_EXTCTRLS_MODULE(PYHOST_EXTCTRLS_RECORD_ADDRESS)};
-#undef PYHOST_EXTCTRLS_RECORD_ADDRESS
-bool gDone = false;
-TModule_ExtCtrls* gModule = nullptr;
-} // namespace
-
-PYHOST_DEFINE_WRAPPER_MODULE(TModule_ExtCtrls, "Python_ExtCtrls", kExtCtrlsClasses)
-
-std::span<const TWrapClass* const> Python_ExtCtrls::ClassRecords() noexcept {
-    return kExtCtrlsClasses;
-}
-
-void Python_ExtCtrls::Init(vcl::TComponent* owner, TPythonEngine* engine) {
-    InitModuleOnce(gDone, gModule, owner, engine, "_ExtCtrls");
-}
+PYHOST_DEFINE_WRAPPER_UNIT(Python_ExtCtrls, TModule_ExtCtrls, PYHOST_EXTCTRLS_MODULE, "_ExtCtrls",
+                           nullptr)
 
 } // namespace pyhost

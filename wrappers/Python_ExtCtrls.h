@@ -43,22 +43,6 @@ PYHOST_WRAPPED_SUBCLASS(TPySplitter, vcl::TSplitter)
     X(RadioGroup, TRadioGroup, kCustomRadioGroupWrap)                                              \
     X(Splitter, TSplitter, kGraphicControlWrap)
 
-/// The class records of "_ExtCtrls" (`kShapeWrap` …) and their chain
-/// functions (`TShape_ReadAttribute` …).
-#define PYHOST_DECLARE_EXTCTRLS_RECORD(X, TCls, Parent)                                            \
-    extern const TWrapClass k##X##Wrap;                                                            \
-    PYHOST_CHAIN_FUNCTIONS(TCls, k##X##Wrap)
-PYHOST_EXTCTRLS_MODULE(PYHOST_DECLARE_EXTCTRLS_RECORD)
-#undef PYHOST_DECLARE_EXTCTRLS_RECORD
-
-PYHOST_DECLARE_WRAPPER_MODULE(TModule_ExtCtrls)
-
-namespace Python_ExtCtrls {
-/// The module's class records in registration order.
-std::span<const TWrapClass* const> ClassRecords() noexcept;
-/// Once per process: creates the "_ExtCtrls" module component owned by
-/// `owner` and attached to `engine`; later calls change nothing.
-void Init(vcl::TComponent* owner, TPythonEngine* engine);
-} // namespace Python_ExtCtrls
+PYHOST_DECLARE_WRAPPER_UNIT(Python_ExtCtrls, TModule_ExtCtrls, PYHOST_EXTCTRLS_MODULE)
 
 } // namespace pyhost

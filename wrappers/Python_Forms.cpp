@@ -78,28 +78,6 @@ constexpr TWrapCreator kScreenCreators[] = {TLinkProcessWide<&vcl::Screen>::Crea
 constexpr TWrapCreator kApplicationCreators[] = {TLinkProcessWide<&vcl::Application>::Creator()};
 } // namespace
 
-#define PYHOST_DEFINE_FORMS_RECORD(X, TCls, Parent)                                                \
-    constinit const TWrapClass k##X##Wrap =                                                        \
-        WrapClass<k##X##Wrap>(#X, TPy##X::StaticClass(), &Parent, k##X##Creators);
-PYHOST_FORMS_MODULE(PYHOST_DEFINE_FORMS_RECORD)
-#undef PYHOST_DEFINE_FORMS_RECORD
-
-namespace {
-#define PYHOST_FORMS_RECORD_ADDRESS(X, TCls, Parent) &k##X##Wrap,
-constexpr const TWrapClass* kFormsClasses[] = {PYHOST_FORMS_MODULE(PYHOST_FORMS_RECORD_ADDRESS)};
-#undef PYHOST_FORMS_RECORD_ADDRESS
-bool gDone = false;
-TModule_Forms* gModule = nullptr;
-} // namespace
-
-PYHOST_DEFINE_WRAPPER_MODULE(TModule_Forms, "Python_Forms", kFormsClasses)
-
-std::span<const TWrapClass* const> Python_Forms::ClassRecords() noexcept {
-    return kFormsClasses;
-}
-
-void Python_Forms::Init(vcl::TComponent* owner, TPythonEngine* engine) {
-    InitModuleOnce(gDone, gModule, owner, engine, "_Forms");
-}
+PYHOST_DEFINE_WRAPPER_UNIT(Python_Forms, TModule_Forms, PYHOST_FORMS_MODULE, "_Forms", nullptr)
 
 } // namespace pyhost

@@ -38,22 +38,6 @@ PYHOST_WRAPPED_SUBCLASS(TPyApplication, vcl::TApplication)
     X(Screen, TScreen, kComponentWrap)                                                             \
     X(Application, TApplication, kComponentWrap)
 
-/// The class records of "_Forms" (`kFormWrap` …) and their chain functions
-/// (`TForm_ReadAttribute` …).
-#define PYHOST_DECLARE_FORMS_RECORD(X, TCls, Parent)                                               \
-    extern const TWrapClass k##X##Wrap;                                                            \
-    PYHOST_CHAIN_FUNCTIONS(TCls, k##X##Wrap)
-PYHOST_FORMS_MODULE(PYHOST_DECLARE_FORMS_RECORD)
-#undef PYHOST_DECLARE_FORMS_RECORD
-
-PYHOST_DECLARE_WRAPPER_MODULE(TModule_Forms)
-
-namespace Python_Forms {
-/// The module's class records in registration order.
-std::span<const TWrapClass* const> ClassRecords() noexcept;
-/// Once per process: creates the "_Forms" module component owned by
-/// `owner` and attached to `engine`; later calls change nothing.
-void Init(vcl::TComponent* owner, TPythonEngine* engine);
-} // namespace Python_Forms
+PYHOST_DECLARE_WRAPPER_UNIT(Python_Forms, TModule_Forms, PYHOST_FORMS_MODULE)
 
 } // namespace pyhost

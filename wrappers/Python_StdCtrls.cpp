@@ -62,38 +62,18 @@ constexpr auto& kCustomStaticTextCreators = kWindowed<TPyCustomStaticText>;
 constexpr auto& kStaticTextCreators = kWindowed<TPyStaticText>;
 } // namespace
 
-#define PYHOST_DEFINE_STDCTRLS_RECORD(X, TCls, Parent)                                             \
-    constinit const TWrapClass k##X##Wrap =                                                        \
-        WrapClass<k##X##Wrap>(#X, TPy##X::StaticClass(), &Parent, k##X##Creators);
-PYHOST_STDCTRLS_MODULE(PYHOST_DEFINE_STDCTRLS_RECORD)
-#undef PYHOST_DEFINE_STDCTRLS_RECORD
-
 namespace {
-#define PYHOST_STDCTRLS_RECORD_ADDRESS(X, TCls, Parent) &k##X##Wrap,
-constexpr const TWrapClass* kStdCtrlsClasses[] = {
-    PYHOST_STDCTRLS_MODULE(PYHOST_STDCTRLS_RECORD_ADDRESS)};
-#undef PYHOST_STDCTRLS_RECORD_ADDRESS
-bool gDone = false;
-TModule_StdCtrls* gModule = nullptr;
+// The owner-draw events pass a windowed control: their marshalling is known
+// once this unit is, and must be before any class index of the list and
+// combo boxes is built.
+void RegisterEventForwarders() {
+    RegisterEventForwarder("TDrawItemEvent", &wrap_detail::MakeSiteForwarder<vcl::TDrawItemEvent>);
+    RegisterEventForwarder("TMeasureItemEvent",
+                           &wrap_detail::MakeSiteForwarder<vcl::TMeasureItemEvent>);
+}
 } // namespace
 
-PYHOST_DEFINE_WRAPPER_MODULE(TModule_StdCtrls, "Python_StdCtrls", kStdCtrlsClasses)
-
-std::span<const TWrapClass* const> Python_StdCtrls::ClassRecords() noexcept {
-    return kStdCtrlsClasses;
-}
-
-void Python_StdCtrls::Init(vcl::TComponent* owner, TPythonEngine* engine) {
-    if (!gDone) {
-        // The owner-draw events pass a windowed control: their marshalling
-        // is known once this unit is, and must be before any class index
-        // of the list and combo boxes is built.
-        RegisterEventForwarder("TDrawItemEvent",
-                               &wrap_detail::MakeSiteForwarder<vcl::TDrawItemEvent>);
-        RegisterEventForwarder("TMeasureItemEvent",
-                               &wrap_detail::MakeSiteForwarder<vcl::TMeasureItemEvent>);
-    }
-    InitModuleOnce(gDone, gModule, owner, engine, "_StdCtrls");
-}
+PYHOST_DEFINE_WRAPPER_UNIT(Python_StdCtrls, TModule_StdCtrls, PYHOST_STDCTRLS_MODULE, "_StdCtrls",
+                           RegisterEventForwarders)
 
 } // namespace pyhost

@@ -56,23 +56,6 @@ PYHOST_WRAPPED_SUBCLASS(TPyStaticText, vcl::TStaticText)
     X(CustomStaticText, TCustomStaticText, kWinControlWrap)                                        \
     X(StaticText, TStaticText, kCustomStaticTextWrap)
 
-/// The class records of "_StdCtrls" (`kEditWrap` …) and their chain
-/// functions (`TEdit_ReadAttribute` …).
-#define PYHOST_DECLARE_STDCTRLS_RECORD(X, TCls, Parent)                                            \
-    extern const TWrapClass k##X##Wrap;                                                            \
-    PYHOST_CHAIN_FUNCTIONS(TCls, k##X##Wrap)
-PYHOST_STDCTRLS_MODULE(PYHOST_DECLARE_STDCTRLS_RECORD)
-#undef PYHOST_DECLARE_STDCTRLS_RECORD
-
-PYHOST_DECLARE_WRAPPER_MODULE(TModule_StdCtrls)
-
-namespace Python_StdCtrls {
-/// The module's class records in registration order.
-std::span<const TWrapClass* const> ClassRecords() noexcept;
-/// Once per process: makes the owner-draw events forwarded, then creates
-/// the "_StdCtrls" module component owned by `owner` and attached to
-/// `engine`; later calls change nothing.
-void Init(vcl::TComponent* owner, TPythonEngine* engine);
-} // namespace Python_StdCtrls
+PYHOST_DECLARE_WRAPPER_UNIT(Python_StdCtrls, TModule_StdCtrls, PYHOST_STDCTRLS_MODULE)
 
 } // namespace pyhost
