@@ -11,7 +11,7 @@ Input reaches a control through the same path a window's input takes:
 [])`, `c.Click()`; a script can drive and test its own controls so."""
 
 import _Controls
-from System import TObject
+from System import Constructor, TObject
 from Classes import TComponent
 from Graphics import TCanvas
 
@@ -129,11 +129,7 @@ class TWinControl(TControl):
     def __init__(self, owner=None):
         _Controls.CreateWinControl(self, owner)
 
-    @classmethod
-    def CreateParented(cls, parentWindow):
-        self = cls.__new__(cls)
-        _Controls.CreateParentedWinControl(self, parentWindow)
-        return self
+    CreateParented = Constructor(_Controls.CreateParentedWinControl)
 
 
 class TGraphicControl(TControl):
@@ -145,22 +141,14 @@ class TCustomControl(TWinControl):
     def __init__(self, owner=None):
         _Controls.CreateCustomControl(self, owner)
 
-    @classmethod
-    def CreateParented(cls, parentWindow):
-        self = cls.__new__(cls)
-        _Controls.CreateParentedCustomControl(self, parentWindow)
-        return self
+    CreateParented = Constructor(_Controls.CreateParentedCustomControl)
 
 
 class THintWindow(TCustomControl):
     def __init__(self, owner=None):
         _Controls.CreateHintWindow(self, owner)
 
-    @classmethod
-    def CreateParented(cls, parentWindow):
-        self = cls.__new__(cls)
-        _Controls.CreateParentedHintWindow(self, parentWindow)
-        return self
+    CreateParented = Constructor(_Controls.CreateParentedHintWindow)
 
 
 class TChangeLink(TObject):
@@ -176,22 +164,14 @@ class TCustomImageList(TComponent):
     def __init__(self, owner=None):
         _Controls.CreateCustomImageList(self, owner)
 
-    @classmethod
-    def CreateSize(cls, width, height):
-        self = cls.__new__(cls)
-        _Controls.CreateSizeCustomImageList(self, width, height)
-        return self
+    CreateSize = Constructor(_Controls.CreateSizeCustomImageList)
 
 
 class TImageList(TCustomImageList):
     def __init__(self, owner=None):
         _Controls.CreateImageList(self, owner)
 
-    @classmethod
-    def CreateSize(cls, width, height):
-        self = cls.__new__(cls)
-        _Controls.CreateSizeImageList(self, width, height)
-        return self
+    CreateSize = Constructor(_Controls.CreateSizeImageList)
 
 
 # The host classes "_Controls" makes, under their own names (see Classes.py).

@@ -16,6 +16,7 @@ Writing them (or a radio group's `Items`) with a strings object copies its
 lines. A radio group's `Buttons(i)` are its real radio buttons."""
 
 import _ExtCtrls
+from System import Constructor
 from Classes import TComponent
 from Controls import TGraphicControl, TCustomControl
 from StdCtrls import TCustomGroupBox
@@ -29,17 +30,6 @@ bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine = range(6)
 
 # ---- TPanel.BevelInner and BevelOuter
 bvNone, bvLowered, bvRaised = range(3)
-
-
-def _parented(create):
-    # The class method `CreateParented(parentWindow)` of a windowed class:
-    # the control sits in a backend window named by an opaque number.
-    def CreateParented(cls, parentWindow):
-        self = cls.__new__(cls)
-        create(self, parentWindow)
-        return self
-
-    return classmethod(CreateParented)
 
 
 class TShape(TGraphicControl):
@@ -81,7 +71,7 @@ class TCustomPanel(TCustomControl):
     def __init__(self, owner=None):
         _ExtCtrls.CreateCustomPanel(self, owner)
 
-    CreateParented = _parented(_ExtCtrls.CreateParentedCustomPanel)
+    CreateParented = Constructor(_ExtCtrls.CreateParentedCustomPanel)
 
 
 class TPanel(TCustomPanel):
@@ -90,7 +80,7 @@ class TPanel(TCustomPanel):
     def __init__(self, owner=None):
         _ExtCtrls.CreatePanel(self, owner)
 
-    CreateParented = _parented(_ExtCtrls.CreateParentedPanel)
+    CreateParented = Constructor(_ExtCtrls.CreateParentedPanel)
 
 
 class TPage(TCustomControl):
@@ -99,7 +89,7 @@ class TPage(TCustomControl):
     def __init__(self, owner=None):
         _ExtCtrls.CreatePage(self, owner)
 
-    CreateParented = _parented(_ExtCtrls.CreateParentedPage)
+    CreateParented = Constructor(_ExtCtrls.CreateParentedPage)
 
 
 class TNotebook(TCustomControl):
@@ -109,7 +99,7 @@ class TNotebook(TCustomControl):
     def __init__(self, owner=None):
         _ExtCtrls.CreateNotebook(self, owner)
 
-    CreateParented = _parented(_ExtCtrls.CreateParentedNotebook)
+    CreateParented = Constructor(_ExtCtrls.CreateParentedNotebook)
 
 
 class THeader(TCustomControl):
@@ -120,14 +110,14 @@ class THeader(TCustomControl):
     def __init__(self, owner=None):
         _ExtCtrls.CreateHeader(self, owner)
 
-    CreateParented = _parented(_ExtCtrls.CreateParentedHeader)
+    CreateParented = Constructor(_ExtCtrls.CreateParentedHeader)
 
 
 class TCustomRadioGroup(TCustomGroupBox):
     def __init__(self, owner=None):
         _ExtCtrls.CreateCustomRadioGroup(self, owner)
 
-    CreateParented = _parented(_ExtCtrls.CreateParentedCustomRadioGroup)
+    CreateParented = Constructor(_ExtCtrls.CreateParentedCustomRadioGroup)
 
 
 class TRadioGroup(TCustomRadioGroup):
@@ -137,7 +127,7 @@ class TRadioGroup(TCustomRadioGroup):
     def __init__(self, owner=None):
         _ExtCtrls.CreateRadioGroup(self, owner)
 
-    CreateParented = _parented(_ExtCtrls.CreateParentedRadioGroup)
+    CreateParented = Constructor(_ExtCtrls.CreateParentedRadioGroup)
 
 
 class TSplitter(TGraphicControl):

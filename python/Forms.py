@@ -14,7 +14,7 @@ timer, `Close()`, a simulated click). `ShowModal()` runs the loop until the
 form's `ModalResult` is set and returns it."""
 
 import _Forms
-from System import TObject
+from System import Constructor, TObject
 from Classes import TPersistent, TComponent
 from Controls import (TWinControl, mrNone, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrYes, mrNo,
                       mrAll)
@@ -56,22 +56,14 @@ class TScrollingWinControl(TWinControl):
     def __init__(self, owner=None):
         _Forms.CreateScrollingWinControl(self, owner)
 
-    @classmethod
-    def CreateParented(cls, parentWindow):
-        self = cls.__new__(cls)
-        _Forms.CreateParentedScrollingWinControl(self, parentWindow)
-        return self
+    CreateParented = Constructor(_Forms.CreateParentedScrollingWinControl)
 
 
 class TScrollBox(TScrollingWinControl):
     def __init__(self, owner=None):
         _Forms.CreateScrollBox(self, owner)
 
-    @classmethod
-    def CreateParented(cls, parentWindow):
-        self = cls.__new__(cls)
-        _Forms.CreateParentedScrollBox(self, parentWindow)
-        return self
+    CreateParented = Constructor(_Forms.CreateParentedScrollBox)
 
 
 class TDesigner(TObject):
@@ -85,17 +77,9 @@ class TCustomForm(TScrollingWinControl):
     def __init__(self, owner=None):
         _Forms.CreateCustomForm(self, owner)
 
-    @classmethod
-    def CreateNew(cls, owner=None):
-        self = cls.__new__(cls)
-        _Forms.CreateNewCustomForm(self, owner)
-        return self
+    CreateNew = Constructor(_Forms.CreateNewCustomForm)
 
-    @classmethod
-    def CreateParented(cls, parentWindow):
-        self = cls.__new__(cls)
-        _Forms.CreateParentedCustomForm(self, parentWindow)
-        return self
+    CreateParented = Constructor(_Forms.CreateParentedCustomForm)
 
 
 class TForm(TCustomForm):
@@ -104,28 +88,16 @@ class TForm(TCustomForm):
     def __init__(self, owner=None):
         _Forms.CreateForm(self, owner)
 
-    @classmethod
-    def CreateNew(cls, owner=None):
-        self = cls.__new__(cls)
-        _Forms.CreateNewForm(self, owner)
-        return self
+    CreateNew = Constructor(_Forms.CreateNewForm)
 
-    @classmethod
-    def CreateParented(cls, parentWindow):
-        self = cls.__new__(cls)
-        _Forms.CreateParentedForm(self, parentWindow)
-        return self
+    CreateParented = Constructor(_Forms.CreateParentedForm)
 
 
 class TDataModule(TComponent):
     def __init__(self, owner=None):
         _Forms.CreateDataModule(self, owner)
 
-    @classmethod
-    def CreateNew(cls, owner=None):
-        self = cls.__new__(cls)
-        _Forms.CreateNewDataModule(self, owner)
-        return self
+    CreateNew = Constructor(_Forms.CreateNewDataModule)
 
 
 class TScreen(TComponent):

@@ -21,6 +21,7 @@ height)` with the height in a box whose `Value` the handler may change.
 such a box too; what the handler leaves there is applied."""
 
 import _StdCtrls
+from System import Constructor
 from Controls import TWinControl, TGraphicControl, TCustomControl
 
 # ---- Alignment of a caption (TAlignment; TLeftRight takes the first two)
@@ -65,22 +66,11 @@ sbHorizontal, sbVertical = range(2)
 BM_CLICK = 0x00F5
 
 
-def _parented(create):
-    # `CreateParented(parentWindow)` of a windowed class: the number is a
-    # window number the host gave out, never an address.
-    def CreateParented(cls, parentWindow):
-        self = cls.__new__(cls)
-        create(self, parentWindow)
-        return self
-
-    return classmethod(CreateParented)
-
-
 class TCustomGroupBox(TCustomControl):
     def __init__(self, owner=None):
         _StdCtrls.CreateCustomGroupBox(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedCustomGroupBox)
+    CreateParented = Constructor(_StdCtrls.CreateParentedCustomGroupBox)
 
 
 class TGroupBox(TCustomGroupBox):
@@ -89,7 +79,7 @@ class TGroupBox(TCustomGroupBox):
     def __init__(self, owner=None):
         _StdCtrls.CreateGroupBox(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedGroupBox)
+    CreateParented = Constructor(_StdCtrls.CreateParentedGroupBox)
 
 
 class TCustomLabel(TGraphicControl):
@@ -110,14 +100,14 @@ class TCustomEdit(TWinControl):
     def __init__(self, owner=None):
         _StdCtrls.CreateCustomEdit(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedCustomEdit)
+    CreateParented = Constructor(_StdCtrls.CreateParentedCustomEdit)
 
 
 class TEdit(TCustomEdit):
     def __init__(self, owner=None):
         _StdCtrls.CreateEdit(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedEdit)
+    CreateParented = Constructor(_StdCtrls.CreateParentedEdit)
 
 
 class TCustomMemo(TCustomEdit):
@@ -126,14 +116,14 @@ class TCustomMemo(TCustomEdit):
     def __init__(self, owner=None):
         _StdCtrls.CreateCustomMemo(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedCustomMemo)
+    CreateParented = Constructor(_StdCtrls.CreateParentedCustomMemo)
 
 
 class TMemo(TCustomMemo):
     def __init__(self, owner=None):
         _StdCtrls.CreateMemo(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedMemo)
+    CreateParented = Constructor(_StdCtrls.CreateParentedMemo)
 
 
 class TCustomComboBox(TWinControl):
@@ -142,21 +132,21 @@ class TCustomComboBox(TWinControl):
     def __init__(self, owner=None):
         _StdCtrls.CreateCustomComboBox(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedCustomComboBox)
+    CreateParented = Constructor(_StdCtrls.CreateParentedCustomComboBox)
 
 
 class TComboBox(TCustomComboBox):
     def __init__(self, owner=None):
         _StdCtrls.CreateComboBox(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedComboBox)
+    CreateParented = Constructor(_StdCtrls.CreateParentedComboBox)
 
 
 class TButtonControl(TWinControl):
     def __init__(self, owner=None):
         _StdCtrls.CreateButtonControl(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedButtonControl)
+    CreateParented = Constructor(_StdCtrls.CreateParentedButtonControl)
 
 
 class TButton(TButtonControl):
@@ -165,7 +155,7 @@ class TButton(TButtonControl):
     def __init__(self, owner=None):
         _StdCtrls.CreateButton(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedButton)
+    CreateParented = Constructor(_StdCtrls.CreateParentedButton)
 
 
 class TCustomCheckBox(TButtonControl):
@@ -174,14 +164,14 @@ class TCustomCheckBox(TButtonControl):
     def __init__(self, owner=None):
         _StdCtrls.CreateCustomCheckBox(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedCustomCheckBox)
+    CreateParented = Constructor(_StdCtrls.CreateParentedCustomCheckBox)
 
 
 class TCheckBox(TCustomCheckBox):
     def __init__(self, owner=None):
         _StdCtrls.CreateCheckBox(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedCheckBox)
+    CreateParented = Constructor(_StdCtrls.CreateParentedCheckBox)
 
 
 class TRadioButton(TButtonControl):
@@ -190,7 +180,7 @@ class TRadioButton(TButtonControl):
     def __init__(self, owner=None):
         _StdCtrls.CreateRadioButton(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedRadioButton)
+    CreateParented = Constructor(_StdCtrls.CreateParentedRadioButton)
 
 
 class TCustomListBox(TWinControl):
@@ -200,14 +190,14 @@ class TCustomListBox(TWinControl):
     def __init__(self, owner=None):
         _StdCtrls.CreateCustomListBox(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedCustomListBox)
+    CreateParented = Constructor(_StdCtrls.CreateParentedCustomListBox)
 
 
 class TListBox(TCustomListBox):
     def __init__(self, owner=None):
         _StdCtrls.CreateListBox(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedListBox)
+    CreateParented = Constructor(_StdCtrls.CreateParentedListBox)
 
 
 class TScrollBar(TWinControl):
@@ -217,14 +207,14 @@ class TScrollBar(TWinControl):
     def __init__(self, owner=None):
         _StdCtrls.CreateScrollBar(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedScrollBar)
+    CreateParented = Constructor(_StdCtrls.CreateParentedScrollBar)
 
 
 class TCustomStaticText(TWinControl):
     def __init__(self, owner=None):
         _StdCtrls.CreateCustomStaticText(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedCustomStaticText)
+    CreateParented = Constructor(_StdCtrls.CreateParentedCustomStaticText)
 
 
 class TStaticText(TCustomStaticText):
@@ -233,7 +223,7 @@ class TStaticText(TCustomStaticText):
     def __init__(self, owner=None):
         _StdCtrls.CreateStaticText(self, owner)
 
-    CreateParented = _parented(_StdCtrls.CreateParentedStaticText)
+    CreateParented = Constructor(_StdCtrls.CreateParentedStaticText)
 
 
 # The host classes "_StdCtrls" makes, under their own names (see Classes.py).
