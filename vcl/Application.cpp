@@ -342,8 +342,8 @@ void TApplication::HandleMessage() {
             // deadline is the first timer's.
             int timeoutMs = -1;
             if (auto first = s.Earliest(); first != s.Timers.end()) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(first->second.Due -
-                                                                               Clock::now());
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(first->second.Due - Clock::now());
                 timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1 << 30));
             }
             lock.unlock();

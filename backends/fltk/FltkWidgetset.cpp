@@ -58,25 +58,60 @@ struct TKeyRow {
 
 // FLTK's key symbols and the virtual key codes the controls know.
 constexpr TKeyRow kKeys[] = {
-    {FL_BackSpace, 0x08}, {FL_Tab, 0x09},        {FL_Enter, 0x0D},      {FL_KP_Enter, 0x0D},
-    {FL_Shift_L, 0x10},   {FL_Shift_R, 0x10},    {FL_Control_L, 0x11},  {FL_Control_R, 0x11},
-    {FL_Alt_L, 0x12},     {FL_Alt_R, 0x12},      {FL_Pause, 0x13},      {FL_Caps_Lock, 0x14},
-    {FL_Escape, 0x1B},    {' ', 0x20},           {FL_Page_Up, 0x21},    {FL_Page_Down, 0x22},
-    {FL_End, 0x23},       {FL_Home, 0x24},       {FL_Left, 0x25},       {FL_Up, 0x26},
-    {FL_Right, 0x27},     {FL_Down, 0x28},       {FL_Print, 0x2C},      {FL_Insert, 0x2D},
-    {FL_Delete, 0x2E},    {FL_Meta_L, 0x5B},     {FL_Meta_R, 0x5C},     {FL_Menu, 0x5D},
-    {FL_KP + '*', 0x6A},  {FL_KP + '+', 0x6B},   {FL_KP + '-', 0x6D},   {FL_KP + '.', 0x6E},
-    {FL_KP + '/', 0x6F},  {FL_Num_Lock, 0x90},   {FL_Scroll_Lock, 0x91}, {';', 0xBA},
-    {'=', 0xBB},          {',', 0xBC},           {'-', 0xBD},           {'.', 0xBE},
-    {'/', 0xBF},          {'`', 0xC0},           {'[', 0xDB},           {'\\', 0xDC},
-    {']', 0xDD},          {'\'', 0xDE},
+    {FL_BackSpace, 0x08},
+    {FL_Tab, 0x09},
+    {FL_Enter, 0x0D},
+    {FL_KP_Enter, 0x0D},
+    {FL_Shift_L, 0x10},
+    {FL_Shift_R, 0x10},
+    {FL_Control_L, 0x11},
+    {FL_Control_R, 0x11},
+    {FL_Alt_L, 0x12},
+    {FL_Alt_R, 0x12},
+    {FL_Pause, 0x13},
+    {FL_Caps_Lock, 0x14},
+    {FL_Escape, 0x1B},
+    {' ', 0x20},
+    {FL_Page_Up, 0x21},
+    {FL_Page_Down, 0x22},
+    {FL_End, 0x23},
+    {FL_Home, 0x24},
+    {FL_Left, 0x25},
+    {FL_Up, 0x26},
+    {FL_Right, 0x27},
+    {FL_Down, 0x28},
+    {FL_Print, 0x2C},
+    {FL_Insert, 0x2D},
+    {FL_Delete, 0x2E},
+    {FL_Meta_L, 0x5B},
+    {FL_Meta_R, 0x5C},
+    {FL_Menu, 0x5D},
+    {FL_KP + '*', 0x6A},
+    {FL_KP + '+', 0x6B},
+    {FL_KP + '-', 0x6D},
+    {FL_KP + '.', 0x6E},
+    {FL_KP + '/', 0x6F},
+    {FL_Num_Lock, 0x90},
+    {FL_Scroll_Lock, 0x91},
+    {';', 0xBA},
+    {'=', 0xBB},
+    {',', 0xBC},
+    {'-', 0xBD},
+    {'.', 0xBE},
+    {'/', 0xBF},
+    {'`', 0xC0},
+    {'[', 0xDB},
+    {'\\', 0xDC},
+    {']', 0xDD},
+    {'\'', 0xDE},
 };
 
 // The virtual key of an FLTK key symbol; 0 for one the controls do not know.
 std::uint16_t VirtualKey(int key) {
     if (key >= 'a' && key <= 'z') return static_cast<std::uint16_t>(key - 'a' + 'A');
     if (key >= '0' && key <= '9') return static_cast<std::uint16_t>(key);
-    if (key >= FL_KP + '0' && key <= FL_KP + '9') return static_cast<std::uint16_t>(0x60 + key - FL_KP - '0');
+    if (key >= FL_KP + '0' && key <= FL_KP + '9')
+        return static_cast<std::uint16_t>(0x60 + key - FL_KP - '0');
     if (key > FL_F && key <= FL_F + 24) return static_cast<std::uint16_t>(0x6F + key - FL_F);
     for (const TKeyRow& row : kKeys)
         if (row.Fltk == key) return row.Vk;
@@ -130,8 +165,7 @@ Fl_Cursor FltkCursor(TCursor cursor) {
 
 // Runs `fn` (model code an FLTK event reached); an exception goes to the
 // application's handler, as one from any handler the loop dispatched.
-template <class F>
-void Guarded(TObject* sender, F&& fn) noexcept {
+template <class F> void Guarded(TObject* sender, F&& fn) noexcept {
     try {
         fn();
     } catch (...) {
@@ -235,6 +269,15 @@ private:
 
 constexpr int kMenuBarHeight = 25;
 
+// A new keyboard layout (a layout switch, a key a tool remapped): Xlib's
+// copy of the mapping is refreshed, or keys keep the old layout's meaning.
+int KeyboardMappingChanged(void* event, void*) {
+    auto* x = static_cast<XEvent*>(event);
+    if (x->type == MappingNotify && x->xmapping.request != MappingPointer)
+        XRefreshKeyboardMapping(&x->xmapping);
+    return 0; // FLTK goes on with it
+}
+
 } // namespace
 
 // ---- Records ----------------------------------------------------------------------------------
@@ -275,8 +318,8 @@ private:
 class TFltkWidgetset::TFormWindow : public Fl_Double_Window {
 public:
     TFormWindow(TFltkWidgetset& ws, TCustomForm* form, const TRect& b)
-        : Fl_Double_Window(b.Left, b.Top, std::max(b.Width(), 1), std::max(b.Height(), 1)),
-          ws_(ws), form_(form) {
+        : Fl_Double_Window(b.Left, b.Top, std::max(b.Width(), 1), std::max(b.Height(), 1)), ws_(ws),
+          form_(form) {
         end();
         force_position(1);
         callback(&TFormWindow::CloseRequested);
@@ -366,8 +409,7 @@ public:
         case FL_DRAG: {
             const int x = Fl::event_x(), y = Fl::event_y() - bar;
             const TShiftState shift = ShiftFromFltk(Fl::event_state());
-            if (event != FL_ENTER)
-                Feed([&](TCustomForm* form) { form->MouseMove(shift, x, y); });
+            if (event != FL_ENTER) Feed([&](TCustomForm* form) { form->MouseMove(shift, x, y); });
             if (form_) UpdateCursor(x, y);
             return 1;
         }
@@ -497,8 +539,7 @@ private:
     }
 
     // Hands an event to the form; the form may be freed by it.
-    template <class F>
-    void Feed(F&& fn) {
+    template <class F> void Feed(F&& fn) {
         if (!form_) return;
         ws_.BeginDispatch();
         TCustomForm* form = form_;
@@ -519,8 +560,8 @@ private:
 
     // Copies the form's picture (cairo's native-endian ARGB) to the window.
     void Blit(int top) {
-        auto* context = static_cast<detail::TCanvasContext*>(detail::HandleOwner(
-            picture_.Canvas()->Handle(), detail::THandleKind::DeviceContext));
+        auto* context = static_cast<detail::TCanvasContext*>(
+            detail::HandleOwner(picture_.Canvas()->Handle(), detail::THandleKind::DeviceContext));
         const int ww = w(), wh = h() - top;
         int pw = 0, ph = 0;
         if (context && context->Surface &&
@@ -575,6 +616,7 @@ std::unique_ptr<TFltkWidgetset> TFltkWidgetset::Open() {
 
 TFltkWidgetset::TFltkWidgetset(int wakeFd) : wakeFd_(wakeFd) {
     Fl::add_fd(wakeFd_, FL_READ, &TFltkWidgetset::Woken, this);
+    Fl::add_system_handler(&KeyboardMappingChanged, nullptr);
     Fl_Group::current(nullptr);
     pasteTarget_ = std::make_unique<TPasteTarget>(*this);
 }
@@ -583,6 +625,7 @@ TFltkWidgetset::~TFltkWidgetset() {
     for (auto& [handle, peer] : peers_)
         DropWindow(*peer);
     Fl::remove_fd(wakeFd_);
+    Fl::remove_system_handler(&KeyboardMappingChanged);
     ::close(wakeFd_);
     // Windows whose deletion FLTK deferred go now.
     Fl::check();

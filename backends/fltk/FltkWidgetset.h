@@ -39,6 +39,9 @@ public:
     void InvalidatePeer(THandle peer, const TRect& area) override;
     void FocusPeer(THandle peer) override;
 
+    /// Yes: a shown form's window and its controls' peers exist at once.
+    bool PeersWhenShowing() const noexcept override { return true; }
+
     /// The display's size.
     TPoint ScreenSize() const override;
     /// The display's resolution (96 when it reports none).

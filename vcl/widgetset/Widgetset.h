@@ -47,6 +47,11 @@ public:
     /// Gives the keyboard focus to a peer.
     virtual void FocusPeer(THandle peer) = 0;
 
+    /// True for a backend that shows windows: every windowed control that is
+    /// showing then gets its peer at once, not only when its handle is first
+    /// read (the headless widgetset waits for the read).
+    virtual bool PeersWhenShowing() const noexcept { return false; }
+
     /// The screen's size in pixels.
     virtual TPoint ScreenSize() const = 0;
     /// The screen's resolution.
