@@ -49,8 +49,8 @@ bool TXvfb::Start() {
     }
     // Xvfb writes the display number it chose to the descriptor, then a newline.
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args{"Xvfb",   "-displayfd", fd,     "-screen", "0",
-                                  "1024x768x24", "-dpi",   "96",   "-nolisten", "tcp"};
+    std::vector<std::string> args{"Xvfb",        "-displayfd", fd,   "-screen",   "0",
+                                  "1024x768x24", "-dpi",       "96", "-nolisten", "tcp"};
     int devnull = open("/dev/null", O_WRONLY);
     pid_ = Spawn(args, devnull);
     close(devnull);

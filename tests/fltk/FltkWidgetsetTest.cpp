@@ -61,7 +61,7 @@ protected:
     // A real click at a point of the form's client area.
     static void Click(TCustomForm& form, int x, int y, int button = 1) {
         ASSERT_TRUE(RunProgram({"xdotool", "mousemove", std::to_string(form.Left() + x),
-                         std::to_string(form.Top() + y), "click", std::to_string(button)}));
+                                std::to_string(form.Top() + y), "click", std::to_string(button)}));
     }
 
     fltktest::TXvfb xvfb_;
@@ -167,8 +167,8 @@ TEST_F(OnScreen, FreedFormTakesItsWindowAway) {
     XSync(fl_display, False);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    ASSERT_TRUE(XQueryTree(fl_display, DefaultRootWindow(fl_display), &root, &parent, &children,
-                           &count));
+    ASSERT_TRUE(
+        XQueryTree(fl_display, DefaultRootWindow(fl_display), &root, &parent, &children, &count));
     const bool listed = std::find(children, children + count, xid) != children + count;
     if (children) XFree(children);
     EXPECT_FALSE(listed);
@@ -275,7 +275,8 @@ TEST_F(OnScreen, LoopWakesForTimersAndOtherThreads) {
 
     // A message posted from another thread ends a wait that has no deadline.
     std::vector<std::string> order;
-    auto previous = app.SetIdleHook([&](bool before) { order.push_back(before ? "wait" : "woke"); });
+    auto previous =
+        app.SetIdleHook([&](bool before) { order.push_back(before ? "wait" : "woke"); });
     std::atomic<bool> handled{false};
     struct TTarget : TMessageTarget {
         std::atomic<bool>* Flag;
@@ -306,12 +307,11 @@ TEST_F(OnScreen, InputReachesHandlersWithTheIdleGivenBack) {
     s.Button->OnClick = [&](TObject*) { order.push_back("click"); };
     s.Form.Show();
     ASSERT_NE(Shown(s.Form), nullptr);
-    auto previous = Application().SetIdleHook(
-        [&](bool before) { order.push_back(before ? "wait" : "woke"); });
+    auto previous =
+        Application().SetIdleHook([&](bool before) { order.push_back(before ? "wait" : "woke"); });
     Click(s.Form, 130, 64);
-    EXPECT_TRUE(LoopUntil([&] {
-        return std::find(order.begin(), order.end(), "click") != order.end();
-    }));
+    EXPECT_TRUE(
+        LoopUntil([&] { return std::find(order.begin(), order.end(), "click") != order.end(); }));
     Application().SetIdleHook(previous);
     // Every handler runs between a "woke" and the next "wait".
     bool waiting = false;
@@ -342,11 +342,14 @@ TEST_F(OnScreen, MainMenuWorksWithMouseAndKeyboard) {
     ASSERT_NE(window, nullptr);
     // The bar sits above the client area, which keeps its size.
     EXPECT_EQ(window->h(), 200 + 25);
-    // Mouse: open "File", pick "Open" under it.
-    ASSERT_TRUE(RunProgram({"xdotool", "mousemove", "55", "42", "click", "1"}));
-    LoopUntil([] { return false; }, std::chrono::milliseconds(300));
-    ASSERT_TRUE(RunProgram({"xdotool", "mousemove", "65", "67", "click", "1"}));
+    // Mouse: open "File", pick "Open" under it. The open menu runs a loop of
+    // its own, so the clicks come from a script running beside the test
+    // (ending with Escape, which closes a menu a click missed).
+    fltktest::TChild mouse({"xdotool", "mousemove", "55", "42", "click", "1", "sleep", "0.5",
+                            "mousemove", "65", "67", "click", "1", "sleep", "0.5", "key",
+                            "Escape"});
     EXPECT_TRUE(LoopUntil([&] { return opened == 1; }));
+    ASSERT_TRUE(mouse.Wait());
     // Keyboard: the item's shortcut.
     ASSERT_TRUE(RunProgram({"xdotool", "windowfocus", "--sync", std::to_string(fl_xid(window))}));
     ASSERT_TRUE(RunProgram({"xdotool", "key", "ctrl+o"}));
@@ -354,7 +357,8 @@ TEST_F(OnScreen, MainMenuWorksWithMouseAndKeyboard) {
     // A click in the client area is still the client's.
     int clicks = 0;
     s.Button->OnClick = [&](TObject*) { ++clicks; };
-    ASSERT_TRUE(RunProgram({"xdotool", "mousemove", "170", std::to_string(30 + 25 + 64), "click", "1"}));
+    ASSERT_TRUE(
+        RunProgram({"xdotool", "mousemove", "170", std::to_string(30 + 25 + 64), "click", "1"}));
     EXPECT_TRUE(LoopUntil([&] { return clicks == 1; }));
 }
 
@@ -370,8 +374,9 @@ TEST_F(OnScreen, PopupMenuOpensOnRightClick) {
     s.Form.Show();
     ASSERT_NE(Shown(s.Form), nullptr);
     // The second click lands on the menu's one item, just below the pointer.
-    fltktest::TChild picker({"xdotool", "sleep", "0.8", "mousemove_relative", "15", "10", "click", "1"});
-    Click(s.Form, 130, 64, 3);
+    fltktest::TChild picker({"xdotool", "mousemove", "170", "94", "click", "3", "sleep", "0.5",
+                             "mousemove_relative", "15", "10", "click", "1", "sleep", "0.5", "key",
+                             "Escape"});
     EXPECT_TRUE(LoopUntil([&] { return chosen == 1; }));
 }
 
