@@ -322,6 +322,7 @@ public:
           form_(form) {
         end();
         force_position(1);
+        xclass("pyhost"); // how window managers and tools tell our windows
         callback(&TFormWindow::CloseRequested);
         // The form's own picture covers the window: no background of FLTK's.
         box(FL_NO_BOX);
