@@ -328,8 +328,6 @@ public:
         box(FL_NO_BOX);
     }
 
-    ~TFormWindow() override { delete bar_; }
-
     // The form is going away: nothing reaches it from here on.
     void Detach() noexcept { form_ = nullptr; }
     TCustomForm* Form() const noexcept { return form_; }
@@ -606,10 +604,13 @@ private:
 // ---- The widgetset ----------------------------------------------------------------------------
 
 std::unique_ptr<TFltkWidgetset> TFltkWidgetset::Open() {
-    // FLTK ends the process when it cannot open the display: try first.
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return nullptr;
-    fl_open_display(display);
+    // FLTK ends the process when it cannot open the display: try first. The
+    // connection is the process's: a second widgetset shares it.
+    if (!fl_display) {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return nullptr;
+        fl_open_display(display);
+    }
     const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (fd < 0) return nullptr;
     return std::unique_ptr<TFltkWidgetset>(new TFltkWidgetset(fd));

@@ -23,8 +23,9 @@ class TCustomForm;
 /// thread that opened it, except `WakeUp`.
 class TFltkWidgetset : public TWidgetset {
 public:
-    /// Opens the display `DISPLAY` names; null when there is none or it
-    /// cannot be opened (FLTK itself would end the process then).
+    /// Opens the display `DISPLAY` names (once per process: later calls
+    /// share it); null when there is none or it cannot be opened (FLTK
+    /// itself would end the process then). Install it with `SetWidgetset`.
     static std::unique_ptr<TFltkWidgetset> Open();
     /// Closes every window it still shows.
     ~TFltkWidgetset() override;

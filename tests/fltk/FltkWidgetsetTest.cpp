@@ -174,6 +174,25 @@ TEST_F(OnScreen, FreedFormTakesItsWindowAway) {
     EXPECT_FALSE(listed);
 }
 
+TEST_F(OnScreen, ClickHandlerMayFreeItsOwnForm) {
+    auto* s = new TSampleForm;
+    bool freed = false;
+    s->Button->OnClick = [&](TObject*) {
+        delete s;
+        freed = true;
+    };
+    s->Form.Show();
+    ASSERT_NE(Shown(s->Form), nullptr);
+    const int left = s->Form.Left(), top = s->Form.Top();
+    ASSERT_TRUE(RunProgram({"xdotool", "mousemove", std::to_string(left + 130),
+                            std::to_string(top + 64), "click", "1"}));
+    EXPECT_TRUE(LoopUntil([&] { return freed; }));
+    EXPECT_TRUE(LoopUntil([] { return Fl::first_window() == nullptr; }));
+    // Input that follows finds no window and no form.
+    ASSERT_TRUE(RunProgram({"xdotool", "click", "1"}));
+    LoopUntil([] { return false; }, std::chrono::milliseconds(200));
+}
+
 TEST_F(OnScreen, RealClickRunsTheButtonsOnClick) {
     TSampleForm s;
     std::vector<std::string> seen;
