@@ -241,6 +241,30 @@ TEST_F(OnScreen, TypingIntoAnEditChangesItsText) {
     EXPECT_NE(std::find(keys.begin(), keys.end(), VK_BACK), keys.end());
 }
 
+TEST_F(OnScreen, WindowFocusActivatesItsForm) {
+    TSampleForm a, b;
+    b.Form.SetBounds(400, 30, 320, 200);
+    std::vector<std::string> seen;
+    a.Form.OnActivate = [&](TObject*) { seen.push_back("a+"); };
+    a.Form.OnDeactivate = [&](TObject*) { seen.push_back("a-"); };
+    b.Form.OnActivate = [&](TObject*) { seen.push_back("b+"); };
+    a.Form.Show();
+    b.Form.Show();
+    Fl_Double_Window* wa = Shown(a.Form);
+    ASSERT_NE(wa, nullptr);
+    ASSERT_NE(Shown(b.Form), nullptr);
+    ASSERT_TRUE(RunProgram({"xdotool", "windowfocus", "--sync", std::to_string(fl_xid(wa))}));
+    EXPECT_TRUE(LoopUntil([&] { return a.Form.Active(); }));
+    EXPECT_EQ(vcl::Screen().ActiveForm(), &a.Form);
+    Fl_Double_Window* wb = ws_->FormWindow(&b.Form);
+    ASSERT_TRUE(RunProgram({"xdotool", "windowfocus", "--sync", std::to_string(fl_xid(wb))}));
+    EXPECT_TRUE(LoopUntil([&] { return b.Form.Active(); }));
+    EXPECT_FALSE(a.Form.Active());
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(seen.end() - 2, seen.end()),
+              (std::vector<std::string>{"a-", "b+"}));
+}
+
 TEST_F(OnScreen, CloseBoxAsksOnCloseQuery) {
     TSampleForm s;
     int asked = 0;
