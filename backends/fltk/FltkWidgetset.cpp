@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -508,9 +509,28 @@ private:
                 Refresh(menu ? menu->Items() : nullptr);
             }
             busy_ = true;
-            const int result = Fl_Menu_Bar::handle(event);
+            int result = Fl_Menu_Bar::handle(event);
+            if (!result && event == FL_SHORTCUT) result = Accelerator();
             busy_ = false;
             return result;
+        }
+        // Alt and a top-level item's marked letter, in either case (FLTK
+        // itself tells the cases apart on X11).
+        int Accelerator() {
+            if (!Fl::event_state(FL_ALT) || Fl::event_length() != 1) return 0;
+            const auto c = static_cast<unsigned>(
+                std::tolower(static_cast<unsigned char>(Fl::event_text()[0])));
+            for (const Fl_Menu_Item* m = menu(); m && m->text; m = m->next()) {
+                const unsigned mark = Fl_Widget::label_shortcut(m->text);
+                if (!m->active() || mark >= 128 ||
+                    static_cast<unsigned>(std::tolower(static_cast<int>(mark))) != c)
+                    continue;
+                const Fl_Menu_Item* chosen =
+                    m->submenu() ? menu()->pulldown(x(), y(), w(), h(), m, this, nullptr, 1) : m;
+                picked(chosen);
+                return 1;
+            }
+            return 0;
         }
         void Picked(const Fl_Menu_Item* item) {
             window_.ws_.BeginDispatch();

@@ -397,6 +397,11 @@ TEST_F(OnScreen, MainMenuWorksWithMouseAndKeyboard) {
     ASSERT_TRUE(RunProgram({"xdotool", "windowfocus", "--sync", std::to_string(fl_xid(window))}));
     ASSERT_TRUE(RunProgram({"xdotool", "key", "ctrl+o"}));
     EXPECT_TRUE(LoopUntil([&] { return opened == 2; }));
+    // Keyboard: the accelerator opens the menu, the arrows and Enter pick.
+    fltktest::TChild keys({"xdotool", "key", "alt+f", "sleep", "0.5", "key", "Down", "sleep", "0.2",
+                           "key", "Return", "sleep", "0.5", "key", "Escape"});
+    EXPECT_TRUE(LoopUntil([&] { return opened == 3; }));
+    ASSERT_TRUE(keys.Wait());
     // A click in the client area is still the client's.
     int clicks = 0;
     s.Button->OnClick = [&](TObject*) { ++clicks; };
