@@ -791,10 +791,18 @@ void TFltkWidgetset::SetPeerVisible(THandle handle, bool visible) {
     if (!peer) return;
     peer->Visible = visible;
     if (peer->Window) {
-        if (visible)
+        if (visible) {
+            // A modal form's window takes FLTK's input while it is up (the
+            // model ignores other forms' input then anyway).
+            TCustomForm* form = peer->Window->Form();
+            if (form && form->Modal())
+                peer->Window->set_modal();
+            else
+                peer->Window->set_non_modal();
             peer->Window->show();
-        else
+        } else {
             peer->Window->hide();
+        }
     } else if (TFormWindow* root = WindowOf(handle)) {
         root->redraw();
     }
