@@ -72,6 +72,9 @@ inline constexpr std::uint16_t VK_RIGHT = 0x27;  ///< Right arrow
 inline constexpr std::uint16_t VK_DOWN = 0x28;   ///< Down arrow
 inline constexpr std::uint16_t VK_DELETE = 0x2E; ///< Delete
 
+/// Clicks a button control as the user would (post it to click later).
+inline constexpr std::uint32_t BM_CLICK = 0x00F5;
+
 // ---- Drawing ----------------------------------------------------------------------------------
 
 /// A control that draws its whole look onto any canvas at any place (the
@@ -86,11 +89,15 @@ protected:
     ~TDrawsItself() = default;
 };
 
-/// Renders `control` and its visible children, back to front, onto
-/// `canvas` with the control's top left at (x, y). Controls of this unit
-/// draw themselves; other painted controls (TCustomControl, TGraphicControl)
-/// paint on their own canvas, which is copied; other windowed controls show
-/// their colour. A null control or canvas draws nothing.
+/// Renders `control` and everything visible inside it onto `canvas` with
+/// the control's top left at (x, y), back to front. Controls that draw
+/// themselves (this unit's) draw straight onto it; other painted controls
+/// (graphic and custom controls, the extra controls, forms) paint on their
+/// own canvas over a copy of what lies beneath them, which is copied back;
+/// other windowed controls show their colour. A form shows its client area:
+/// its colour, then its OnPaint. `control` itself is drawn even while hidden
+/// (a form not shown yet), hidden controls inside it are skipped. A null
+/// control or canvas draws nothing.
 void PaintTo(TControl* control, TCanvas* canvas, int x, int y);
 /// Renders `control` into `bitmap`, which takes the size of its client area
 /// (a form: without its frame). A null argument draws nothing.
@@ -532,7 +539,8 @@ public:
 
 // ---- Buttons ----------------------------------------------------------------------------------
 
-/// The base of push buttons, check boxes and radio buttons: Space clicks.
+/// The base of push buttons, check boxes and radio buttons: Space clicks,
+/// and so does `BM_CLICK` while the control takes input.
 class TButtonControl : public TWinControl {
     VCL_DECLARE_CLASS(TButtonControl)
 public:
@@ -540,7 +548,7 @@ public:
     explicit TButtonControl(TComponent* owner);
 
 protected:
-    /// Space (up) clicks the focused button.
+    /// Space (up) clicks the focused button; BM_CLICK clicks it.
     void WndProc(TMessage& message) override;
 };
 
