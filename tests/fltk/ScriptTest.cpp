@@ -40,7 +40,8 @@ protected:
         const std::string path = dir_ + "/form.py";
         std::ofstream(path) << script;
         app_ = std::make_unique<fltktest::TChild>(
-            std::vector<std::string>{PYHOST_PROGRAM, "--widgetset", "fltk", path}, dir_ + "/out.txt");
+            std::vector<std::string>{PYHOST_PROGRAM, "--widgetset", "fltk", path},
+            dir_ + "/out.txt");
     }
 
     // Everything the script printed so far.
@@ -65,8 +66,8 @@ protected:
 
     // The number of the program's visible window named `title`, once it is up.
     std::string Window(const std::string& title) {
-        const std::string id = fltktest::Output(
-            {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
+        const std::string id = fltktest::Output({"timeout", "20", "xdotool", "search", "--sync",
+                                                 "--onlyvisible", "--name", "^" + title + "$"});
         return id.substr(0, id.find('\n'));
     }
 
@@ -89,6 +90,120 @@ protected:
     std::string dir_;
     std::unique_ptr<fltktest::TChild> app_;
 };
+
+// A main form with a button, an edit, a timer, a button that opens a modal
+// dialog and one that closes the form; every handler prints what it saw.
+constexpr const char* kScript = R"(
+import Forms, StdCtrls, ExtCtrls
+
+class Handlers:
+    ticks = 0
+    def clicked(self, sender):
+        print("clicked", sender is button, flush=True)
+    def changed(self, sender):
+        print("text", repr(edit.Text), flush=True)
+    def tick(self, sender):
+        self.ticks += 1
+        print("tick", self.ticks, flush=True)
+        if self.ticks == 3:
+            timer.Enabled = False
+    def ask(self, sender):
+        dialog = Forms.TForm(None)
+        dialog.Caption = "Question"
+        dialog.SetBounds(400, 300, 200, 100)
+        ok = StdCtrls.TButton(dialog)
+        ok.Parent = dialog
+        ok.Caption = "OK"
+        ok.ModalResult = Forms.mrOk
+        ok.SetBounds(50, 30, 100, 30)
+        print("dialog", dialog.ShowModal() == Forms.mrOk, flush=True)
+    def quit(self, sender):
+        form.Close()
+    def closed(self, sender, action):
+        print("closed", flush=True)
+        Forms.Application.Terminate()
+
+h = Handlers()
+form = Forms.TForm(None)
+form.Caption = "Script form"
+form.SetBounds(50, 40, 320, 200)
+button = StdCtrls.TButton(form)
+button.Parent = form
+button.Caption = "Hello"
+button.SetBounds(20, 20, 100, 30)
+button.OnClick = h.clicked
+edit = StdCtrls.TEdit(form)
+edit.Parent = form
+edit.SetBounds(20, 70, 200, 24)
+edit.OnChange = h.changed
+ask = StdCtrls.TButton(form)
+ask.Parent = form
+ask.Caption = "Ask"
+ask.SetBounds(20, 110, 100, 30)
+ask.OnClick = h.ask
+quit = StdCtrls.TButton(form)
+quit.Parent = form
+quit.Caption = "Quit"
+quit.SetBounds(140, 110, 100, 30)
+quit.OnClick = h.quit
+timer = ExtCtrls.TTimer(form)
+timer.Interval = 100
+timer.OnTimer = h.tick
+form.OnClose = h.closed
+form.Show()
+print("shown", flush=True)
+Forms.Application.Run()
+print("done", flush=True)
+)";
+
+TEST_F(ScriptOnScreen, RealClickRunsTheScriptsOnClick) {
+    Start(kScript);
+    const std::string window = Window("Script form");
+    ASSERT_FALSE(window.empty()) << Printed();
+    ASSERT_TRUE(Click(window, 60, 35));
+    EXPECT_TRUE(PrintsSoon("clicked True\n"));
+}
+
+TEST_F(ScriptOnScreen, TypingChangesTextAndFiresOnChange) {
+    Start(kScript);
+    const std::string window = Window("Script form");
+    ASSERT_FALSE(window.empty()) << Printed();
+    ASSERT_TRUE(Click(window, 60, 80));
+    ASSERT_TRUE(RunProgram({"xdotool", "windowfocus", "--sync", window}));
+    ASSERT_TRUE(RunProgram({"xdotool", "type", "--delay", "30", "ok"}));
+    EXPECT_TRUE(PrintsSoon("text 'o'\ntext 'ok'\n"));
+}
+
+TEST_F(ScriptOnScreen, TimerTicksWhileTheWindowIsUp) {
+    Start(kScript);
+    ASSERT_FALSE(Window("Script form").empty()) << Printed();
+    EXPECT_TRUE(PrintsSoon("tick 3\n"));
+}
+
+TEST_F(ScriptOnScreen, ModalDialogReturnsTheClickedButtonsResult) {
+    Start(kScript);
+    const std::string window = Window("Script form");
+    ASSERT_FALSE(window.empty()) << Printed();
+    ASSERT_TRUE(Click(window, 60, 125));
+    const std::string dialog = Window("Question");
+    ASSERT_FALSE(dialog.empty()) << Printed();
+    ASSERT_TRUE(Click(dialog, 100, 45));
+    EXPECT_TRUE(PrintsSoon("dialog True\n"));
+    EXPECT_TRUE(RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^Question$"}) == false)
+        << "the dialog's window is still up";
+}
+
+TEST_F(ScriptOnScreen, FormClosedByTheScriptLeavesTheScreen) {
+    Start(kScript);
+    const std::string window = Window("Script form");
+    ASSERT_FALSE(window.empty()) << Printed();
+    ASSERT_TRUE(Click(window, 180, 125));
+    EXPECT_TRUE(PrintsSoon("closed\n"));
+    EXPECT_TRUE(EndsCleanly());
+    EXPECT_NE(Printed().find("done\n"), std::string::npos);
+    // xdotool's search fails when it finds nothing.
+    EXPECT_FALSE(RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^Script form$"}));
+}
 
 } // namespace
 
