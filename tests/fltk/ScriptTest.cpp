@@ -39,6 +39,9 @@ protected:
     void Start(const std::string& script) {
         const std::string path = dir_ + "/form.py";
         std::ofstream(path) << script;
+        StartFile(path);
+    }
+    void StartFile(const std::string& path) {
         app_ = std::make_unique<fltktest::TChild>(
             std::vector<std::string>{PYHOST_PROGRAM, "--widgetset", "fltk", path},
             dir_ + "/out.txt");
@@ -203,6 +206,24 @@ TEST_F(ScriptOnScreen, FormClosedByTheScriptLeavesTheScreen) {
     EXPECT_NE(Printed().find("done\n"), std::string::npos);
     // xdotool's search fails when it finds nothing.
     EXPECT_FALSE(RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^Script form$"}));
+}
+
+// The example application, as `./dev run examples/form.py` shows it.
+TEST_F(ScriptOnScreen, ExampleGreetsByMouseAndByEnter) {
+    const char* source = std::getenv("PYHOST_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    StartFile(std::string(source) + "/examples/form.py");
+    const std::string window = Window("pyhost greeter");
+    ASSERT_FALSE(window.empty()) << Printed();
+    ASSERT_TRUE(Click(window, 300, 64)); // Greet
+    EXPECT_TRUE(PrintsSoon("Good day to you, world.\n"));
+    ASSERT_TRUE(Click(window, 96, 98));  // Politely: off
+    ASSERT_TRUE(Click(window, 120, 64)); // the name
+    ASSERT_TRUE(RunProgram({"xdotool", "windowfocus", "--sync", window}));
+    ASSERT_TRUE(RunProgram({"xdotool", "key", "End", "BackSpace", "BackSpace", "BackSpace",
+                            "BackSpace", "BackSpace", "type", "you"}));
+    ASSERT_TRUE(RunProgram({"xdotool", "key", "Return"})); // the default button
+    EXPECT_TRUE(PrintsSoon("Hi you!\n"));
 }
 
 } // namespace
