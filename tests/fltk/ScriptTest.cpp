@@ -156,6 +156,7 @@ form.OnClose = h.closed
 form.Show()
 print("shown", flush=True)
 Forms.Application.Run()
+form.Free()
 print("done", flush=True)
 )";
 
