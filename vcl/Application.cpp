@@ -244,6 +244,7 @@ constexpr TMethodInfo kApplicationMethods[] = {
     Method<&TApplication::ProcessMessages>("ProcessMessages"),
     Method<&TApplication::HandleMessage>("HandleMessage"),
     Method<&TApplication::Terminate>("Terminate"),
+    Method<&TApplication::TakeExitRequest>("TakeExitRequest"),
     Method<&TApplication::FormCreated>("FormCreated"),
     Method<&HandleExceptionOf>("HandleException", nullptr, ""),
     Method<&ShowExceptionOf>("ShowException"),
@@ -541,6 +542,7 @@ void TApplication::HandleException(TObject* sender) noexcept {
         int code = 0;
         if (exitFilter_ && exitFilter_(e, code)) {
             exitCode_ = code;
+            exitRequested_ = true;
             Terminate();
             return;
         }

@@ -745,6 +745,20 @@ template <class V> constexpr Family FamilyOf() {
 
 /// Checked conversion of an address to a class property's type.
 [[noreturn]] void InvalidClassTypecast();
+/// A value that the property's type cannot hold (an integer row narrower
+/// than 64 bits): refused, so the property never takes a wrapped value.
+[[noreturn]] void OrdinalOutOfRange(std::int64_t value);
+
+/// True when `n` is a value of the integral type I.
+template <class I> constexpr bool FitsIn(std::int64_t n) noexcept {
+    if constexpr (sizeof(I) >= sizeof(std::int64_t)) {
+        return true; // 64-bit rows (handles, sizes) take every value as it is
+    } else if constexpr (std::is_signed_v<I>) {
+        return n >= std::numeric_limits<I>::min() && n <= std::numeric_limits<I>::max();
+    } else {
+        return n >= 0 && static_cast<std::uint64_t>(n) <= std::numeric_limits<I>::max();
+    }
+}
 template <class V> std::int64_t ToOrd(const V& v) {
     if constexpr (std::is_pointer_v<V>)
         return static_cast<std::int64_t>(
@@ -765,7 +779,11 @@ template <class V> V FromOrd(std::int64_t n) {
         return V::FromBits(static_cast<decltype(std::declval<V>().Bits())>(n));
     } else if constexpr (std::is_same_v<V, bool>) {
         return n != 0;
+    } else if constexpr (std::is_enum_v<V>) {
+        if (!FitsIn<std::underlying_type_t<V>>(n)) OrdinalOutOfRange(n);
+        return static_cast<V>(n);
     } else {
+        if (!FitsIn<V>(n)) OrdinalOutOfRange(n);
         return static_cast<V>(n);
     }
 }
