@@ -100,6 +100,7 @@ bool TChild::Finished() {
     if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
     pid_ = -1;
     ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EndSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return true;
 }
 
@@ -110,6 +111,10 @@ bool TChild::Wait(std::chrono::milliseconds limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+void TChild::Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
 }
 
 TChild::~TChild() {

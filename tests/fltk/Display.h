@@ -40,8 +40,12 @@ public:
     bool Wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
     /// Ends it (SIGTERM) and waits.
     ~TChild();
-    /// Its exit status once it ended (-1 before, or when it was killed).
+    /// Sends it `signal`.
+    void Signal(int signal);
+    /// Its exit status once it ended (-1 before, or when a signal ended it).
     int ExitStatus = -1;
+    /// The signal that ended it (0 when none did).
+    int EndSignal = 0;
 
 private:
     int pid_ = -1;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -207,6 +208,17 @@ TEST_F(ScriptOnScreen, FormClosedByTheScriptLeavesTheScreen) {
     EXPECT_NE(Printed().find("done\n"), std::string::npos);
     // xdotool's search fails when it finds nothing.
     EXPECT_FALSE(RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^Script form$"}));
+}
+
+TEST_F(ScriptOnScreen, CtrlCEndsTheLoopWhileTheWindowIsUp) {
+    Start(kScript);
+    ASSERT_FALSE(Window("Script form").empty()) << Printed();
+    ASSERT_TRUE(PrintsSoon("tick 3\n"));
+    // The loop waits in FLTK with nothing due: the interrupt has to wake it.
+    app_->Signal(SIGINT);
+    ASSERT_TRUE(app_->Wait()) << "Ctrl-C did not end the loop:\n" << Printed();
+    EXPECT_EQ(app_->EndSignal, SIGINT) << Printed(); // as python3 ends
+    EXPECT_NE(Printed().find("KeyboardInterrupt"), std::string::npos) << Printed();
 }
 
 // The example application, as `./dev run examples/form.py` shows it.
