@@ -65,13 +65,11 @@ public:
     /// the form has a parent).
     Fl_Double_Window* FormWindow(const TCustomForm* form) const;
 
-    class TFormWindow; // internal
-    struct TWait;      // internal
-
 private:
-    TFltkWidgetset(int wakeFd);
-    struct TPeer;
-    friend class TFormWindow;
+    explicit TFltkWidgetset(int wakeFd);
+    class TFormWindow; // a form's window
+    struct TPeer;      // what it knows of one peer
+    struct TWait;      // one WaitEvents or ProcessEvents in progress
 
     TPeer* Find(THandle peer);
     TFormWindow* WindowOf(THandle peer);
