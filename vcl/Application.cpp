@@ -5,6 +5,7 @@
 #include "vcl/GraphicsImages.h"
 #include "vcl/OS.h"
 #include "vcl/SysUtils.h"
+#include "vcl/widgetset/Widgetset.h"
 
 #include <unistd.h>
 
@@ -55,6 +56,13 @@ struct TApplication::TState {
     bool QuitPending = false;
     std::thread::id MainThread = std::this_thread::get_id();
     TApplication* App = nullptr;
+
+    // Something for the loop arrived: wakes a wait on our own condition and
+    // a wait in the widgetset's event loop alike.
+    void WakeAll() {
+        Wake.notify_all();
+        Widgetset().WakeUp();
+    }
 
     // Takes the front message out of the queue and records its delivery as
     // in progress. Call with the mutex held.
@@ -312,7 +320,7 @@ bool TApplication::PostMessage(TMessageTarget* target, unsigned msg, std::uintpt
         state_->Queue.push_back(
             {target, TMessage{msg, wparam, lparam, 0}, state_->NextSeq++, nullptr});
     }
-    state_->Wake.notify_all();
+    state_->WakeAll();
     return true;
 }
 
@@ -333,12 +341,13 @@ std::intptr_t TApplication::SendMessage(TMessageTarget* target, unsigned msg, st
     auto reply = e.Reply->get_future();
     s.Queue.push_back(std::move(e));
     lock.unlock();
-    s.Wake.notify_all();
+    s.WakeAll();
     return reply.get();
 }
 
 void TApplication::ProcessMessages() {
     TState& s = *state_;
+    Widgetset().ProcessEvents();
     std::unique_lock lock(s.Mutex);
     const std::uint64_t last = s.NextSeq - 1;
     const Clock::time_point now = Clock::now();
@@ -381,6 +390,21 @@ void TApplication::HandleMessage() {
         if (!Idle()) return;
         lock.lock();
         if (!s.Queue.empty() || s.QuitPending) continue;
+        if (Widgetset().HasEvents()) {
+            // The widgetset waits for its events and for our wake-ups; the
+            // deadline is the first timer's.
+            int timeoutMs = -1;
+            if (auto first = s.Earliest(); first != s.Timers.end()) {
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(first->second.Due - Clock::now());
+                timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1 << 30));
+            }
+            lock.unlock();
+            const bool handled = Widgetset().WaitEvents(timeoutMs, hook);
+            if (handled) return; // an event reached the controls: that was the message
+            lock.lock();
+            continue;
+        }
         lock.unlock();
         if (hook) hook(true);
         lock.lock();
@@ -435,7 +459,7 @@ void TApplication::Terminate() {
         state_->TerminatedFlag = true;
         state_->QuitPending = true;
     }
-    state_->Wake.notify_all();
+    state_->WakeAll();
 }
 
 bool TApplication::Terminated() const noexcept {
@@ -459,7 +483,7 @@ int TApplication::SetTimer(unsigned intervalMs, std::function<void()> callback) 
             id, TState::Timer{interval, Clock::now() + interval,
                               std::make_shared<std::function<void()>>(std::move(callback))});
     }
-    state_->Wake.notify_all();
+    state_->WakeAll();
     return id;
 }
 

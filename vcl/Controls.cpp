@@ -628,6 +628,7 @@ void TWinControl::InsertControl(TControl* c) {
     if (auto* w = c->AsWinControl()) {
         tabList_.push_back(w);
         if (handle_ && w->handle_) Widgetset().SetPeerParent(w->handle_, handle_);
+        if (handle_ && !w->handle_ && w->Showing() && Widgetset().PeersWhenShowing()) w->Handle();
     }
     if (c->align_ != TAlign::alNone && c->visible_) Realign();
     Invalidate();
@@ -675,6 +676,9 @@ void TWinControl::CreateHandle() const {
     ws.SetPeerText(handle_, caption_);
     ws.SetPeerEnabled(handle_, Enabled());
     ws.SetPeerVisible(handle_, Showing());
+    if (ws.PeersWhenShowing())
+        for (TWinControl* w : tabList_)
+            if (!w->handle_ && w->Showing()) w->Handle();
 }
 
 void TWinControl::DestroyHandle() noexcept {
@@ -723,6 +727,7 @@ void TWinControl::SetVisible(bool value) {
         }
     };
     Walk::Show(this);
+    if (!handle_ && Showing() && Widgetset().PeersWhenShowing()) Handle();
 }
 
 void TWinControl::SetEnabled(bool value) {

@@ -1,6 +1,8 @@
 #include "vcl/Menus.h"
 
+#include "vcl/ObjectGuard.h"
 #include "vcl/internal/GraphicsHandles.h"
+#include "vcl/widgetset/Widgetset.h"
 
 #include <algorithm>
 #include <bitset>
@@ -419,7 +421,10 @@ bool TMenu::IsShortCut(TShortCut shortCut) {
 
 void TPopupMenu::Popup(int x, int y) {
     popupPoint_ = Point(x, y);
-    OnPopup(this); // headless: nothing is shown, so nothing waits for a choice
+    TObjectGuard guard(this);
+    OnPopup(this);
+    // Headless nothing is shown, so nothing waits for a choice.
+    if (guard.Alive()) Widgetset().PopupMenu(this, popupPoint_);
 }
 
 void TPopupMenu::SetPopupComponent(TComponent* value) {

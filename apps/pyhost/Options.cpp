@@ -3,7 +3,9 @@
 namespace pyhost::app {
 
 std::string UsageLine() {
-    return "usage: pyhost [--python LIB] [--console] [-c CODE | SCRIPT | -] [ARGS...]";
+    return "usage: pyhost [--python LIB] [--console] [--widgetset none|fltk] [-c CODE | SCRIPT | "
+           "-] "
+           "[ARGS...]";
 }
 
 std::string HelpText() {
@@ -16,6 +18,8 @@ std::string HelpText() {
                          "  --python LIB   load the interpreter library LIB (file name or path)\n"
                          "  --console      script output and input go line by line through\n"
                          "                 an input/output component (output to stdout)\n"
+                         "  --widgetset WS forms show as windows (fltk) or stay in memory\n"
+                         "                 (none); default: fltk when a display is there\n"
                          "  --version      print pyhost's and the interpreter's version\n"
                          "  -h, --help     print this text\n";
 }
@@ -70,6 +74,12 @@ TParseResult ParseArguments(const std::vector<std::string_view>& args) {
         if (a == "--python" || a.starts_with("--python=")) {
             if (!value("--python", o.PythonLib) || o.PythonLib.empty())
                 return Fail("option --python needs a library name");
+            continue;
+        }
+        if (a == "--widgetset" || a.starts_with("--widgetset=")) {
+            if (!value("--widgetset", o.Widgetset) ||
+                (o.Widgetset != "none" && o.Widgetset != "fltk"))
+                return Fail("option --widgetset needs 'none' or 'fltk'");
             continue;
         }
         if (a == "--console") {

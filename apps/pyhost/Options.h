@@ -30,6 +30,9 @@ struct TOptions {
     /// Send the script's standard streams through an input/output component
     /// (lines to standard output) instead of Python's own.
     bool Console = false;
+    /// The widgetset forms are shown with: "fltk", "none" (headless), or
+    /// empty for the program's choice (FLTK when a display is there).
+    std::string Widgetset;
 };
 
 /// Outcome of `ParseArguments`: the options, or the text of what is wrong.

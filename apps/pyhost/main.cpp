@@ -8,6 +8,7 @@
 
 #include "apps/pyhost/Options.h"
 #include "apps/pyhost/Runner.h"
+#include "apps/pyhost/Widgetset.h"
 
 #include "vcl/OS.h"
 #include "vcl/SysUtils.h"
@@ -52,6 +53,11 @@ int Main(int argc, char** argv) {
     if (options.Mode == TRunMode::Help) {
         std::fputs(HelpText().c_str(), stdout);
         return 0;
+    }
+
+    if (std::string error; !SelectWidgetset(options.Widgetset, error)) {
+        std::fprintf(stderr, "pyhost: %s\n", error.c_str());
+        return 1;
     }
 
     std::string source;

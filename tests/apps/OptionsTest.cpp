@@ -60,6 +60,8 @@ TEST(PyhostOptions, RefusesUnknownOptionsAndMissingValues) {
         {{"-c"}, "option -c needs an argument"},
         {{"--python"}, "option --python needs a library name"},
         {{"--python="}, "option --python needs a library name"},
+        {{"--widgetset"}, "option --widgetset needs 'none' or 'fltk'"},
+        {{"--widgetset=gtk", "s.py"}, "option --widgetset needs 'none' or 'fltk'"},
     };
     for (const auto& [args, error] : cases) {
         auto r = ParseArguments(args);
@@ -75,4 +77,18 @@ TEST(PyhostOptions, ConsoleIsAnOptionBeforeTheScriptOnly) {
     EXPECT_EQ(on.Options.Argv, (std::vector<std::string>{"s.py", "--console"}));
     auto off = ParseArguments({"s.py"});
     EXPECT_FALSE(off.Options.Console);
+}
+
+TEST(PyhostOptions, WidgetsetIsNamedOrLeftToTheProgram) {
+    const std::pair<std::vector<std::string_view>, std::string> cases[] = {
+        {{"s.py"}, ""},
+        {{"--widgetset", "fltk", "s.py"}, "fltk"},
+        {{"--widgetset=none", "s.py"}, "none"},
+    };
+    for (const auto& [args, widgetset] : cases) {
+        auto r = ParseArguments(args);
+        ASSERT_TRUE(r.Ok) << r.Error;
+        EXPECT_EQ(r.Options.Widgetset, widgetset) << args[0];
+        EXPECT_EQ(r.Options.Target, "s.py");
+    }
 }

@@ -36,6 +36,9 @@ public:
     int PixelsPerInch() const override { return ppi_; }
     /// Fontconfig's families, else a fixed list of common ones.
     std::vector<std::string> FontFamilies() const override;
+    /// Kept in memory, shared by the process.
+    std::string ClipboardText() override { return clipboard_; }
+    void SetClipboardText(const std::string& text) override { clipboard_ = text; }
 
     /// Sets the screen size reported (default 1024 x 768).
     void SetScreenSize(TPoint size) noexcept { screen_ = size; }
@@ -54,6 +57,7 @@ private:
     THandle focused_ = 0;
     TPoint screen_{1024, 768};
     int ppi_ = 96;
+    std::string clipboard_;
 };
 
 /// The process's headless widgetset (active unless a backend replaced it).

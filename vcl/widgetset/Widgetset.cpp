@@ -3,12 +3,14 @@
 #include "vcl/OS.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 namespace vcl {
 
 namespace {
-TWidgetset* gActive = nullptr;
+// Read from other threads too (waking the loop up).
+std::atomic<TWidgetset*> gActive{nullptr};
 
 // The fontconfig calls used, by the C names the library exports.
 struct FcApi {
@@ -32,13 +34,13 @@ struct FcFontSetView {
 } // namespace
 
 TWidgetset& Widgetset() {
-    return gActive ? *gActive : HeadlessWidgetset();
+    TWidgetset* active = gActive.load();
+    return active ? *active : HeadlessWidgetset();
 }
 
 TWidgetset* SetWidgetset(TWidgetset* widgetset) {
-    TWidgetset* previous = &Widgetset();
-    gActive = widgetset;
-    return previous;
+    TWidgetset* previous = gActive.exchange(widgetset);
+    return previous ? previous : &HeadlessWidgetset();
 }
 
 std::vector<std::string> FontconfigFamilies() {

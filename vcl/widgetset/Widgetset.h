@@ -9,11 +9,13 @@
 #include "vcl/Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace vcl {
 
+class TPopupMenu;
 class TWinControl;
 
 /// A peer's handle: an opaque number the widgetset hands out, never a pointer.
@@ -45,12 +47,53 @@ public:
     /// Gives the keyboard focus to a peer.
     virtual void FocusPeer(THandle peer) = 0;
 
+    /// True for a backend that shows windows: every windowed control that is
+    /// showing then gets its peer at once, not only when its handle is first
+    /// read (the headless widgetset waits for the read).
+    virtual bool PeersWhenShowing() const noexcept { return false; }
+
     /// The screen's size in pixels.
     virtual TPoint ScreenSize() const = 0;
     /// The screen's resolution.
     virtual int PixelsPerInch() const = 0;
     /// The font families the screen offers, in the order to list them.
     virtual std::vector<std::string> FontFamilies() const = 0;
+
+    /// The clipboard's text ("" when it holds none).
+    virtual std::string ClipboardText() = 0;
+    /// Puts `text` on the clipboard.
+    virtual void SetClipboardText(const std::string& text) = 0;
+
+    /// Shows a pop-up menu at a screen point and lets the user choose (the
+    /// chosen item is clicked) before it returns. The headless widgetset
+    /// shows nothing and returns at once.
+    virtual void PopupMenu(TPopupMenu* menu, TPoint screen) {
+        (void)menu;
+        (void)screen;
+    }
+
+    // The message loop. A backend with events of its own (a display) has the
+    // application's loop wait in it, so that its events, the application's
+    // timers and messages posted from other threads all get their turn. The
+    // headless widgetset has no events: the application then waits on its own.
+
+    /// True when the application's loop waits through `WaitEvents`.
+    virtual bool HasEvents() const noexcept { return false; }
+    /// Handles the events that are already there, without waiting.
+    virtual void ProcessEvents() {}
+    /// Waits until an event arrives, `WakeUp` is called or `timeoutMs` passes
+    /// (negative: no limit), and handles the events that arrived. `idle` (may
+    /// be empty) is called with true before the wait and with false before
+    /// the first event reaches the controls, or after the wait: handlers
+    /// always run with whatever `idle(true)` gave up given back. True when an
+    /// event reached the controls.
+    virtual bool WaitEvents(int timeoutMs, const std::function<void(bool)>& idle) {
+        (void)timeoutMs;
+        (void)idle;
+        return false;
+    }
+    /// Ends a `WaitEvents` early. Any thread; never blocks, never fails.
+    virtual void WakeUp() noexcept {}
 };
 
 /// The active widgetset (the headless one unless a backend was installed).
@@ -58,6 +101,8 @@ TWidgetset& Widgetset();
 /// Installs `widgetset` (null: the headless one) and returns the previous.
 /// Install a backend before the first handle is made: peers made by one
 /// widgetset are destroyed through it, but are never moved to another.
+/// The caller keeps `widgetset` alive while it is installed (other threads
+/// may wake it up through `Widgetset()` until it is replaced).
 TWidgetset* SetWidgetset(TWidgetset* widgetset);
 
 /// The font families fontconfig knows (loaded at run time; empty when the
