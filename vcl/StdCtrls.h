@@ -305,8 +305,9 @@ protected:
     void DoEnter() override;
     /// Fires OnChange.
     virtual void Change();
-    /// A typed character (after OnKeyPress): inserts it or, for Backspace,
-    /// deletes. True when the edit used it.
+    /// A typed byte of the text's UTF-8 (after OnKeyPress): inserts the
+    /// character once its last byte arrives or, for Backspace, deletes the
+    /// character before the caret. True when the edit used it.
     virtual bool TypeChar(char c);
     /// An editing key (arrows, Home, End, Delete): true when used.
     virtual bool EditKey(std::uint16_t key, TShiftState shift);
@@ -329,6 +330,7 @@ private:
     char passwordChar_ = 0;
     std::int32_t selStart_ = 0;
     std::int32_t selLength_ = 0;
+    std::string typing_; ///< the bytes typed so far of a multi-byte character
     bool modified_ = false;
     bool autoSelect_ = true;
     bool autoSize_ = true;

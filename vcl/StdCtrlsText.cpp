@@ -18,6 +18,32 @@ std::int32_t Length(const std::string& s) {
     return static_cast<std::int32_t>(s.size());
 }
 
+// Offsets in a text are byte offsets into its UTF-8, but the caret, a
+// deleted character and a cut never split a character's bytes.
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+std::int32_t CharBefore(const std::string& s, std::int32_t pos) {
+    if (pos <= 0) return 0;
+    for (--pos; pos > 0 && IsContinuation(s[static_cast<std::size_t>(pos)]);)
+        --pos;
+    return pos;
+}
+std::int32_t CharAfter(const std::string& s, std::int32_t pos) {
+    const std::int32_t n = Length(s);
+    if (pos >= n) return n;
+    for (++pos; pos < n && IsContinuation(s[static_cast<std::size_t>(pos)]);)
+        ++pos;
+    return pos;
+}
+// Bytes of the character a lead byte starts (0: not a lead byte).
+std::size_t SequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
 // The size of `text` in `control`'s font: the widest line and all lines'
 // height (one line's height for no text), wrapped at `width` when `wrap`.
 TPoint TextExtent(TCanvas* canvas, const TControl* control, const std::string& text, int width,
@@ -320,7 +346,13 @@ bool TCustomEdit::InsertTyped(const std::string& s) {
     if (maxLength_ > 0) {
         const std::int32_t room = maxLength_ - (Length(caption_) - selLength_);
         if (room <= 0) return false;
-        if (Length(piece) > room) piece.resize(static_cast<std::size_t>(room));
+        if (Length(piece) > room) {
+            std::int32_t cut = room; // at a character's first byte, never inside one
+            while (cut > 0 && IsContinuation(piece[static_cast<std::size_t>(cut)]))
+                --cut;
+            if (cut == 0) return false;
+            piece.resize(static_cast<std::size_t>(cut));
+        }
     }
     std::string text = caption_;
     text.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_), piece);
@@ -329,6 +361,23 @@ bool TCustomEdit::InsertTyped(const std::string& s) {
 }
 
 bool TCustomEdit::TypeChar(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+        // A character of several bytes goes in whole: the text never holds
+        // part of one, and a stray byte types nothing.
+        if (!IsContinuation(c)) typing_.clear();
+        if (SequenceLength(byte) != 0) {
+            typing_.assign(1, c);
+            return true;
+        }
+        if (typing_.empty()) return false;
+        typing_ += c;
+        if (typing_.size() < SequenceLength(static_cast<unsigned char>(typing_[0]))) return true;
+        const std::string whole = std::move(typing_);
+        typing_.clear();
+        return InsertTyped(whole);
+    }
+    typing_.clear();
     if (c == static_cast<char>(VK_BACK)) {
         if (readOnly_) return false;
         std::string text = caption_;
@@ -336,13 +385,14 @@ bool TCustomEdit::TypeChar(char c) {
             text.erase(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_));
             TypeText(std::move(text), selStart_);
         } else if (selStart_ > 0) {
-            text.erase(static_cast<std::size_t>(selStart_ - 1), 1);
-            TypeText(std::move(text), selStart_ - 1);
+            const std::int32_t from = CharBefore(text, selStart_);
+            text.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(selStart_ - from));
+            TypeText(std::move(text), from);
         }
         return true;
     }
     // Control characters other than Backspace type nothing in one line.
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    if (byte < 0x20 || c == 0x7F) return false;
     return InsertTyped(std::string(1, c));
 }
 
@@ -350,10 +400,10 @@ bool TCustomEdit::EditKey(std::uint16_t key, TShiftState) {
     const std::int32_t length = Length(caption_);
     switch (key) {
     case VK_LEFT:
-        SetSelStart(selLength_ > 0 ? selStart_ : selStart_ - 1);
+        SetSelStart(selLength_ > 0 ? selStart_ : CharBefore(caption_, selStart_));
         return true;
     case VK_RIGHT:
-        SetSelStart(selLength_ > 0 ? selStart_ + selLength_ : selStart_ + 1);
+        SetSelStart(selLength_ > 0 ? selStart_ + selLength_ : CharAfter(caption_, selStart_));
         return true;
     case VK_HOME:
         SetSelStart(0);
@@ -367,7 +417,8 @@ bool TCustomEdit::EditKey(std::uint16_t key, TShiftState) {
         if (selLength_ > 0)
             text.erase(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_));
         else if (selStart_ < length)
-            text.erase(static_cast<std::size_t>(selStart_), 1);
+            text.erase(static_cast<std::size_t>(selStart_),
+                       static_cast<std::size_t>(CharAfter(text, selStart_) - selStart_));
         else
             return true;
         TypeText(std::move(text), selStart_);

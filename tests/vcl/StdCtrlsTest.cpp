@@ -74,6 +74,19 @@ TEST(StdCtrls, TypedKeysEditTheTextThroughTheInputPathAndFireOnChange) {
         {"read only", [](TEdit* e) { e->SetReadOnly(true); }, "abc\b", "", 0},
         {"upper case", [](TEdit* e) { e->SetCharCase(TEditCharCase::ecUpperCase); }, "aB", "AB", 2},
         {"control characters", nullptr, "a\r\tb", "ab", 2},
+        // UTF-8: a character goes in whole, and Backspace takes it whole.
+        {"two-byte character", nullptr, "a\xC3\xA9\xE2\x82\xAC", "a\xC3\xA9\xE2\x82\xAC", 3},
+        {"backspace over a character", nullptr, "a\xE2\x82\xAC\b", "a", 3},
+        {"stray continuation byte", nullptr,
+         "a\xA9"
+         "b",
+         "ab", 2},
+        {"cut lead byte", nullptr,
+         "a\xC3"
+         "b",
+         "ab", 2},
+        {"max length keeps characters whole", [](TEdit* e) { e->SetMaxLength(2); }, "a\xC3\xA9",
+         "a", 1},
         {"over a selection",
          [](TEdit* e) {
              e->SetText("hello");
@@ -98,6 +111,22 @@ TEST(StdCtrls, TypedKeysEditTheTextThroughTheInputPathAndFireOnChange) {
         EXPECT_EQ(edit->Modified(), c.Changes > 0);
         EXPECT_LE(edit->SelStart() + edit->SelLength(), static_cast<int>(edit->Text().size()));
     }
+}
+
+TEST(StdCtrls, CaretKeysAndDeleteStepOverWholeCharacters) {
+    TForm form(nullptr);
+    auto* edit = Make<TEdit>(&form);
+    form.Show();
+    edit->SetText("a\xE2\x82\xAC"
+                  "b"); // a, the euro sign, b
+    edit->SetSelStart(4);
+    Press(&form, VK_LEFT);
+    EXPECT_EQ(edit->SelStart(), 1);
+    Press(&form, VK_RIGHT);
+    EXPECT_EQ(edit->SelStart(), 4);
+    Press(&form, VK_LEFT);
+    Press(&form, VK_DELETE);
+    EXPECT_EQ(edit->Text(), "ab");
 }
 
 TEST(StdCtrls, OnKeyPressSeesTheCharacterFirstAndMaySwallowIt) {
