@@ -90,7 +90,10 @@ void TControl::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
     TObjectGuard guard(target);
     if (button == TMouseButton::mbLeft) {
         // A windowed control that stops Tab takes the focus from the click.
-        if (auto* w = target->AsWinControl(); w && w->TabStop() && w->CanFocus() && !w->Focused()) {
+        // (The focused test first: it is one load, and a control clicked
+        // again nearly always has the focus already.)
+        if (auto* w = target->AsWinControl();
+            w && w->TabStop() && in.Focused != w && w->CanFocus()) {
             w->SetFocus();
             if (!guard.Alive()) return;
         }
