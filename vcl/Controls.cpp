@@ -473,13 +473,10 @@ std::intptr_t TControl::Perform(std::uint32_t msg, std::uintptr_t wparam, std::i
     return message.Result;
 }
 
-void TControl::Dispatch(TMessage& message) {
-    if (windowProc_.Assigned()) {
-        TObjectGuard guard(this);
-        windowProc_(message);
-        if (!guard.Alive()) return;
-    }
-    WndProc(message);
+void TControl::DispatchToWindowProc(TMessage& message) {
+    TObjectGuard guard(this);
+    windowProc_(message);
+    if (guard.Alive()) WndProc(message);
 }
 
 void TControl::WndProc(TMessage& message) {
