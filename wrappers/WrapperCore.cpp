@@ -5,7 +5,6 @@
 
 #include "bridge/PyHostAssoc.h"
 #include "bridge/PyRecords.h"
-#include "bridge/internal/BridgeState.h"
 #include "vcl/Filer.h"
 #include "wrappers/internal/SiteForwarder.h"
 #include "wrappers/internal/WrapIndex.h"
