@@ -1,24 +1,25 @@
 // A simulated click (mouse down and up through the control model's input
-// path) reaching a Python method bound to the control's OnClick through the
-// event forwarder, against the raw C API call of the same bound method with
-// a tuple built by hand. Prints the ratio (click / raw) last.
+// path) reaching a Python method bound to the control's OnClick, against the
+// raw C API call of the same bound method with a tuple built by hand. Two
+// controls: a TButton a script made and handles ("b.OnClick = h.click",
+// through the wrapper modules' forwarder), and a host control whose event
+// the host bound to the forwarder of an event site. Prints the ratios last.
 
 #include "BenchScript.h"
 #include "TimesReporter.h"
 
-#include "bridge/PyHostAssoc.h"
-#include "bridge/PyRecords.h"
-#include "bridge/PyVarArg.h"
 #include "bridge/Py_Misc.h"
 #include "bridge/WrappedSubclass.h"
 #include "engine/PythonEngine.h"
 #include "vcl/Forms.h"
 #include "wrappers/EventKinds.h"
+#include "wrappers/PythonVclStd.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace pyhost;
@@ -49,15 +50,30 @@ vcl::TForm* gForm = nullptr;
 TBenchButton* gButton = nullptr;
 py::PPyObject gInst = nullptr;
 py::PPyObject gClick = nullptr;
+// The script's own form and button, the button's instance and the bound
+// method its OnClick names.
+vcl::TForm* gScriptForm = nullptr;
+py::PPyObject gScriptButton = nullptr;
+py::PPyObject gScriptClick = nullptr;
+
+py::PPyObject Eval(const char* expr) {
+    TPythonEngine& e = GetPythonEngine();
+    py::PPyObject main = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
+    py::PPyObject value = e.PyRun_String(expr, py::kEvalInput, main, main);
+    if (!value) {
+        e.PyErr_Print();
+        std::abort();
+    }
+    return value; // a new reference
+}
 
 void Start() {
     if (gOwner) return;
     gOwner = std::make_unique<vcl::TComponent>(nullptr);
     auto* engine = new TPythonEngine(gOwner.get());
-    PyHostAssoc::Init(gOwner.get(), engine);
-    PyRecords::Init(gOwner.get(), engine);
-    PyVarArg::Init(gOwner.get(), engine);
+    (new TPythonVclStd(gOwner.get()))->SetEngine(engine);
     engine->LoadDll();
+    if (!engine->Initialized()) std::abort();
     bench::Exec("class Button:\n"
                 "  clicks = 0\n"
                 "  def click(self, sender):\n"
@@ -76,6 +92,24 @@ void Start() {
     bench::Exec("b.OnClick = b.click\n");
     gButton->OnClick.SetMethod(EventForwarder<vcl::TNotifyEvent, benchclick::kOnClick>(gButton));
     gClick = e.PyObject_GetAttrString(gInst, "click");
+    bench::Exec("import Forms, StdCtrls\n"
+                "class Handler:\n"
+                "  def click(self, sender):\n"
+                "    pass\n"
+                "h = Handler()\n"
+                "sf = Forms.TForm(None)\n"
+                "sf.SetBounds(0, 0, 200, 100)\n"
+                "sf.Show()\n"
+                "sb = StdCtrls.TButton(sf)\n"
+                "sb.Parent = sf\n"
+                "sb.SetBounds(10, 10, 75, 25)\n"
+                "sb.OnClick = h.click\n");
+    py::PPyObject form = Eval("sf");
+    gScriptForm = vcl::As<vcl::TForm>(GetObjectOf(form));
+    e.Py_DECREF(form);
+    gScriptButton = Eval("sb");
+    gScriptClick = Eval("h.click");
+    if (!gScriptForm) std::abort();
 }
 
 template <class F> double Seconds(F body) {
@@ -85,15 +119,23 @@ template <class F> double Seconds(F body) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double RawCall() {
+double RawCallOf(py::PPyObject method, py::PPyObject sender) {
     TPythonEngine& e = GetPythonEngine();
     return Seconds([&] {
         py::PPyObject args = e.PyTuple_New(1);
-        e.Py_INCREF(gInst);
-        e.PyTuple_SetItem(args, 0, gInst);
-        e.Py_XDECREF(e.PyObject_CallObject(gClick, args));
+        e.Py_INCREF(sender);
+        e.PyTuple_SetItem(args, 0, sender);
+        e.Py_XDECREF(e.PyObject_CallObject(method, args));
         e.Py_DECREF(args);
     });
+}
+
+double RawCall() {
+    return RawCallOf(gClick, gInst);
+}
+
+double ScriptRawCall() {
+    return RawCallOf(gScriptClick, gScriptButton);
 }
 
 // The same forwarded handler called directly: what the input path adds.
@@ -109,6 +151,14 @@ double SimulatedClick() {
     });
 }
 
+// The same on the script's form: the script's TButton and its handler.
+double ScriptClick() {
+    return Seconds([] {
+        gScriptForm->MouseDown(vcl::TMouseButton::mbLeft, {}, 20, 20);
+        gScriptForm->MouseUp(vcl::TMouseButton::mbLeft, {}, 20, 20);
+    });
+}
+
 void BM_RawCall(benchmark::State& state) {
     Start();
     for (auto _ : state)
@@ -119,8 +169,14 @@ void BM_SimulatedClick(benchmark::State& state) {
     for (auto _ : state)
         SimulatedClick();
 }
+void BM_ScriptButtonClick(benchmark::State& state) {
+    Start();
+    for (auto _ : state)
+        ScriptClick();
+}
 BENCHMARK(BM_RawCall)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SimulatedClick)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScriptButtonClick)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -130,14 +186,25 @@ int main(int argc, char** argv) {
     Start();
     const auto [raw, click] = bench::BestInterleaved(RawCall, SimulatedClick);
     const auto [direct, click2] = bench::BestInterleaved(DirectEvent, SimulatedClick);
+    const auto [scriptRaw, scriptClick] = bench::BestInterleaved(ScriptRawCall, ScriptClick);
     std::printf(
         "2x10^5 clicks: raw call %.1f ms, forwarded event %.1f ms, simulated click %.1f ms\n",
         raw * 1e3, direct * 1e3, click * 1e3);
+    std::printf("2x10^5 clicks of a script's TButton: raw call %.1f ms, simulated click %.1f ms\n",
+                scriptRaw * 1e3, scriptClick * 1e3);
     std::printf("ratio simulated click/forwarded event (the input path): %.3f\n", click2 / direct);
-    std::printf("ratio simulated click/raw call: %.3f\n", click / raw);
-    bench::TableRow("simulated click to a script's OnClick", click * 1e9 / kCalls,
+    std::printf("ratio simulated click/raw call (host control): %.3f\n", click / raw);
+    std::printf("ratio simulated click/raw call (script's TButton): %.3f\n",
+                scriptClick / scriptRaw);
+    bench::TableRow("simulated click to a script's TButton OnClick", scriptClick * 1e9 / kCalls,
+                    "tuple + PyObject_CallObject", scriptRaw * 1e9 / kCalls);
+    bench::TableRow("simulated click to a host control's forwarded OnClick", click * 1e9 / kCalls,
                     "tuple + PyObject_CallObject", raw * 1e9 / kCalls);
-    GetPythonEngine().Py_XDECREF(gClick);
+    TPythonEngine& e = GetPythonEngine();
+    e.Py_XDECREF(gClick);
+    e.Py_XDECREF(gScriptClick);
+    e.Py_XDECREF(gScriptButton);
+    bench::Exec("sf.Free()\n");
     gOwner.reset();
     benchmark::Shutdown();
     return 0;

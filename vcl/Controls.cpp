@@ -215,11 +215,6 @@ VCL_DEFINE_CLASS_METHODS(THintWindow, TCustomControl, "Controls", kHintWindowPro
 
 namespace detail {
 
-TInputState& Input() {
-    static TInputState state;
-    return state;
-}
-
 void ControlGone(TControl* control) noexcept {
     TInputState& in = Input();
     if (SameObject(in.Focused, control)) in.Focused = nullptr;
@@ -396,14 +391,7 @@ void TControl::SetEnabled(bool value) {
 }
 
 bool TControl::TakesInput() const noexcept {
-    const TControl* top = this;
-    for (const TControl* p = this; p; p = p->parent_) {
-        if (!p->visible_ || !p->enabled_) return false;
-        top = p;
-    }
-    // While a form is modal, only it takes input.
-    const auto& modal = detail::Input().ModalForms;
-    return modal.empty() || detail::SameObject(top, modal.back());
+    return detail::TakesInput(this);
 }
 
 void TControl::SetCaption(const std::string& value) {
@@ -485,13 +473,10 @@ std::intptr_t TControl::Perform(std::uint32_t msg, std::uintptr_t wparam, std::i
     return message.Result;
 }
 
-void TControl::Dispatch(TMessage& message) {
-    if (windowProc_.Assigned()) {
-        TObjectGuard guard(this);
-        windowProc_(message);
-        if (!guard.Alive()) return;
-    }
-    WndProc(message);
+void TControl::DispatchToWindowProc(TMessage& message) {
+    TObjectGuard guard(this);
+    windowProc_(message);
+    if (guard.Alive()) WndProc(message);
 }
 
 void TControl::WndProc(TMessage& message) {
@@ -1032,7 +1017,11 @@ TCustomForm* GetParentForm(const TControl* control) noexcept {
     if (!control) return nullptr;
     while (control->Parent())
         control = control->Parent();
-    return dynamic_cast<TCustomForm*>(const_cast<TControl*>(control));
+    // The class record answers as a dynamic_cast would (a class being
+    // destroyed reports the class it is at), without its cost on the
+    // click and focus paths.
+    return Is<TCustomForm>(control) ? static_cast<TCustomForm*>(const_cast<TControl*>(control))
+                                    : nullptr;
 }
 
 } // namespace vcl

@@ -475,7 +475,19 @@ private:
     TCursor dragCursor_ = crDrag;
     TWndMethod windowProc_;
     int invalidates_ = 0;
+
+    // The part of Dispatch for a host's window procedure in front.
+    void DispatchToWindowProc(TMessage& message);
 };
+
+// Inline: every message of the input path passes here, nearly always with
+// no host window procedure in front.
+inline void TControl::Dispatch(TMessage& message) {
+    if (windowProc_.Assigned())
+        DispatchToWindowProc(message);
+    else
+        WndProc(message);
+}
 
 // ---- TWinControl ------------------------------------------------------------------------------
 

@@ -85,12 +85,15 @@ void TControl::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
     // The target is this control or lies inside it, so its own test covers
     // this control's visibility, enabling and modal form too.
     TControl* target = ControlAtPoint(x, y);
-    if (!target || !target->TakesInput()) return;
+    if (!target || !detail::TakesInput(target)) return;
     detail::TInputState& in = detail::Input();
     TObjectGuard guard(target);
     if (button == TMouseButton::mbLeft) {
         // A windowed control that stops Tab takes the focus from the click.
-        if (auto* w = target->AsWinControl(); w && w->TabStop() && w->CanFocus() && !w->Focused()) {
+        // (The focused test first: it is one load, and a control clicked
+        // again nearly always has the focus already.)
+        if (auto* w = target->AsWinControl();
+            w && w->TabStop() && in.Focused != w && w->CanFocus()) {
             w->SetFocus();
             if (!guard.Alive()) return;
         }
@@ -115,7 +118,7 @@ void TControl::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
 }
 
 void TControl::MouseMove(TShiftState shift, std::int32_t x, std::int32_t y) {
-    if (!TakesInput()) return;
+    if (!detail::TakesInput(this)) return;
     detail::TInputState& in = detail::Input();
     const TPoint screen = ClientToScreen(TPoint{x, y});
     if (in.DragControl) {
@@ -130,18 +133,18 @@ void TControl::MouseMove(TShiftState shift, std::int32_t x, std::int32_t y) {
     }
     TControl* target = in.Capture;
     TPoint p{x, y};
-    if (target && target->TakesInput())
+    if (target && detail::TakesInput(target))
         p = target->ScreenToClient(screen);
     else
         target = ControlAtPoint(p.X, p.Y);
-    if (target && target->TakesInput())
+    if (target && detail::TakesInput(target))
         target->Perform(WM_MOUSEMOVE, ShiftBits(shift), detail::PackPoint(p.X, p.Y));
 }
 
 void TControl::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) {
     detail::TInputState& in = detail::Input();
     if (button == TMouseButton::mbLeft && in.DragControl) {
-        if (!TakesInput()) return;
+        if (!detail::TakesInput(this)) return;
         const TPoint screen = ClientToScreen(TPoint{x, y});
         TControl* dragged = in.DragControl;
         if (in.DragActive) {
@@ -161,15 +164,15 @@ void TControl::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, s
         target = in.Capture;
         // A control that takes input inside this one vouches for this one
         // too; only a refusal, or a capture elsewhere, asks this one.
-        const bool targetTakes = target->TakesInput();
-        if (!(targetTakes && target->IsInside(this)) && !TakesInput()) return;
+        const bool targetTakes = detail::TakesInput(target);
+        if (!(targetTakes && target->IsInside(this)) && !detail::TakesInput(this)) return;
         in.Capture = nullptr;
         if (!targetTakes) return;
         p = target->ScreenToClient(ClientToScreen(p));
     } else {
         // As for a mouse down: the target's test covers this control.
         target = ControlAtPoint(p.X, p.Y);
-        if (!target || !target->TakesInput()) return;
+        if (!target || !detail::TakesInput(target)) return;
     }
     TObjectGuard guard(target);
     if (button == TMouseButton::mbLeft) {
@@ -295,7 +298,7 @@ void OfferDialogKey(TWinControl* target, std::uint16_t& key) {
 
 void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
     TWinControl* target = KeyTarget(this);
-    if (!target->TakesInput()) return;
+    if (!detail::TakesInput(target)) return;
     TObjectGuard guard(target);
     TMessage message{WM_KEYDOWN, key, static_cast<std::intptr_t>(shift.Bits()), 0};
     target->Dispatch(message);
@@ -318,7 +321,7 @@ void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
 
 void TWinControl::KeyPress(char& key) {
     TWinControl* target = KeyTarget(this);
-    if (!target->TakesInput()) return;
+    if (!detail::TakesInput(target)) return;
     TMessage message{WM_CHAR, static_cast<unsigned char>(key), 0, 0};
     target->Dispatch(message);
     key = static_cast<char>(message.WParam);
@@ -326,7 +329,7 @@ void TWinControl::KeyPress(char& key) {
 
 void TWinControl::KeyUp(std::uint16_t& key, TShiftState shift) {
     TWinControl* target = KeyTarget(this);
-    if (!target->TakesInput()) return;
+    if (!detail::TakesInput(target)) return;
     TMessage message{WM_KEYUP, key, static_cast<std::intptr_t>(shift.Bits()), 0};
     target->Dispatch(message);
     key = static_cast<std::uint16_t>(message.WParam);

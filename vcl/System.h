@@ -1,7 +1,6 @@
 #pragma once
 // The root class and the class-reference machinery (unit "System").
 
-#include "vcl/ObjectGuard.h"
 #include "vcl/TypInfo.h"
 
 #include <string>
@@ -37,6 +36,8 @@ private:
     }
 
 namespace vcl {
+
+class TObjectGuard; // vcl/ObjectGuard.h, included at the end
 
 /// The root of every framework class: a virtual destructor and its class
 /// information (name, unit, parent, published properties). Not copyable.
@@ -91,3 +92,6 @@ template <class T> const T* As(const TObject* o) {
 }
 
 } // namespace vcl
+
+// The guards inline their hot paths on the complete TObject above.
+#include "vcl/ObjectGuard.h"

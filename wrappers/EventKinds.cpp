@@ -4,6 +4,7 @@
 #include "bridge/PyRecords.h"
 #include "bridge/PyVarArg.h"
 #include "bridge/Py_Misc.h"
+#include "bridge/WrappedSubclass.h"
 #include "bridge/internal/EventHandlerCall.h"
 #include "engine/PythonEngine.h"
 
@@ -117,12 +118,29 @@ PPyObject TEventCall::ChangedValue(int index) const noexcept {
     return value == starts_[index] ? nullptr : value;
 }
 
+THostAssoc* TLinkCache::Find(vcl::TObject* host) const noexcept {
+    if (!host) return nullptr;
+    const std::type_info* type = &typeid(*host);
+    if (type != lastType_) {
+        TWrappedSubclass* w = AsWrappedSubclass(host);
+        hasField_ = w != nullptr;
+        fieldOffset_ = w ? reinterpret_cast<char*>(w) - reinterpret_cast<char*>(host) : 0;
+        lastType_ = type;
+    }
+    if (hasField_) {
+        auto* w = reinterpret_cast<TWrappedSubclass*>(reinterpret_cast<char*>(host) + fieldOffset_);
+        // An empty field leaves the other back links to ask, as GetBackLink does.
+        if (THostAssoc* a = w->Assoc()) return a;
+    }
+    return GetBackLink(host);
+}
+
 void ForwardNotification(vcl::TObject* host, vcl::TObject* sender, const TEventSite& site,
-                         const TEventName& name) {
+                         const TEventName& name, const TLinkCache& links) {
     TPythonEngine* engine = PythonEngineOrNull();
     if (!engine || !engine->Initialized()) return;
     TPythonEngine& e = *engine;
-    THostAssoc* assoc = GetBackLink(host);
+    THostAssoc* assoc = links.Find(host);
     PPyObject inst = assoc ? assoc->PythonInst() : nullptr;
     if (!inst) return; // no link, no instance: nothing is called
     // As for every kind: an error left pending never reaches the handler.

@@ -33,6 +33,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace pyhost {
@@ -239,12 +240,29 @@ std::string StringResult(py::PPyObject value);
 /// object gives nil; its Python error is printed, never left pending.
 vcl::TObject* ObjectResult(py::PPyObject value);
 
+/// The association linked to a host, as `GetBackLink` finds it, for one
+/// forwarder: a forwarder sees hosts of one class nearly always, so it
+/// keeps where the association field sits in the last dynamic C++ type
+/// seen (fixed per type, there are no virtual bases) and skips the
+/// cross-cast after the first event. Main thread only, like every event.
+class TLinkCache {
+public:
+    /// The live association linked to `host`, or null.
+    THostAssoc* Find(vcl::TObject* host) const noexcept;
+
+private:
+    mutable const std::type_info* lastType_ = nullptr; // the type, not the class record,
+                                                       // which C++ subclasses may share
+    mutable std::ptrdiff_t fieldOffset_ = 0;           // from the host to its wrapped subclass part
+    mutable bool hasField_ = false;                    // the last class is a wrapped subclass
+};
+
 /// The whole of a forwarded notification (`TNotifyEvent`, the most
 /// frequent kind): the same outcome as marshal, call and write back, with
 /// no call record, since its one argument is the sender and nothing is
-/// written back.
+/// written back. `links` is the forwarder's own cache.
 void ForwardNotification(vcl::TObject* host, vcl::TObject* sender, const TEventSite& site,
-                         const TEventName& name);
+                         const TEventName& name, const TLinkCache& links);
 
 template <class T> inline constexpr bool kIsSet = false;
 template <class E> inline constexpr bool kIsSet<vcl::TSet<E>> = true;
@@ -349,7 +367,8 @@ R Forward(vcl::TObject* host, A... args) {
         return R{};
     } else if constexpr (Kind == EventKind::TNotifyEvent) {
         static const TEventName name(Site.name);
-        ForwardNotification(host, AsObject(args)..., Site, name);
+        static const TLinkCache links;
+        ForwardNotification(host, AsObject(args)..., Site, name, links);
     } else {
         static_assert(info.ArgCount == sizeof...(A),
                       "the event type does not match its kind's row");

@@ -5,7 +5,6 @@
 
 #include "bridge/PyHostAssoc.h"
 #include "bridge/PyRecords.h"
-#include "bridge/internal/BridgeState.h"
 #include "vcl/Filer.h"
 #include "wrappers/internal/SiteForwarder.h"
 #include "wrappers/internal/WrapIndex.h"
@@ -33,96 +32,6 @@ void SetError(PPyObject* exc, const std::string& text) {
 
 // ---- Event forwarding ------------------------------------------------------------------
 
-// Until every event kind has its marshalling, the notification kind is
-// forwarded here; rows of other kinds are stored without being installed.
-using TNotifyCode = vcl::detail::TEventCode<void, vcl::TObject*>;
-struct TNotifyForwarder : TNotifyCode {
-    const TEventSite* Site = nullptr;
-    mutable PPyObject Key =
-        nullptr; // the handler's name as an interned str, made at the first event
-    mutable unsigned KeyGeneration = 0; // of the interpreter the key belongs to
-    // Where the association field sits in the last class seen: fixed per
-    // class (no virtual bases), so the cross-cast runs once per class.
-    mutable vcl::TClass LastClass = nullptr;
-    mutable std::ptrdiff_t FieldOffset = 0;
-
-    THostAssoc* AssocOf(vcl::TObject* host) const noexcept {
-        if (host->ClassType() == LastClass)
-            return reinterpret_cast<TWrappedSubclass*>(reinterpret_cast<char*>(host) + FieldOffset)
-                ->Assoc();
-        if (TWrappedSubclass* w = AsWrappedSubclass(host)) {
-            LastClass = host->ClassType();
-            FieldOffset = reinterpret_cast<char*>(w) - reinterpret_cast<char*>(host);
-            return w->Assoc();
-        }
-        return GetBackLink(host);
-    }
-};
-
-// The handler is looked up afresh at each event under the event's exact
-// name in the instance's own dictionary; nothing of it is kept here.
-void ForwardNotify(const TNotifyCode* self, void* data, vcl::TObject* sender) {
-    TPythonEngine* engine = PythonEngineOrNull();
-    if (!engine || !engine->Initialized()) return;
-    TPythonEngine& e = *engine;
-    const auto* code = static_cast<const TNotifyForwarder*>(self);
-    auto* host = static_cast<vcl::TObject*>(data);
-    THostAssoc* assoc = code->AssocOf(host);
-    PPyObject inst = assoc ? assoc->PythonInst() : nullptr;
-    if (!inst) return; // no link or no instance: nothing is called
-    using bridge_detail::TBridgeState;
-    TBridgeState* state = TBridgeState::Get();
-    if (!code->Key || code->KeyGeneration != TBridgeState::Generation()) {
-        code->Key = e.PyUnicode_InternFromString(code->Site->name); // kept for this interpreter
-        code->KeyGeneration = TBridgeState::Generation();
-        if (!code->Key) CheckError();
-    }
-    PPyObject dict = state ? state->InstanceDict(inst) : nullptr; // borrowed
-    PPyObject ownedDict = nullptr;
-    if (!dict && !(dict = ownedDict = e.PyObject_GenericGetDict(inst, nullptr))) {
-        e.PyErr_Clear();
-        return;
-    }
-    PPyObject handler =
-        state ? state->DictItem(dict, code->Key) : e.PyDict_GetItem(dict, code->Key);
-    e.Py_XINCREF(handler); // the handler may delete itself from the instance while it runs
-    e.Py_XDECREF(ownedDict);
-    if (!handler) return;
-    PPyObject arg = nullptr;
-    if (sender == host) {
-        arg = inst; // what GetPythonObject finds for the linked host itself
-        e.Py_INCREF(arg);
-    } else {
-        arg = GetPythonObject(sender, code->Site->unit, code->Site->className);
-    }
-    PPyObject result = nullptr;
-    if (auto vectorcall = state ? state->Vectorcall() : nullptr) {
-        result = vectorcall(handler, &arg, 1, nullptr); // no argument tuple
-        e.Py_DECREF(arg);
-    } else {
-        PPyObject args = e.PyTuple_New(1);
-        if (!args) {
-            e.Py_DECREF(arg);
-            e.Py_DECREF(handler);
-            CheckError();
-            return;
-        }
-        e.PyTuple_SetItem(args, 0, arg); // the tuple takes the reference over
-        result = e.PyObject_CallObject(handler, args);
-        e.Py_DECREF(args);
-    }
-    e.Py_DECREF(handler);
-    if (!result) CheckError(); // prints the traceback and raises the matching host exception
-    e.Py_XDECREF(result);
-}
-
-void* MakeNotifyForwarder(const TEventSite& site) {
-    auto* code = new TNotifyForwarder; // one per site, for the process
-    code->Invoke = &ForwardNotify;
-    code->Site = &site;
-    return static_cast<TNotifyCode*>(code);
-}
-
 std::mutex gForwardersMutex;
 using TMakers = std::vector<std::pair<std::string, TEventCodeMaker>>;
 
@@ -139,14 +48,13 @@ template <class EventType> void AddMaker(TMakers& m, const char* name) {
 }
 
 // Every event kind, with its marshalling and write-backs; notifications, the
-// most frequent, take the short way of ForwardNotify.
+// most frequent, take the short way of the shared notification forwarder.
 TMakers& Forwarders() {
     static TMakers makers = [] {
         TMakers m;
 #define PYHOST_EVENT_KIND_MAKER(Name, ...) AddMaker<vcl::Name>(m, #Name);
         PYHOST_EVENT_KINDS(PYHOST_EVENT_KIND_MAKER)
 #undef PYHOST_EVENT_KIND_MAKER
-        m.front().second = &MakeNotifyForwarder;
         return m;
     }();
     return makers;

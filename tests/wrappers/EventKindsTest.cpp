@@ -766,6 +766,46 @@ h.OnKeyDown = h.key
     EXPECT_EQ(Eval("(h.inner, h.outer, h.inner_args)"), "(66, '(self,)', '(self, Var(66), [])')");
 }
 
+// C++ subclasses that declare no class record of their own: both report
+// TEventHost's record, with the association field at different places.
+class TBareLinkedHost : public TEventHost, public TWrappedSubclass {
+public:
+    using TEventHost::TEventHost;
+    ~TBareLinkedHost() override { CutLink(); }
+};
+struct TPadding {
+    virtual ~TPadding() = default;
+    char bytes[40] = {};
+};
+class TPaddedLinkedHost : public TEventHost, public TPadding, public TWrappedSubclass {
+public:
+    using TEventHost::TEventHost;
+    ~TPaddedLinkedHost() override { CutLink(); }
+};
+
+TEST_F(EventKindsTest, OneForwarderReachesTheInstanceOfEachHostWhateverItsType) {
+    Exec("class Plain:\n"
+         "    def __init__(self): self.seen = []\n"
+         "    def on(self, sender): self.seen.append(sender is self)\n"
+         "p1, p2 = Plain(), Plain()\n"
+         "p1.OnClick = p1.on; p2.OnClick = p2.on; h.OnClick = h.handle; h.seen = []\n");
+    TBareLinkedHost bare(nullptr);
+    TPaddedLinkedHost padded(nullptr);
+    ASSERT_EQ(bare.ClassType(), padded.ClassType());
+    TPythonEngine& e = GetPythonEngine();
+    for (auto [obj, name] : {std::pair<TEventHost*, const char*>{&bare, "p1"}, {&padded, "p2"}}) {
+        PPyObject inst = e.PyDict_GetItemString(pyhost::testing::MainDict(), name); // borrowed
+        ASSERT_NE(DefInterfaceObject(obj, inst, false), nullptr);
+    }
+    // One site, so one forwarder and one cache for all three, fired in turn.
+    TEventHost* hosts[] = {&bare, &padded, host, &padded, &bare};
+    for (TEventHost* h : hosts) {
+        h->OnClick.SetMethod(EventForwarder<vcl::TNotifyEvent, kOnClick>(h));
+        h->OnClick(h);
+    }
+    EXPECT_EQ(Eval("(p1.seen, p2.seen, h.seen)"), "([True, True], [True, True], ['(self,)'])");
+}
+
 TEST_F(EventKindsTest, ForwardersAreOnePairPerEventTypeSiteAndHost) {
     vcl::TMethod click = EventForwarder<vcl::TNotifyEvent, kOnClick>(host);
     EXPECT_EQ(click, (EventForwarder<vcl::TNotifyEvent, kOnClick>(host)));

@@ -26,7 +26,26 @@ struct TInputState {
     std::unordered_map<THandle, TWinControl*> Handles;   // live peers
 };
 
-TInputState& Input();
+// The one input state; inline because the input path asks for it on every
+// message (a function-local static, so a control made during static
+// initialisation still finds it).
+inline TInputState& Input() {
+    static TInputState state;
+    return state;
+}
+
+// TControl::TakesInput for the input path, which asks it on every message:
+// the control and its parents are visible and enabled and, while a form is
+// modal, the top one is that form.
+inline bool TakesInput(const TControl* control) noexcept {
+    const TControl* top = control;
+    for (const TControl* p = control; p; p = p->Parent()) {
+        if (!p->Visible() || !p->Enabled()) return false;
+        top = p;
+    }
+    const auto& modal = Input().ModalForms;
+    return modal.empty() || static_cast<const void*>(top) == static_cast<const void*>(modal.back());
+}
 
 // ChangeFocus(control) moves the focus (null: nowhere): OnExit of the old
 // control, the forms' activation, OnEnter of the new one.

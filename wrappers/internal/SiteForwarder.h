@@ -17,7 +17,8 @@ struct TSiteForwarder<EventType, R(A...)> : vcl::detail::TEventCode<R, A...> {
     using Base = vcl::detail::TEventCode<R, A...>;
     explicit TSiteForwarder(const TEventSite& site) : Site(site), Name(site.name) {}
     TEventSite Site;
-    TEventName Name; // keeps the name's interned key between events
+    TEventName Name;          // keeps the name's interned key between events
+    detail::TLinkCache Links; // finds the host's association without a cast per event
 
     static R Run(const vcl::detail::TEventCode<R, A...>* self, void* data, A... args) {
         const auto& me = *static_cast<const TSiteForwarder*>(self);
@@ -28,7 +29,8 @@ struct TSiteForwarder<EventType, R(A...)> : vcl::detail::TEventCode<R, A...> {
             ((void)args, ...);
             return R{};
         } else if constexpr (EventKindOf<EventType> == EventKind::TNotifyEvent) {
-            detail::ForwardNotification(host, detail::AsObject(args)..., me.Site, me.Name);
+            detail::ForwardNotification(host, detail::AsObject(args)..., me.Site, me.Name,
+                                        me.Links);
         } else {
             static_assert(info.ArgCount == sizeof...(A),
                           "the event type does not match its kind's row");
