@@ -299,6 +299,13 @@ void OfferDialogKey(TWinControl* target, std::uint16_t& key) {
 void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
     TWinControl* target = KeyTarget(this);
     if (!detail::TakesInput(target)) return;
+    // A shortcut of the form's main menu clicks its item before any
+    // control sees the key (a display's menu bar may have taken it first).
+    if (TCustomForm* form = GetParentForm(target);
+        form && form->Menu() && key != 0 && form->Menu()->IsShortCut(ShortCut(key, shift))) {
+        key = 0;
+        return;
+    }
     TObjectGuard guard(target);
     TMessage message{WM_KEYDOWN, key, static_cast<std::intptr_t>(shift.Bits()), 0};
     target->Dispatch(message);

@@ -448,3 +448,26 @@ TEST(Forms, MenusAreReferencedNotOwnedReadNilOnceFreedAndARightClickPopsUp) {
     EXPECT_EQ(form.ObjectMenuItem(), nullptr);
     EXPECT_EQ(form.WindowMenu(), nullptr);
 }
+
+TEST(Forms, AMainMenuShortcutClicksItsItemBeforeTheFocusedControlSeesTheKey) {
+    TForm form(nullptr);
+    auto* edit = new TWinControl(&form);
+    edit->SetParent(&form);
+    edit->SetTabStop(true);
+    TMainMenu menu(nullptr);
+    auto* quit = new TMenuItem(&menu);
+    quit->SetShortCut(TextToShortCut("Ctrl+Q"));
+    int clicks = 0, keys = 0;
+    quit->OnClick = [&](TObject*) { ++clicks; };
+    edit->OnKeyDown = [&](TObject*, std::uint16_t&, TShiftState) { ++keys; };
+    menu.Items()->Add(quit);
+    form.SetMenu(&menu);
+    form.Show();
+    edit->SetFocus();
+    std::uint16_t key = 'Q';
+    edit->KeyDown(key, {TShiftStateFlag::ssCtrl});
+    EXPECT_EQ(key, 0);
+    key = 'Q'; // without Ctrl it is the control's key
+    edit->KeyDown(key, {});
+    EXPECT_EQ(std::pair(clicks, keys), std::pair(1, 1));
+}
