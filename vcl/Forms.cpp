@@ -289,6 +289,7 @@ constexpr TMethodInfo kScreenMethods[] = {
     Method<&TScreen::Forms>("Forms"),
     Method<&TScreen::CustomForms>("CustomForms"),
     Method<&TScreen::DataModules>("DataModules"),
+    Method<&TScreen::ShowsWindows>("ShowsWindows"),
 };
 
 // Live designers: a freed form is taken out of each one's Form.
@@ -715,6 +716,9 @@ TStrings* TScreen::Imes() const {
     return imes_.get();
 }
 
+bool TScreen::ShowsWindows() const {
+    return Widgetset().PeersWhenShowing();
+}
 std::int32_t TScreen::Width() const {
     return Widgetset().ScreenSize().X;
 }

@@ -408,6 +408,10 @@ public:
     int CustomFormCount() const noexcept { return static_cast<int>(forms_.size()); }
     /// The `index`th form; EListError for a bad index.
     TCustomForm* CustomForms(int index) const;
+    /// True when forms are shown as windows on a display, false when they
+    /// stay in memory (the headless widgetset): what a script asks to know
+    /// whether anyone can click its form.
+    bool ShowsWindows() const;
     /// Number of data modules.
     int DataModuleCount() const noexcept { return static_cast<int>(dataModules_.size()); }
     /// The `index`th data module; EListError for a bad index.

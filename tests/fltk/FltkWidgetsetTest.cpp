@@ -432,6 +432,7 @@ TEST_F(OnScreen, ScreenAndClipboardComeFromTheDisplay) {
     EXPECT_EQ(vcl::Screen().Width(), 1024);
     EXPECT_EQ(vcl::Screen().Height(), 768);
     EXPECT_EQ(vcl::Screen().PixelsPerInch(), 96);
+    EXPECT_TRUE(vcl::Screen().ShowsWindows());
     ws_->SetClipboardText("copied \xE2\x9C\x93");
     EXPECT_EQ(ws_->ClipboardText(), "copied \xE2\x9C\x93");
 }

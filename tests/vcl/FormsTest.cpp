@@ -255,6 +255,7 @@ TEST(Forms, OnIdleMayAskTheLoopNotToWaitAndOnMessageMayDropAPostedMessage) {
 
 TEST(Forms, TheScreenListsFormsAndReportsTheWidgetsetsMetrics) {
     TScreen& screen = Screen();
+    EXPECT_FALSE(Screen().ShowsWindows()); // headless: forms stay in memory
     HeadlessWidgetset().SetScreenSize(TPoint{1280, 1024});
     HeadlessWidgetset().SetPixelsPerInch(120);
     EXPECT_EQ(screen.Width(), 1280);
