@@ -59,13 +59,14 @@ void TList::Grow() {
 }
 
 void TList::SetCapacity(int capacity) {
-    if (capacity < Count()) ListError("List capacity out of bounds (%d)", capacity);
+    if (capacity < Count() || capacity > MaxListSize)
+        ListError("List capacity out of bounds (%d)", capacity);
     items_.reserve(static_cast<std::size_t>(capacity));
     capacity_ = capacity;
 }
 
 void TList::SetCount(int count) {
-    if (count < 0) ListError("List count out of bounds (%d)", count);
+    if (count < 0 || count > MaxListSize) ListError("List count out of bounds (%d)", count);
     if (count > capacity_) SetCapacity(count);
     items_.resize(static_cast<std::size_t>(count), nullptr);
 }

@@ -412,8 +412,10 @@ void TStringList::PutObject(int index, TObject* obj) {
 }
 
 void TStringList::DoSetCapacity(int capacity) {
-    // Below Count the list would lose lines: refuse.
-    if (capacity < GetCount()) StringListError("List capacity out of bounds (%d)", capacity);
+    // Below Count the list would lose lines, above the limit the host would
+    // reserve gigabytes: refuse.
+    if (capacity < GetCount() || capacity > MaxListSize)
+        StringListError("List capacity out of bounds (%d)", capacity);
     items_.reserve(static_cast<std::size_t>(capacity));
     capacity_ = capacity;
 }

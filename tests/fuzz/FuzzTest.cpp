@@ -1,0 +1,163 @@
+// The fuzzer (tests/fuzz/fuzz.py) over every module of the golden dumps,
+// in an engine with the standard wrappers component, and the leak
+// accounting after it: every host object made for scripts, association,
+// link, by-reference box and record is gone, and the interpreter holds about
+// as many objects as before the run.
+//
+// A run is one seed. The suite runs a few fixed seeds for a fixed number of
+// operations; `./dev fuzz [SECONDS]` runs random seeds for a while on the
+// asan preset. The environment overrides a run:
+//   PYHOST_FUZZ_SEED     the seed (replays a failure)
+//   PYHOST_FUZZ_OPS      operations to run
+//   PYHOST_FUZZ_SECONDS  run for this long instead (operations are then ignored)
+//   PYHOST_FUZZ_TRACE    where to write the run as a script (default: a
+//                        temporary file, named in the output)
+
+#include "../support/LiveCounts.h"
+#include "engine/PyRef.h"
+#include "engine/PythonEngine.h"
+#include "engine/PythonInputOutput.h"
+#include "vcl/OS.h"
+#include "wrappers/PythonVclStd.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace pyhost;
+namespace fs = std::filesystem;
+
+std::string SourceDir() {
+    const char* root = std::getenv("PYHOST_SOURCE_DIR");
+    return root ? root : ".";
+}
+
+long long EnvNumber(const char* name, long long fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::atoll(text) : fallback;
+}
+
+// A Python string literal of `text` (paths of this machine: no quotes in them).
+std::string Quoted(const std::string& text) {
+    return "r'" + text + "'";
+}
+
+// The golden dumps of the wrapper modules, in name order.
+std::string GoldenList() {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(fs::path(SourceDir()) / "tests/golden")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("wrappers", 0) == 0 && entry.path().extension() == ".txt")
+            files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    std::string list = "[";
+    for (const std::string& f : files)
+        list += Quoted(f) + ", ";
+    return list + "]";
+}
+
+/// One fuzz run: an engine with the standard wrappers, the run in a
+/// temporary working folder (file methods create their files there), the
+/// counts before and after.
+class Fuzz : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("pyhost_fuzz_" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        previousDir_ = fs::current_path();
+        fs::current_path(dir_);
+        // Errors of handlers that the message loop dispatched end in the
+        // message box: counted, never shown.
+        previousBox_ = vcl::SetMessageBoxHandler([this](const std::string&, const std::string&,
+                                                        unsigned) {
+            ++boxes_;
+            return vcl::IDOK;
+        });
+        owner_ = std::make_unique<vcl::TComponent>(nullptr);
+        engine_ = new TPythonEngine(owner_.get());
+        engine_->AutoUnload = false; // the leak checker can then name the interpreter's own
+        auto* io = new TPythonInputOutput(owner_.get());
+        io->SetOnSendData([this](vcl::TObject*, const std::string&) { ++lines_; });
+        engine_->SetIO(io);
+        auto* vclStd = new TPythonVclStd(owner_.get());
+        vclStd->SetEngine(engine_);
+        engine_->LoadDll();
+        ASSERT_TRUE(engine_->Initialized());
+    }
+
+    void TearDown() override {
+        owner_.reset();
+        vcl::SetMessageBoxHandler(std::move(previousBox_));
+        fs::current_path(previousDir_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    fs::path dir_, previousDir_;
+    vcl::TMessageBoxHandler previousBox_;
+    std::unique_ptr<vcl::TComponent> owner_;
+    TPythonEngine* engine_ = nullptr;
+    int boxes_ = 0;
+    long long lines_ = 0;
+};
+
+TEST_P(Fuzz, RandomOperationsOverEveryClassLeaveNothingBehind) {
+    const long long seed = EnvNumber("PYHOST_FUZZ_SEED", GetParam());
+    const long long ops = EnvNumber("PYHOST_FUZZ_OPS", 4000);
+    const long long seconds = EnvNumber("PYHOST_FUZZ_SECONDS", 0);
+    const char* traceEnv = std::getenv("PYHOST_FUZZ_TRACE");
+    const std::string trace =
+        traceEnv && *traceEnv
+            ? std::string(traceEnv)
+            : (fs::temp_directory_path() / ("pyhost_fuzz_trace_" + std::to_string(seed) + ".py"))
+                  .string();
+    std::fprintf(stderr, "fuzz seed %lld; the run as a script: %s\n", seed, trace.c_str());
+
+    engine_->ExecString("import sys\nsys.dont_write_bytecode = True\nsys.path.insert(0, " +
+                        Quoted(SourceDir() + "/tests/fuzz") + ")\nimport fuzz\nfuzz.prepare(" +
+                        GoldenList() + ")\n");
+    const int classes = std::atoi(engine_->EvalStringAsStr("len(fuzz._fuzzer.usable)").c_str());
+    EXPECT_GT(classes, 40) << "the script-side classes were not found";
+    const auto start = pyhost::testing::TLiveCounts::Take(engine_);
+
+    engine_->ExecString("result = fuzz.run(" + std::to_string(seed) + ", " + std::to_string(ops) +
+                        ", " + std::to_string(seconds) + ", " + Quoted(trace) + ")\n");
+    const std::string done = engine_->EvalStringAsStr("result[0]");
+    const int faults = std::atoi(engine_->EvalStringAsStr("len(result[1])").c_str());
+    for (int i = 0; i < faults; ++i)
+        ADD_FAILURE() << "seed " << seed << ": "
+                      << engine_->EvalStringAsStr("result[1][" + std::to_string(i) + "]");
+    std::fprintf(stderr,
+                 "fuzz seed %lld: %s operations, %lld lines printed, %d errors shown; "
+                 "the slowest operation (seconds, statement): %s\n",
+                 seed, done.c_str(), lines_, boxes_,
+                 engine_->EvalStringAsStr("fuzz._fuzzer.slowest").c_str());
+    engine_->ExecString("fuzz.finish()\ndel result\n");
+
+    const auto end = pyhost::testing::TLiveCounts::Take(engine_);
+    EXPECT_EQ(end.Wrapped, start.Wrapped) << "host objects made for scripts";
+    EXPECT_EQ(end.Assocs, start.Assocs) << "associations";
+    EXPECT_EQ(end.Linked, start.Linked) << "linked host objects";
+    EXPECT_EQ(end.Boxes, start.Boxes) << "by-reference boxes";
+    EXPECT_EQ(end.Records, start.Records) << "records";
+    // What the interpreter caches on first use (method caches, interned
+    // names, exception classes' state) stays; a leak per operation does not.
+    pyhost::testing::ExpectNoPythonLeaks(start, end, 1500, 15000);
+    if (!HasFailure()) std::remove(trace.c_str());
+}
+
+// The suite's slice: fixed seeds, a few thousand operations each.
+INSTANTIATE_TEST_SUITE_P(Seeds, Fuzz, ::testing::Values(1, 2, 3, 4));
+
+} // namespace
