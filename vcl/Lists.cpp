@@ -175,7 +175,7 @@ namespace {
 } // namespace
 
 void TBits::SetSize(int size) {
-    if (size < 0) BitsError();
+    if (size < 0 || size > MaxBitFlags) BitsError();
     bits_.resize(static_cast<std::size_t>(size), false);
 }
 
@@ -185,7 +185,9 @@ bool TBits::Bits(int index) const {
 }
 
 void TBits::SetBits(int index, bool value) {
-    if (index < 0) BitsError();
+    // Checked before the array grows to index + 1, which would overflow at
+    // the top of the range.
+    if (index < 0 || index >= MaxBitFlags) BitsError();
     if (index >= Size()) SetSize(index + 1);
     bits_[static_cast<std::size_t>(index)] = value;
 }

@@ -108,8 +108,11 @@ public:
     TBits() = default;
     /// Number of bits.
     int Size() const noexcept { return static_cast<int>(bits_.size()); }
-    /// Grows (with clear bits) or shrinks the array.
+    /// Grows (with clear bits) or shrinks the array; EBitsError "Bits index
+    /// out of range" below 0 or above `MaxBitFlags`.
     void SetSize(int size);
+    /// The most bits an array may hold.
+    static constexpr int MaxBitFlags = 0x7FFFFFFF - 31;
     /// The bit at `index`.
     bool Bits(int index) const;
     /// Sets the bit at `index`, growing the array when needed.

@@ -29,8 +29,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Under AddressSanitizer an allocation larger than it supports ends the
+// process; without it the allocator fails and the host raises its
+// out-of-memory error. A script asking for a huge stream must see the latter.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
 
 namespace {
 
@@ -70,7 +78,7 @@ std::string GoldenList() {
 /// One fuzz run: an engine with the standard wrappers, the run in a
 /// temporary working folder (file methods create their files there), the
 /// counts before and after.
-class Fuzz : public ::testing::TestWithParam<int> {
+class FuzzEngine : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("pyhost_fuzz_" + std::to_string(getpid()));
@@ -79,11 +87,11 @@ protected:
         fs::current_path(dir_);
         // Errors of handlers that the message loop dispatched end in the
         // message box: counted, never shown.
-        previousBox_ = vcl::SetMessageBoxHandler([this](const std::string&, const std::string&,
-                                                        unsigned) {
-            ++boxes_;
-            return vcl::IDOK;
-        });
+        previousBox_ =
+            vcl::SetMessageBoxHandler([this](const std::string&, const std::string&, unsigned) {
+                ++boxes_;
+                return vcl::IDOK;
+            });
         owner_ = std::make_unique<vcl::TComponent>(nullptr);
         engine_ = new TPythonEngine(owner_.get());
         engine_->AutoUnload = false; // the leak checker can then name the interpreter's own
@@ -104,6 +112,14 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
+    /// The counts once what the script dropped is gone: a dropped instance
+    /// goes at one full collection, the association and host object it
+    /// leaves at the next.
+    pyhost::testing::TLiveCounts SettledCounts() {
+        engine_->ExecString("import gc\ngc.collect()\n");
+        return pyhost::testing::TLiveCounts::Take(engine_);
+    }
+
     fs::path dir_, previousDir_;
     vcl::TMessageBoxHandler previousBox_;
     std::unique_ptr<vcl::TComponent> owner_;
@@ -111,6 +127,8 @@ protected:
     int boxes_ = 0;
     long long lines_ = 0;
 };
+
+class Fuzz : public FuzzEngine, public ::testing::WithParamInterface<int> {};
 
 TEST_P(Fuzz, RandomOperationsOverEveryClassLeaveNothingBehind) {
     const long long seed = EnvNumber("PYHOST_FUZZ_SEED", GetParam());
@@ -145,7 +163,7 @@ TEST_P(Fuzz, RandomOperationsOverEveryClassLeaveNothingBehind) {
                  engine_->EvalStringAsStr("fuzz._fuzzer.slowest").c_str());
     engine_->ExecString("fuzz.finish()\ndel result\n");
 
-    const auto end = pyhost::testing::TLiveCounts::Take(engine_);
+    const auto end = SettledCounts();
     EXPECT_EQ(end.Wrapped, start.Wrapped) << "host objects made for scripts";
     EXPECT_EQ(end.Assocs, start.Assocs) << "associations";
     EXPECT_EQ(end.Linked, start.Linked) << "linked host objects";
@@ -159,5 +177,60 @@ TEST_P(Fuzz, RandomOperationsOverEveryClassLeaveNothingBehind) {
 
 // The suite's slice: fixed seeds, a few thousand operations each.
 INSTANTIATE_TEST_SUITE_P(Seeds, Fuzz, ::testing::Values(1, 2, 3, 4));
+
+/// What a run found, as the shortest script that shows it, and the error
+/// the script must get instead (type and text, or "no error").
+struct TFound {
+    const char* Name;
+    const char* Script; ///< sets `result` to the call's outcome
+    const char* Expected;
+};
+
+const TFound kFound[] = {
+    // A list asked for two thousand million items reserved gigabytes.
+    {"ListCountPastTheLimit",
+     "l = Classes.TList()\nresult = error_of(setattr, l, 'Count', 2**31-1)",
+     "RuntimeError: List count out of bounds (2147483647)"},
+    {"ListCapacityPastTheLimit",
+     "l = Classes.TList()\nresult = error_of(setattr, l, 'Capacity', 2**31-1)",
+     "RuntimeError: List capacity out of bounds (2147483647)"},
+    {"StringListCapacityPastTheLimit",
+     "s = Classes.TStringList()\nresult = error_of(setattr, s, 'Capacity', 2**31-1)",
+     "RuntimeError: List capacity out of bounds (2147483647)"},
+    // The last index overflowed when the array grew to hold it.
+    {"BitAtTheTopIndex", "b = Classes.TBits()\nresult = error_of(b.SetBits, 2**31-1, True)",
+     "RuntimeError: Bits index out of range"},
+    // A stream size no allocator can give is the host's out-of-memory error.
+    {"HugeMemoryStream",
+     "m = Classes.TMemoryStream()\nresult = error_of(setattr, m, 'Size', 2**63-1)",
+     "MemoryError: "},
+};
+
+void PrintTo(const TFound& found, std::ostream* out) {
+    *out << found.Name;
+}
+
+class Found : public FuzzEngine, public ::testing::WithParamInterface<TFound> {};
+
+TEST_P(Found, ScriptGetsTheErrorAndLeavesNothingBehind) {
+    engine_->ExecString("import Classes, Graphics, Menus\n"
+                        "def error_of(f, *args):\n"
+                        "    try:\n"
+                        "        f(*args)\n"
+                        "    except Exception as e:\n"
+                        "        return '%s: %s' % (type(e).__name__, e)\n"
+                        "    return 'no error'\n");
+    const auto start = pyhost::testing::TLiveCounts::Take(engine_);
+    engine_->ExecString(GetParam().Script);
+    EXPECT_EQ(engine_->EvalStringAsStr("result"), GetParam().Expected);
+    engine_->ExecString(
+        "for _n in [n for n in globals() if len(n) == 1]:\n    del globals()[_n]\n");
+    const auto end = SettledCounts();
+    EXPECT_EQ(end.Wrapped, start.Wrapped);
+    EXPECT_EQ(end.Assocs, start.Assocs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Found, ::testing::ValuesIn(kFound),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
