@@ -31,9 +31,12 @@ POOL = 24  # slots for live objects
 # NUL and surrogates, bytes, containers, None. No text here names an
 # absolute path or a parent folder: file methods get these as names and
 # create files in the current folder only.
-INTS = ["0", "1", "-1", "2", "3", "7", "255", "256", "-256", "65535", "2**31-1", "2**31",
-        "-2**31", "-2**31-1", "2**32", "2**63-1", "2**63", "-2**63", "-2**63-1", "2**64",
-        "10**30", "-10**30", "True", "False"]
+# Sizes between 2**31 and 2**40 are left out but for 2**31 itself: a stream
+# or list of that size is a legal request that costs gigabytes, and the run
+# is about faults, not about exhausting the machine.
+INTS = ["0", "1", "-1", "2", "3", "7", "255", "256", "-256", "65535", "2**31", "-2**31",
+        "-2**31-1", "2**40", "2**63-1", "2**63", "-2**63", "-2**63-1", "2**64", "10**30",
+        "-10**30", "True", "False"]
 FLOATS = ["0.0", "-0.0", "0.5", "1e308", "-1e308", "1e-320", "float('nan')", "float('inf')",
           "float('-inf')"]
 STRINGS = ["''", "'a'", "'Name1'", "'x y'", "'a\\x00b'", "'\\ud800'", "'\\udcff\\udc80'",
