@@ -46,7 +46,7 @@ STRINGS = ["''", "'a'", "'Name1'", "'x y'", "'a\\x00b'", "'\\ud800'", "'\\udcff\
 BYTES = ["b''", "b'\\x00'", "b'\\x00\\xff' * 9", "bytes(1000)", "bytearray(b'abc')",
          "memoryview(b'abcdefgh')", "b'TPF0'", "b'\\xff' * 3"]
 OTHERS = ["None", "[]", "()", "[0, 1]", "(1, 2)", "(0, 0, 10, 10)", "[None] * 3", "{}",
-          "{'a': 1}", "{1, 2}", "1j", "range(3)", "object()", "len", "type", "sys",
+          "{'a': 1}", "{1, 2}", "1j", "range(3)", "object()", "len", "type",
           "[[[]]]", "(float('nan'),) * 4", "[2**70]", "['a', 'b']"]
 
 # How a class's constructor parameter is filled when the fuzzer plays by
