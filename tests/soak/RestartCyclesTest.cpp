@@ -126,9 +126,8 @@ del s, m, t, b, item, changes, clicked
 gc.collect()
 )";
 
-const std::vector<std::string> kExpected = {
-    "strings ['a', 'b', 'é✓'] 3", "stream True 8", "string stream text", "bitmap True",
-    "menu [True]"};
+const std::vector<std::string> kExpected = {"strings ['a', 'b', 'é✓'] 3", "stream True 8",
+                                            "string stream text", "bitmap True", "menu [True]"};
 
 class RestartCycles : public ::testing::TestWithParam<std::string> {};
 
@@ -177,14 +176,15 @@ TEST_P(RestartCycles, StartUseStopAHundredTimes) {
         if (HasFatalFailure() || (HasFailure() && i > 2)) return;
     }
     if (kMeasured && cycles > kWarmUp + 1) {
-        const double perCycle =
-            static_cast<double>(ResidentKB() - atWarm) / (cycles - kWarmUp);
+        const double perCycle = static_cast<double>(ResidentKB() - atWarm) / (cycles - kWarmUp);
         std::fprintf(stderr, "CPython %s (%s): %.1f KB resident growth per cycle over %d cycles\n",
                      GetParam().c_str(), dll.c_str(), perCycle, cycles - kWarmUp);
-        // The interpreter itself keeps some memory per restart (its
-        // free lists, the extension modules' state); a cycle's objects,
-        // bitmaps or wrapper types left behind would be far more.
-        EXPECT_LT(perCycle, 300.0);
+        // The interpreter itself keeps memory per restart, more for each
+        // module a cycle imports: about 170 KB bare under 3.8, 3.9 and
+        // 3.13, 1.2 MB under 3.12, next to nothing under 3.10 and 3.11
+        // (bench/RestartGrowth). A cycle's interpreter, module tables or
+        // wrapper types left behind whole would be several times more.
+        EXPECT_LT(perCycle, minor == 12 ? 4096.0 : 1024.0);
     }
 
     // After the C extensions: a restart works, or on 3.12 is refused.
