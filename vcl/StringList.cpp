@@ -1,6 +1,7 @@
 #include "vcl/StringList.h"
 
 #include "vcl/Lists.h"
+#include "vcl/ObjectGuard.h"
 #include "vcl/Streams.h"
 
 #include <algorithm>
@@ -190,11 +191,14 @@ namespace {
 // Closing the bracket fires OnChange; a handler that raises reaches the
 // caller, unless a step's exception is already on its way out, which then
 // wins (two at once would end the process).
+// A step whose handler freed the strings leaves nothing to close.
 struct UpdateScope {
     TStrings& s;
+    TObjectGuard alive{&s};
     int pending = std::uncaught_exceptions();
     explicit UpdateScope(TStrings& strings) : s(strings) { s.BeginUpdate(); }
     ~UpdateScope() noexcept(false) {
+        if (!alive.Alive()) return;
         if (std::uncaught_exceptions() == pending) {
             s.EndUpdate();
             return;
@@ -366,12 +370,22 @@ void TStringList::CheckIndex(int index) const {
     if (index < 0 || index >= GetCount()) StringListError("List index out of bounds (%d)", index);
 }
 
+// A handler may free the list it is told about. The change in progress
+// must then touch nothing more of it: it ends with EStringListError, which
+// unwinds every caller on the list's side before it reaches the script.
+static void FireChange(TStringList* list, TNotifyEvent& event) {
+    TObjectGuard alive(list);
+    event(list);
+    if (!alive.Alive())
+        throw EStringListError("The string list was freed by its own event handler");
+}
+
 void TStringList::Changed() {
-    if (UpdateCount() == 0) OnChange(this);
+    if (UpdateCount() == 0) FireChange(this, OnChange);
 }
 
 void TStringList::Changing() {
-    if (UpdateCount() == 0) OnChanging(this);
+    if (UpdateCount() == 0) FireChange(this, OnChanging);
 }
 
 void TStringList::SetUpdateState(bool updating) {

@@ -273,6 +273,16 @@ const TFound kFound[] = {
     {"HugeMemoryStream",
      "m = Classes.TMemoryStream()\nresult = error_of(setattr, m, 'Size', 2**63-1)",
      "MemoryError: "},
+    // A handler that freed its own list left the change running on freed memory.
+    {"ListFreedInItsOnChanging",
+     "class H:\n    def free(self, sender):\n        sender.Free()\n"
+     "h = H()\ns = Classes.TStringList()\ns.OnChanging = h.free\n"
+     "result = error_of(setattr, s, 'Text', 'a\\nb')",
+     "RuntimeError: The string list was freed by its own event handler"},
+    {"ListFreedInItsOnChange",
+     "class H:\n    def free(self, sender):\n        sender.Free()\n"
+     "h = H()\ns = Classes.TStringList()\ns.OnChange = h.free\nresult = error_of(s.Add, 'x')",
+     "RuntimeError: The string list was freed by its own event handler"},
 };
 
 void PrintTo(const TFound& found, std::ostream* out) {

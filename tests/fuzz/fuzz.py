@@ -67,64 +67,78 @@ def _junk():
     calls[0] += 1
     return JUNK[calls[0] %% len(JUNK)]
 
-def h_count(*args):
-    calls[0] += 1
+class Handlers:
+    """Event handlers (events take bound methods): each does something a
+    script may do inside an event."""
 
-def h_raise(*args):
-    raise ValueError('a handler failed')
-
-def h_free(*args):
-    if args and hasattr(args[0], 'Free'):
-        args[0].Free()
-
-def h_clear(*args):
-    for n in EVENTS:
-        try:
-            setattr(args[0], n, None)
-        except Exception:
-            pass
-
-def h_drop(*args):
-    for i in range(len(o)):
-        o[i] = None
-    gc.collect()
-
-def h_write(*args):
-    for a in args:
-        if type(a).__name__ == 'VarArg':
-            a.Value = _junk()
-
-def h_delete(*args):
-    for a in args:
-        if type(a).__name__ == 'VarArg':
-            del a.Value
-
-def h_keep(*args):
-    kept.append(args)
-
-def h_print(*args):
-    print('event', len(args))
-
-def h_reenter(*args):
-    if calls[0] > 10000 or not args:
-        return
-    calls[0] += 1
-    s = args[0]
-    for n in ('Name', 'Count', 'Text', 'Caption', 'Tag'):
-        try:
-            setattr(s, n, getattr(s, n))
-        except Exception:
-            pass
-
-h_noargs = lambda: None
-
-class _Method:
-    def bound(self, *args):
+    def count(self, *args):
         calls[0] += 1
-_m = _Method()
 
-HANDLERS = [h_count, h_raise, h_free, h_clear, h_drop, h_write, h_delete, h_keep, h_print,
-            h_reenter, h_noargs, _m.bound, print, len, 0, 'h_count', None]
+    def fail(self, *args):
+        calls[0] += 1
+        raise ValueError('a handler failed')
+
+    def free(self, *args):
+        calls[0] += 1
+        if args and hasattr(args[0], 'Free'):
+            args[0].Free()
+
+    def clear(self, *args):
+        calls[0] += 1
+        for n in EVENTS:
+            try:
+                setattr(args[0], n, None)
+            except Exception:
+                pass
+
+    def drop(self, *args):
+        calls[0] += 1
+        for i in range(len(o)):
+            o[i] = None
+        gc.collect()
+
+    def write(self, *args):
+        calls[0] += 1
+        for a in args:
+            if type(a).__name__ == 'VarArg':
+                a.Value = _junk()
+
+    def delete(self, *args):
+        calls[0] += 1
+        for a in args:
+            if type(a).__name__ == 'VarArg':
+                del a.Value
+
+    def keep(self, *args):
+        calls[0] += 1
+        kept.append(args)
+
+    def say(self, *args):
+        calls[0] += 1
+        print('event', len(args))
+
+    def reenter(self, *args):
+        calls[0] += 1
+        if calls[0] > 100000 or not args:
+            return
+        s = args[0]
+        for n in ('Name', 'Count', 'Text', 'Caption', 'Tag'):
+            try:
+                setattr(s, n, getattr(s, n))
+            except Exception:
+                pass
+
+    def noargs(self):
+        calls[0] += 1
+
+    def exit(self, *args):
+        calls[0] += 1
+        raise SystemExit(3)
+
+_h = Handlers()
+HANDLERS = [_h.count, _h.fail, _h.free, _h.clear, _h.drop, _h.write, _h.delete, _h.keep,
+            _h.say, _h.reenter, _h.noargs, _h.count, _h.free, _h.write, _h.keep,
+            lambda *args: None, print, len, 0, 'count', None]
 '''
 
 
@@ -277,7 +291,7 @@ class Fuzzer:
         if r < 0.75:
             return 'HANDLERS[%d]' % self.rng.randrange(len(self.ns['HANDLERS']))
         if r < 0.9:
-            return '%s.%s' % (self.pool_ref(), self.rng.choice(['Free', 'ClassName', 'Free2']))
+            return '%s.%s' % (self.pool_ref(), self.rng.choice(['Free', 'ClassName']))
         return self.any_value()
 
     # ---- operations -------------------------------------------------------
@@ -387,6 +401,40 @@ class Fuzzer:
             return 'o[%d].%s = o[%d].%s' % (slot, name, self.rng.randrange(POOL), name)
         return 'o[%d].%s = %s' % (slot, name, self.typed(desc))
 
+    def op_event(self):
+        """Assigns, reassigns, clears or deletes an event of an object that
+        has events, then mostly does something to the object that may fire
+        one (a method, a change of an attribute)."""
+        slots = [i for i in range(POOL)
+                 if any(d.startswith('event') for _, d in self.attrs_of(i))]
+        if not slots:
+            return None
+        slot = self.rng.choice(slots)
+        name = self.rng.choice([n for n, d in self.attrs_of(slot) if d.startswith('event')])
+        r = self.rng.random()
+        if r < 0.7:
+            stmt = 'o[%d].%s = %s' % (slot, name, self.handler())
+        elif r < 0.8:
+            stmt = 'o[%d].%s = None' % (slot, name)
+        elif r < 0.9:
+            stmt = 'del o[%d].%s' % (slot, name)
+        else:
+            stmt = 'o[%d].%s = o[%d].%s' % (slot, name, self.slot(), name)
+        if self.rng.random() < 0.7:
+            methods = self.methods_of(slot)
+            then = None
+            if methods and self.rng.random() < 0.7:
+                mname, types, _ = self.rng.choice(methods)
+                then = 'o[%d].%s(%s)' % (slot, mname, ', '.join(self.typed(t) for t in types))
+            else:
+                attrs = [(n, d) for n, d in self.attrs_of(slot) if not d.startswith('event')]
+                if attrs:
+                    n, d = self.rng.choice(attrs)
+                    then = 'o[%d].%s = %s' % (slot, n, self.typed(d))
+            if then:
+                stmt += '\n%s' % then
+        return stmt
+
     def op_call(self):
         slot = self.slot()
         methods = self.methods_of(slot)
@@ -419,6 +467,9 @@ class Fuzzer:
         slot = self.slot()
         r = self.rng.random()
         if r < 0.5:
+            # Mostly the slot is emptied too; the rest tries the freed instance.
+            if self.rng.random() < 0.6:
+                return 'o[%d].Free()\no[%d] = None' % (slot, slot)
             return 'o[%d].Free()' % slot
         if r < 0.8:
             return 'o[%d] = None' % slot
@@ -446,8 +497,9 @@ class Fuzzer:
         app = self.rng.choice(self.apps)
         return self.rng.choice(['%s.ProcessMessages()' % app, '%s.HandleMessage()' % app])
 
-    OPS = [(op_create, 14), (op_create_function, 3), (op_read, 16), (op_write, 20),
-           (op_call, 24), (op_function, 3), (op_free, 9), (op_protocol, 8), (op_messages, 3)]
+    OPS = [(op_create, 14), (op_create_function, 3), (op_read, 14), (op_write, 16),
+           (op_event, 12), (op_call, 22), (op_function, 3), (op_free, 8), (op_protocol, 7),
+           (op_messages, 3)]
 
     # ---- running ----------------------------------------------------------
 
@@ -467,6 +519,7 @@ class Fuzzer:
         faults = []
         self.errors = {}  # exception name -> how many operations raised it
         self.slowest = (0.0, '')  # the slowest operation: seconds, statement
+        self.tally = {}  # operation -> [succeeded, tried]
         deadline = time.monotonic() + seconds if seconds > 0 else None
         done = 0
         while (done < ops) if deadline is None else (time.monotonic() < deadline):
@@ -476,11 +529,15 @@ class Fuzzer:
                 continue
             done += 1
             if out:
-                out.write('try:\n    %s\nexcept Exception:\n    pass\n' % stmt)
+                out.write('try:\n    %s\nexcept Exception:\n    pass\n' %
+                          stmt.replace('\n', '\n    '))
                 out.flush()
             began = time.monotonic()
+            tally = self.tally.setdefault(op.__name__, [0, 0])
+            tally[1] += 1
             try:
                 exec(stmt, self.ns)
+                tally[0] += 1
             except SystemError as e:
                 faults.append('%s -> SystemError: %s' % (stmt, e))
             except Exception as e:
