@@ -283,6 +283,12 @@ const TFound kFound[] = {
      "class H:\n    def free(self, sender):\n        sender.Free()\n"
      "h = H()\ns = Classes.TStringList()\ns.OnChange = h.free\nresult = error_of(s.Add, 'x')",
      "RuntimeError: The string list was freed by its own event handler"},
+    // Reading a picture's Bitmap makes one and fires OnChange, whose handler freed the picture.
+    {"PictureFreedInItsOnChange",
+     "class H:\n    def free(self, sender):\n        sender.Free()\n"
+     "h = H()\np = Graphics.TPicture()\np.OnChange = h.free\n"
+     "result = error_of(getattr, p, 'Bitmap')",
+     "RuntimeError: The picture was freed by its own event handler"},
 };
 
 void PrintTo(const TFound& found, std::ostream* out) {
