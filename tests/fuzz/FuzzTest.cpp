@@ -289,6 +289,11 @@ const TFound kFound[] = {
      "h = H()\np = Graphics.TPicture()\np.OnChange = h.free\n"
      "result = error_of(getattr, p, 'Bitmap')",
      "RuntimeError: The picture was freed by its own event handler"},
+    // An instance made again, its new object owned by its previous one: linking let the
+    // previous object go, which took the new one along while it was being linked.
+    {"MadeAgainOwnedByItsPreviousObject",
+     "c = Classes.TComponent()\nresult = error_of(_Menus.CreateMenu, c, c)",
+     "RuntimeError: the new object was freed with the instance's previous object, which owned it"},
 };
 
 void PrintTo(const TFound& found, std::ostream* out) {
@@ -298,7 +303,7 @@ void PrintTo(const TFound& found, std::ostream* out) {
 class Found : public FuzzEngine, public ::testing::WithParamInterface<TFound> {};
 
 TEST_P(Found, ScriptGetsTheErrorAndLeavesNothingBehind) {
-    engine_->ExecString("import Classes, Graphics, Menus\n"
+    engine_->ExecString("import Classes, Graphics, Menus, _Menus\n"
                         "def error_of(f, *args):\n"
                         "    try:\n"
                         "        f(*args)\n"

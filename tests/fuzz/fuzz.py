@@ -24,6 +24,7 @@ import os
 import random
 import sys
 import time
+import types
 
 POOL = 24  # slots for live objects
 
@@ -544,6 +545,13 @@ class Fuzzer:
                 self.errors[type(e).__name__] = self.errors.get(type(e).__name__, 0) + 1
             except BaseException as e:
                 faults.append('%s -> %s: %s' % (stmt, type(e).__name__, e))
+            # Classes and modules leave the pool: attributes written on them
+            # would outlive the run, and they are not what is fuzzed.
+            for i, x in enumerate(self.ns['o']):
+                if isinstance(x, (type, types.ModuleType)):
+                    self.ns['o'][i] = None
+                    if out:
+                        out.write('o[%d] = None\n' % i)
             took = time.monotonic() - began
             if took > self.slowest[0]:
                 self.slowest = (took, stmt[:200])
