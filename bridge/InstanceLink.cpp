@@ -280,6 +280,10 @@ PPyObject GetPythonObject(vcl::TObject* host, const std::string& moduleName,
 
 void ClearInterface(THostAssoc* assoc) noexcept {
     if (!assoc || !TLiveObjects::FindAssoc(AddressOf(assoc))) return;
+    // An instance that is being destroyed is neither walked nor released
+    // again, also when it could not tell the association (see
+    // ForgetDeadInstance).
+    assoc->ForgetDeadInstance();
     // What the association holds of the instance is dropped here, once: an
     // owning one holds a reference, except while it lent it to a garbage
     // collection.

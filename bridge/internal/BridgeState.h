@@ -62,6 +62,8 @@ public:
     /// that keeps it (`THostAssoc::InstanceDied`); null with the error set
     /// when `obj` cannot be referred to weakly.
     py::PPyObject NewWeakRef(py::PPyObject obj) noexcept;
+    /// True when the object `ref` (a weak reference) referred to is gone.
+    bool WeakRefDead(py::PPyObject ref) noexcept;
 
     /// Releases everything while the interpreter still runs (the engine
     /// stops).
@@ -89,6 +91,7 @@ private:
     int (*reprEnter_)(py::PPyObject) = nullptr;
     void (*reprLeave_)(py::PPyObject) = nullptr;
     py::PPyObject (*weakNewRef_)(py::PPyObject, py::PPyObject) = nullptr;
+    py::PPyObject (*weakGetObject_)(py::PPyObject) = nullptr;
     struct TKeys;
     TKeys* keys_ = nullptr;
 };

@@ -294,6 +294,34 @@ const TFound kFound[] = {
     {"MadeAgainOwnedByItsPreviousObject",
      "c = Classes.TComponent()\nresult = error_of(_Menus.CreateMenu, c, c)",
      "RuntimeError: the new object was freed with the instance's previous object, which owned it"},
+    // Handlers that re-enter their own event down to the interpreter's recursion limit,
+    // where an instance died without its weak reference's callback (refused there): its
+    // association still named it, and walked and released it a second time.
+    {"InstanceDiesAtTheRecursionLimit",
+     "import gc\n"
+     "o = [None] * 24\n"
+     "class H:\n"
+     "    n = 0\n"
+     "    def drop(self, *args):\n"
+     "        o[:] = [None] * len(o)\n"
+     "        gc.collect()\n"
+     "    def reenter(self, sender):\n"
+     "        H.n += 1\n"
+     "        if H.n > 100000:\n"
+     "            return\n"
+     "        for n in ('Name', 'Count', 'Text', 'Caption', 'Tag'):\n"
+     "            try:\n"
+     "                setattr(sender, n, getattr(sender, n))\n"
+     "            except Exception:\n"
+     "                pass\n"
+     "h = H()\n"
+     "o[3] = Classes.TStringList()\n"
+     "o[3].OnChange = h.drop\n"
+     "o[8] = Graphics.TIcon()\n"
+     "o[3].OnChanging = h.reenter\n"
+     "error_of(o[3].AddPair, 'a', 'b')\n"
+     "result = 'survived'",
+     "survived"},
 };
 
 void PrintTo(const TFound& found, std::ostream* out) {
