@@ -322,6 +322,11 @@ const TFound kFound[] = {
      "error_of(o[3].AddPair, 'a', 'b')\n"
      "result = 'survived'",
      "survived"},
+    // A memory stream saved into itself grew and wrote from the bytes it had just moved.
+    {"MemoryStreamSavedIntoItself",
+     "m = Classes.TMemoryStream()\nm.Write(b'abc')\nm.SaveToStream(m)\nm.Position = 0\n"
+     "result = m.Read(10)",
+     "b'abcabc'"},
 };
 
 void PrintTo(const TFound& found, std::ostream* out) {
