@@ -5,6 +5,7 @@
 #include "engine/PythonEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -42,6 +43,26 @@ std::pair<double, double> BestInterleaved(P plain, H host, int rounds = 7) {
         bestHost = std::min(bestHost, host());
     }
     return {bestPlain, bestHost};
+}
+
+/// Best times (seconds) of each of `fns` over `rounds` rounds that run them
+/// in turn, so that drift hits all alike.
+template <class... F> std::array<double, sizeof...(F)> BestInTurn(int rounds, F... fns) {
+    std::array<double, sizeof...(F)> best;
+    best.fill(1e9);
+    for (int i = 0; i < rounds; ++i) {
+        std::size_t k = 0;
+        ((best[k] = std::min(best[k], fns()), ++k), ...);
+    }
+    return best;
+}
+
+/// Seconds `n` runs of `body` take.
+template <class B> double TimeRuns(int n, B body) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i)
+        body();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace pyhost::bench

@@ -96,6 +96,10 @@ int main(int argc, char** argv) {
                     t["BM_Canvas_LineTo"], t["BM_Cairo_LineTo"],
                     t["BM_Canvas_LineTo"] * 1e6 / kLines,
                     t["BM_Canvas_LineTo"] / t["BM_Cairo_LineTo"]);
+    if (t.count("BM_Canvas_LineTo") && t.count("BM_Cairo_LineTo"))
+        pyhost::bench::TableRow("canvas LineTo (C++)", t["BM_Canvas_LineTo"] * 1e6 / kLines,
+                                "cairo_line_to + cairo_stroke",
+                                t["BM_Cairo_LineTo"] * 1e6 / kLines);
     if (t.count("BM_TextWidth_Cached") && t.count("BM_TextWidth_Uncached"))
         std::printf(
             "TextWidth: cached font %.2f us, font rebuilt %.2f us, ratio rebuilt/cached: %.3f\n",

@@ -4,6 +4,7 @@
 // a tuple built by hand. Prints the ratio (click / raw) last.
 
 #include "BenchScript.h"
+#include "TimesReporter.h"
 
 #include "bridge/PyHostAssoc.h"
 #include "bridge/PyRecords.h"
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
         raw * 1e3, direct * 1e3, click * 1e3);
     std::printf("ratio simulated click/forwarded event (the input path): %.3f\n", click2 / direct);
     std::printf("ratio simulated click/raw call: %.3f\n", click / raw);
+    bench::TableRow("simulated click to a script's OnClick", click * 1e9 / kCalls,
+                    "tuple + PyObject_CallObject", raw * 1e9 / kCalls);
     GetPythonEngine().Py_XDECREF(gClick);
     gOwner.reset();
     benchmark::Shutdown();

@@ -3,6 +3,11 @@
 // linked with libpython that calls Py_Initialize and Py_Finalize. Both are
 // measured as whole process runs, alternating, so that each pays the same
 // process and dynamic-loading costs; the last line is the ratio of medians.
+// For the closing table the engine, the bare program and (where found) a
+// program starting and stopping through pybind11's scoped interpreter run
+// in turn, round after round.
+
+#include "TimesReporter.h"
 
 #include "engine/PythonEngine.h"
 
@@ -92,6 +97,9 @@ int main(int argc, char** argv) {
     // Warm the page cache for both programs before measuring.
     RunProcess({gSelf, "--engine-child"});
     RunProcess({PYHOST_BARE_PYTHON_STARTUP});
+#ifdef PYHOST_PYBIND11_STARTUP
+    RunProcess({PYHOST_PYBIND11_STARTUP});
+#endif
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -99,5 +107,18 @@ int main(int argc, char** argv) {
     const double engine = Median(gEngineTimes), bare = Median(gBareTimes);
     std::printf("engine median %.2f ms, bare median %.2f ms\n", engine, bare);
     std::printf("ratio %.3f\n", engine / bare);
+    // For the table: the programs in turn, round after round, so that a
+    // busy machine slows all of them alike.
+    std::vector<double> engineRuns, bareRuns, pybind11Runs;
+    for (int i = 0; i < 9; ++i) {
+        engineRuns.push_back(RunProcess({gSelf, "--engine-child"}));
+        bareRuns.push_back(RunProcess({PYHOST_BARE_PYTHON_STARTUP}));
+#ifdef PYHOST_PYBIND11_STARTUP
+        pybind11Runs.push_back(RunProcess({PYHOST_PYBIND11_STARTUP}));
+#endif
+    }
+    pyhost::bench::TableRow("interpreter start + stop (a process)", Median(engineRuns) * 1e6,
+                            "Py_Initialize + Py_Finalize", Median(bareRuns) * 1e6,
+                            pybind11Runs.empty() ? -1 : Median(pybind11Runs) * 1e6);
     return 0;
 }

@@ -5,6 +5,7 @@
 // its by-reference key code written back.
 
 #include "BenchScript.h"
+#include "TimesReporter.h"
 
 #include "bridge/PyHostAssoc.h"
 #include "bridge/PyRecords.h"
@@ -169,6 +170,10 @@ int main(int argc, char** argv) {
         rawClick * 1e3, click * 1e3, rawKey * 1e3, key * 1e3);
     std::printf("ratio key forwarded/raw: %.3f\n", key / rawKey);
     std::printf("ratio notify forwarded/raw: %.3f\n", click / rawClick);
+    bench::TableRow("event to a Python method (TNotifyEvent)", click * 1e9 / kCalls,
+                    "tuple + PyObject_CallObject", rawClick * 1e9 / kCalls);
+    bench::TableRow("event with a var argument (TKeyEvent)", key * 1e9 / kCalls,
+                    "tuple + PyObject_CallObject", rawKey * 1e9 / kCalls);
     TPythonEngine& e = GetPythonEngine();
     e.Py_XDECREF(gClick);
     e.Py_XDECREF(gKey);

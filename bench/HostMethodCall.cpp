@@ -3,6 +3,8 @@
 // Prints the ratio (thunk / plain) last.
 
 #include "BenchScript.h"
+#include "Pybind11Peer.h"
+#include "TimesReporter.h"
 
 #include "engine/Boundary.h"
 #include "engine/PythonEngine.h"
@@ -56,6 +58,15 @@ double RunLoop(const char* name) {
     return bench::TimeExec(std::string("loop(bench.") + name + ")");
 }
 
+// pybind11's module function with the same body, where pybind11 is found.
+double RunPybind11Loop() {
+#ifdef PYHOST_BENCH_PYBIND11
+    return bench::TimeExec("import pbpeer\nloop(pbpeer.f)");
+#else
+    return -1;
+#endif
+}
+
 void BM_PlainFunction(benchmark::State& state) {
     Start();
     for (auto _ : state)
@@ -79,6 +90,18 @@ int main(int argc, char** argv) {
         bench::BestInterleaved([] { return RunLoop("plain"); }, [] { return RunLoop("host"); });
     std::printf("10^6 calls: plain %.1f ms, host method %.1f ms\n", plain * 1e3, host * 1e3);
     std::printf("ratio host/plain: %.3f\n", host / plain);
+    double peer = -1;
+    if (RunPybind11Loop() >= 0) {
+        const auto [peerBest, host2] = bench::BestInterleaved(
+            RunPybind11Loop, [] { return RunLoop("host"); }, 3);
+        (void)host2;
+        peer = peerBest;
+        std::printf("10^6 calls: pybind11 function %.1f ms, ratio host/pybind11: %.3f\n",
+                    peer * 1e3, host / peer);
+    }
+    // Per call, the script's loop included alike in all three.
+    bench::TableRow("host method from a script (module function)", host * 1e3, "C function",
+                    plain * 1e3, peer < 0 ? -1 : peer * 1e3);
     gEngine.reset();
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,8 @@
 // Prints the ratio (host / plain) last.
 
 #include "BenchScript.h"
+#include "Pybind11Peer.h"
+#include "TimesReporter.h"
 
 #include "engine/Boundary.h"
 #include "engine/PythonEngine.h"
@@ -115,6 +117,21 @@ int main(int argc, char** argv) {
     std::printf("10^6 repr() + 10^6 len(): plain slots %.1f ms, host type %.1f ms\n", plain * 1e3,
                 host * 1e3);
     std::printf("ratio host/plain: %.3f\n", host / plain);
+    double peer = -1;
+#ifdef PYHOST_BENCH_PYBIND11
+    bench::Exec("import pbpeer\nsized = pbpeer.Sized()\n"
+                "assert repr(sized) == repr(plain) and len(sized) == len(plain)\n");
+    const auto [peerBest, host2] =
+        bench::BestInterleaved([] { return RunLoop("repr", "sized") + RunLoop("len", "sized"); },
+                               [] { return RunLoop("repr", "host") + RunLoop("len", "host"); }, 3);
+    (void)host2;
+    peer = peerBest;
+    std::printf("10^6 repr() + 10^6 len(): pybind11 class %.1f ms, ratio host/pybind11: %.3f\n",
+                peer * 1e3, host / peer);
+#endif
+    // Per repr() + len() pair, the script's loop included alike in all three.
+    bench::TableRow("host-type slots: repr() + len()", host * 1e3, "C slot functions", plain * 1e3,
+                    peer < 0 ? -1 : peer * 1e3);
     gEngine.reset();
     benchmark::Shutdown();
     return 0;

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace pyhost;
 
@@ -75,9 +76,9 @@ double TimeLoop() {
     return ThreadSeconds() - start;
 }
 
-/// The ratio from rounds that alternate the two cases, best run of each:
-/// steadier than comparing two separate timings on a busy machine.
-double InterleavedRatio(int rounds) {
+/// The best CPU seconds of each case (pyio, null writer) from rounds that
+/// alternate the two: steadier than two separate timings on a busy machine.
+std::pair<double, double> InterleavedBest(int rounds) {
     double pyio = 1e300, null = 1e300;
     for (int i = 0; i < rounds; ++i) {
         pyio = std::min(pyio, TimeLoop());
@@ -85,7 +86,7 @@ double InterleavedRatio(int rounds) {
         null = std::min(null, TimeLoop());
         gEngine->PyRun_SimpleString(kNullTeardown);
     }
-    return pyio / null;
+    return {pyio, null};
 }
 
 } // namespace
@@ -117,10 +118,15 @@ int main(int argc, char** argv) {
         std::printf("ratio pyio/null writer: unavailable\n");
         return 1;
     }
-    const double ratio = InterleavedRatio(7);
+    const auto [pyioBest, nullBest] = InterleavedBest(7);
+    const double ratio = pyioBest / nullBest;
     engine.reset();
     std::printf(
         "separate runs: %.2f; ratio pyio/null writer (best of 7 interleaved): %.2f (limit 2.00)\n",
         pyio->second / null->second, ratio);
+    // Per line, in CPU time; the baseline is the least a print costs: the
+    // same loop writing to a Python object that drops the text.
+    bench::TableRow("print a line (to the host's output handler)", pyioBest * 1e4,
+                    "print to a null writer", nullBest * 1e4);
     return ratio <= 2.0 ? 0 : 1;
 }

@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
                 "Python call in place of LineTo %.0f ns\n",
                 script * 1e9 / kLines, canvas * 1e9 / kLines, cairo * 1e9 / kLines,
                 loop * 1e9 / kLines);
+    bench::TableRow("canvas LineTo from a script", script * 1e9 / kLines,
+                    "cairo_line_to + cairo_stroke", cairo * 1e9 / kLines);
     std::printf("script cost per call over the canvas from C++: %.0f ns\n",
                 (script - canvas) * 1e9 / kLines);
     const auto [loop2, widths] = bench::BestInterleaved(&ScriptLoop, &ScriptWidths);

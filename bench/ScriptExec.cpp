@@ -10,16 +10,26 @@
 #include "engine/PythonEngine.h"
 #include "engine/PythonInputOutput.h"
 
+#include "BenchScript.h"
+#include "Pybind11Peer.h"
 #include "TimesReporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
 using namespace pyhost;
+
+// A pybind11 peer's statement, where pybind11 is found.
+#ifdef PYHOST_BENCH_PYBIND11
+#define PYHOST_PEER(statement) statement
+#else
+#define PYHOST_PEER(statement)
+#endif
 
 namespace {
 
@@ -114,6 +124,29 @@ void BM_EvalFunction_PlainStdout(benchmark::State& state) {
     e.ExecString("sys.stdout = _redirected");
 }
 
+#ifdef PYHOST_BENCH_PYBIND11
+// pybind11's own forms of the same operations, on the same dictionary.
+void BM_Pybind11_Eval(benchmark::State& state) {
+    E();
+    for (auto _ : state)
+        bench::Pybind11Eval("1 + 2 * 3");
+}
+void BM_Pybind11_Exec(benchmark::State& state) {
+    E();
+    for (auto _ : state)
+        bench::Pybind11Exec("x = 6 * 7");
+}
+void BM_Pybind11_Call(benchmark::State& state) {
+    E();
+    const bench::TPybind11Caller add3("add3");
+    for (auto _ : state)
+        add3.CallWithValues();
+}
+BENCHMARK(BM_Pybind11_Eval);
+BENCHMARK(BM_Pybind11_Exec);
+BENCHMARK(BM_Pybind11_Call);
+#endif
+
 BENCHMARK(BM_Raw_PyRun_String_Eval);
 BENCHMARK(BM_EvalString);
 BENCHMARK(BM_Raw_PyRun_String_Exec);
@@ -147,6 +180,38 @@ int main(int argc, char** argv) {
           1.3);
     ratio("EvalFunction, plain sys.stdout / raw + flush", "BM_EvalFunction_PlainStdout",
           "BM_Raw_CallObject_Flush", 1.3);
+    // For the table: each operation and its peers in turn, round after
+    // round, best of each, so that a busy machine slows all alike.
+    TPythonEngine& e = E();
+    auto row = [](const char* what, const char* raw, int n, auto ours, auto baseline, auto peer) {
+        const auto best = bench::BestInTurn(
+            5, [&] { return bench::TimeRuns(n, ours); },
+            [&] { return bench::TimeRuns(n, baseline); },
+            [&] { return peer ? bench::TimeRuns(n, peer) : -1e9; });
+        bench::TableRow(what, best[0] * 1e9 / n, raw, best[1] * 1e9 / n,
+                        best[2] < 0 ? -1 : best[2] * 1e9 / n);
+    };
+#ifdef PYHOST_BENCH_PYBIND11
+    constexpr bool kPybind11 = true;
+    const bench::TPybind11Caller add3("add3");
+#else
+    constexpr bool kPybind11 = false;
+#endif
+    using TOp = std::function<void()>;
+    auto peerOp = [&](TOp op) { return kPybind11 ? op : TOp(); };
+    row("exec a statement (ExecString)", "PyRun_String", 2000,
+        TOp([&] { e.ExecString("x = 6 * 7"); }),
+        TOp([&] { Check(e.PyRun_String("x = 6 * 7\n", py::kFileInput, gDict, gDict)); }),
+        peerOp([] { PYHOST_PEER(bench::Pybind11Exec("x = 6 * 7")); }));
+    row("eval an expression (EvalString)", "PyRun_String", 2000,
+        TOp([&] { Check(e.EvalString("1 + 2 * 3")); }),
+        TOp([&] { Check(e.PyRun_String("1 + 2 * 3\n", py::kEvalInput, gDict, gDict)); }),
+        peerOp([] { PYHOST_PEER(bench::Pybind11Eval("1 + 2 * 3")); }));
+    row("call a Python function, 3 values (EvalFunction)", "tuple + PyObject_CallObject", 100000,
+        TOp([&] {
+            benchmark::DoNotOptimize(e.EvalFunction(gFunction, {7, 2.5, "text"}));
+        }),
+        TOp([&] { RawCall(e); }), peerOp([&] { PYHOST_PEER(add3.CallWithValues()); }));
     benchmark::Shutdown();
     gEngine.reset(); // before the component it writes to
     gIO.reset();

@@ -7,6 +7,7 @@
 // bound method. Prints the ratios last.
 
 #include "BenchScript.h"
+#include "Pybind11Peer.h"
 #include "TimesReporter.h"
 
 #include "bridge/Py_Misc.h"
@@ -17,12 +18,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-
-void LinkPybind11Peer();
+#include <utility>
 
 using namespace pyhost;
 
@@ -53,9 +55,17 @@ int RawSetAttr(PPyObject self, PPyObject name, PPyObject value) noexcept {
     return GetPythonEngine().PyObject_GenericSetAttr(self, name, value);
 }
 
+// ... and a method "Items" taking one integer, as METH_O.
+PPyObject RawItems(PPyObject self, PPyObject index) noexcept {
+    TPythonEngine& e = GetPythonEngine();
+    return e.PyLong_FromLong(e.PyLong_AsLong(index) + reinterpret_cast<TRaw*>(self)->tag);
+}
+py::PyMethodDef gRawMethods[] = {{"Items", &RawItems, py::meth::O, nullptr},
+                                 {nullptr, nullptr, 0, nullptr}};
+
 void Start() {
     if (gEngine) return;
-    LinkPybind11Peer();
+    bench::LinkPybind11Peer();
     gOwner = std::make_unique<vcl::TComponent>(nullptr);
     gEngine = new TPythonEngine(gOwner.get());
     gEngine->AutoUnload = false;
@@ -67,6 +77,7 @@ void Start() {
     gTagName = e.PyUnicode_InternFromString("Tag");
     py::PyType_Slot slots[] = {{py::slot::tp_getattro, reinterpret_cast<void*>(&RawGetAttr)},
                                {py::slot::tp_setattro, reinterpret_cast<void*>(&RawSetAttr)},
+                               {py::slot::tp_methods, static_cast<void*>(gRawMethods)},
                                {0, nullptr}};
     PPyObject rawType = e.MakeHeapType("rawbench.Raw", sizeof(TRaw), 0, slots);
     PPyObject main = e.PyModule_GetDict(e.PyImport_AddModule("__main__"));
@@ -124,6 +135,15 @@ double RawEvents() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// pybind11 calling the same bound method from C++ with the sender.
+double Pybind11Events() {
+    static const bench::TPybind11Caller bound("s.changed"), sender("s");
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kEvents; ++i)
+        bound.CallWith(sender);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 #define PYHOST_LOOP_BENCH(Name, Code)                                                              \
     void BM_##Name(benchmark::State& state) {                                                      \
         Start();                                                                                   \
@@ -159,20 +179,39 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     Start();
+    // Best seconds of each, host first; the loops run 10^6 operations.
     auto ratio = [](const char* what, const std::string& host, const std::string& peer) {
         const auto [p, h] =
             bench::BestInterleaved([&] { return Loop(peer); }, [&] { return Loop(host); });
         std::printf("%-28s host %.1f ms, peer %.1f ms, ratio %.3f\n", what, h * 1e3, p * 1e3,
                     h / p);
+        return std::pair{h, p};
     };
-    ratio("read / pybind11:", "read(c)", "read(p)");
-    ratio("read / raw tp_getattro:", "read(c)", "read(r)");
-    ratio("write / pybind11:", "write(c)", "write(p)");
-    ratio("write / raw tp_setattro:", "write(c)", "write(r)");
-    ratio("method / pybind11:", "call(l)", "call(p)");
+    const auto [readHost, readPybind11] = ratio("read / pybind11:", "read(c)", "read(p)");
+    const auto [readHost2, readRaw] = ratio("read / raw tp_getattro:", "read(c)", "read(r)");
+    const auto [writeHost, writePybind11] = ratio("write / pybind11:", "write(c)", "write(p)");
+    const auto [writeHost2, writeRaw] = ratio("write / raw tp_setattro:", "write(c)", "write(r)");
+    const auto [callHost, callPybind11] = ratio("method / pybind11:", "call(l)", "call(p)");
+    const auto [callHost2, callRaw] = ratio("method / raw METH_O:", "call(l)", "call(r)");
     const auto [raw, host] = bench::BestInterleaved(&RawEvents, &HostEvents);
     std::printf("%-28s host %.1f ms, peer %.1f ms, ratio %.3f\n",
                 "event / PyObject_CallObject:", host * 1e3, raw * 1e3, host / raw);
+    const auto [pybind11, host2] = bench::BestInterleaved(&Pybind11Events, &HostEvents, 3);
+    std::printf("%-28s host %.1f ms, peer %.1f ms, ratio %.3f\n",
+                "event / pybind11 call:", host2 * 1e3, pybind11 * 1e3, host2 / pybind11);
+    // Per operation (the script's loop included alike for the first three).
+    auto ns = [](double seconds) { return seconds * 1e3; };
+    bench::TableRow("property read, script-side class (TComponent.Tag)",
+                    ns(std::min(readHost, readHost2)), "C type, tp_getattro", ns(readRaw),
+                    ns(readPybind11));
+    bench::TableRow("property write, script-side class (TComponent.Tag)",
+                    ns(std::min(writeHost, writeHost2)), "C type, tp_setattro", ns(writeRaw),
+                    ns(writePybind11));
+    bench::TableRow("host method call from a script (TList.Items)",
+                    ns(std::min(callHost, callHost2)), "C type, METH_O method", ns(callRaw),
+                    ns(callPybind11));
+    bench::TableRow("event to a Python method (TStringList.OnChange)", ns(std::min(host, host2)),
+                    "tuple + PyObject_CallObject", ns(raw), ns(pybind11));
     GetPythonEngine().Py_XDECREF(gBound);
     GetPythonEngine().Py_XDECREF(gSender);
     benchmark::Shutdown();

@@ -174,6 +174,16 @@ PPyObject TBridgeState::DictItem(PPyObject dict, PPyObject key) noexcept {
     return value;
 }
 
+PPyObject TBridgeState::DictItemNoErrorPending(PPyObject dict, PPyObject key) noexcept {
+    if (!dictGetItemWithError_) return DictItem(dict, key);
+    PPyObject value = dictGetItemWithError_(dict, key);
+    if (!value) {
+        TPythonEngine& e = *PythonEngineOrNull();
+        if (e.PyErr_Occurred()) e.PyErr_Clear();
+    }
+    return value;
+}
+
 int TBridgeState::ReprEnter(PPyObject obj) noexcept {
     return reprEnter_(obj);
 }

@@ -9,6 +9,7 @@
 #include "bridge/WrappedSubclass.h"
 #include "bridge/internal/BridgeState.h"
 #include "bridge/internal/BridgeSupport.h"
+#include "bridge/internal/EventHandlerCall.h"
 #include "engine/PythonErrors.h"
 #include "vcl/Classes.h"
 
@@ -467,10 +468,30 @@ PPyObject ExecuteEvent(const std::string& name, THostAssoc* assoc, vcl::TList* a
 }
 
 PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc, std::span<const PPyObject> args) {
-    TPythonEngine& e = GetPythonEngine();
-    PPyObject inst = EventTarget(assoc);
+    return bridge_detail::CallEventHandler(GetPythonEngine(), name, assoc, nullptr, args, false);
+}
+
+namespace bridge_detail {
+
+PPyObject CallEventHandler(TPythonEngine& e, const TEventName& name, THostAssoc* assoc,
+                           PPyObject linkedInst, std::span<const PPyObject> args,
+                           bool noErrorPending) {
+    PPyObject inst = linkedInst ? linkedInst : EventTarget(assoc);
+    if (!inst) return nullptr;
     TBridgeState* state = TBridgeState::Get();
-    PPyObject handler = inst ? FindHandler(e, state, inst, name.Key(), name.Name()) : nullptr;
+    PPyObject handler;
+    PPyObject key = name.Key();
+    if (noErrorPending && state && key) {
+        // The common case, in as few calls as the interpreter allows. An
+        // instance that a live link names passed the instance test when it
+        // was linked, so its dictionary is taken at once.
+        PPyObject dict = linkedInst ? state->InstanceDict(inst) : nullptr;
+        if (!dict) dict = DictOf(e, state, inst);
+        handler = dict ? state->DictItemNoErrorPending(dict, key) : nullptr;
+        e.Py_XINCREF(handler);
+    } else {
+        handler = FindHandler(e, state, inst, key, name.Name());
+    }
     if (!handler) return nullptr;
     PPyObject result;
     constexpr std::size_t kOnStack = 8;
@@ -501,6 +522,8 @@ PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc, std::span<cons
     if (!result) CheckError();
     return result;
 }
+
+} // namespace bridge_detail
 
 PPyObject ExecuteEvent(const TEventName& name, THostAssoc* assoc,
                        std::initializer_list<PPyObject> args) {

@@ -25,6 +25,9 @@ void SetBuiltInError(const std::exception_ptr& error, TPythonEngine& engine) {
         engine.PyErr_NoMemory();
     } catch (const vcl::EOutOfMemory&) {
         engine.PyErr_NoMemory();
+    } catch (const vcl::ERangeError& e) {
+        // a number the host's type cannot hold, as Python reports it
+        engine.PyErr_SetString(*engine.PyExc_OverflowError, e.what());
     } catch (const EPythonError& e) {
         // A host exception without an original Python exception (the host
         // raised it itself) goes back as the Python class it stands for:

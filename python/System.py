@@ -6,6 +6,21 @@ import _pyhost
 import _System
 
 
+def Constructor(create):
+    """A class's further constructor (`CreateNew`, `CreateParented`,
+    `CreateSize` …) over the wrapper module's creation function `create`:
+    `TForm.CreateNew(owner)` makes a bare instance and hands it, with the
+    arguments, to `create`. A window number given to `CreateParented` is one
+    the host gave out, never an address."""
+
+    def construct(cls, *args):
+        self = cls.__new__(cls)
+        create(self, *args)
+        return self
+
+    return classmethod(construct)
+
+
 class TObject(_pyhost.Wrapper):
     """The root of every host object. `Free()` frees the host object a
     script made; the instance then stands for nothing."""

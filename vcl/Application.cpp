@@ -2,6 +2,7 @@
 
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
+#include "vcl/GraphicsImages.h"
 #include "vcl/OS.h"
 #include "vcl/SysUtils.h"
 
@@ -160,30 +161,39 @@ std::string ReadExeName() {
 constexpr TPropInfo kApplicationProps[] = {
     Prop<&TApplication::Active>("Active", tkEnumeration, "Boolean"),
     Prop<&TApplication::AllowTesting, &TApplication::AllowTesting>("AllowTesting", tkEnumeration,
-                                                                   "Boolean"),
+                                                                   "Boolean")
+        .AsField(),
     Prop<&TApplication::CurrentHelpFile>("CurrentHelpFile", tkLString, "string"),
     Prop<&TApplication::DialogHandle, &TApplication::SetDialogHandle>("DialogHandle", tkInteger,
                                                                       "HWnd"),
     Prop<&TApplication::ExeName>("ExeName", tkLString, "string"),
     Prop<&TApplication::Handle, &TApplication::SetHandle>("Handle", tkInteger, "HWnd"),
-    Prop<&TApplication::HelpFile, &TApplication::HelpFile>("HelpFile", tkLString, "string"),
+    Prop<&TApplication::HelpFile, &TApplication::HelpFile>("HelpFile", tkLString, "string")
+        .AsField(),
     Prop<&TApplication::Hint, &TApplication::SetHint>("Hint", tkLString, "string"),
     Prop<&TApplication::HintColor, &TApplication::SetHintColor>("HintColor", tkInteger, "TColor"),
-    Prop<&TApplication::HintPause, &TApplication::HintPause>("HintPause", tkInteger, "Integer"),
+    Prop<&TApplication::HintPause, &TApplication::HintPause>("HintPause", tkInteger, "Integer")
+        .AsField(),
     Prop<&TApplication::HintShortPause, &TApplication::HintShortPause>("HintShortPause", tkInteger,
-                                                                       "Integer"),
+                                                                       "Integer")
+        .AsField(),
     Prop<&TApplication::HintHidePause, &TApplication::HintHidePause>("HintHidePause", tkInteger,
-                                                                     "Integer"),
+                                                                     "Integer")
+        .AsField(),
+    Prop<&TApplication::Icon, &TApplication::SetIcon>("Icon", tkClass, "TIcon"),
     Prop<&TApplication::MainForm>("MainForm", tkClass, "TForm").WithClass(TForm::StaticClass()),
     Prop<&TApplication::ShowHint, &TApplication::SetShowHint>("ShowHint", tkEnumeration, "Boolean"),
     Prop<&TApplication::ShowMainForm, &TApplication::ShowMainForm>("ShowMainForm", tkEnumeration,
-                                                                   "Boolean"),
+                                                                   "Boolean")
+        .AsField(),
     Prop<&TApplication::Terminated>("Terminated", tkEnumeration, "Boolean"),
     Prop<&TApplication::Title, &TApplication::SetTitle>("Title", tkLString, "string"),
     Prop<&TApplication::UpdateFormatSettings, &TApplication::UpdateFormatSettings>(
-        "UpdateFormatSettings", tkEnumeration, "Boolean"),
+        "UpdateFormatSettings", tkEnumeration, "Boolean")
+        .AsField(),
     Prop<&TApplication::UpdateMetricSettings, &TApplication::UpdateMetricSettings>(
-        "UpdateMetricSettings", tkEnumeration, "Boolean"),
+        "UpdateMetricSettings", tkEnumeration, "Boolean")
+        .AsField(),
     Prop<&TApplication::OnActivate, &TApplication::OnActivate>("OnActivate", tkMethod,
                                                                "TNotifyEvent"),
     Prop<&TApplication::OnDeactivate, &TApplication::OnDeactivate>("OnDeactivate", tkMethod,
@@ -201,16 +211,59 @@ constexpr TPropInfo kApplicationProps[] = {
     Prop<&TApplication::OnShowHint, &TApplication::OnShowHint>("OnShowHint", tkMethod,
                                                                "TShowHintEvent"),
 };
+
+// ---- Methods scripts call ---------------------------------------------------------------------
+
+// Hands an error to the application as the message loop does (OnException,
+// else the message box); `message` is its text.
+void HandleExceptionOf(TApplication* app, TObject* sender, std::string message) {
+    try {
+        throw Exception(message);
+    } catch (...) {
+        app->HandleException(sender);
+    }
+}
+void ShowExceptionOf(TApplication* app, std::string message) {
+    app->ShowException(Exception(message));
+}
+// The main form comes to the front (nothing without one).
+void BringToFrontOf(TApplication* app) {
+    if (TForm* form = app->MainForm()) form->BringToFront();
+}
+
+constexpr TMethodInfo kApplicationMethods[] = {
+    Method<&TApplication::Run>("Run"),
+    Method<&TApplication::ProcessMessages>("ProcessMessages"),
+    Method<&TApplication::HandleMessage>("HandleMessage"),
+    Method<&TApplication::Terminate>("Terminate"),
+    Method<&TApplication::TakeExitRequest>("TakeExitRequest"),
+    Method<&TApplication::FormCreated>("FormCreated"),
+    Method<&HandleExceptionOf>("HandleException", nullptr, ""),
+    Method<&ShowExceptionOf>("ShowException"),
+    Method<&TApplication::MessageBox>("MessageBox", "", 0u),
+    Method<&BringToFrontOf>("BringToFront"),
+    Method<&TApplication::Minimize>("Minimize"),
+    Method<&TApplication::Restore>("Restore"),
+    Method<&TApplication::CancelHint>("CancelHint"),
+};
+
 } // namespace
 
-VCL_DEFINE_CLASS(TApplication, TComponent, "Forms", kApplicationProps, true, nullptr)
+VCL_DEFINE_CLASS_METHODS(TApplication, TComponent, "Forms", kApplicationProps, true, nullptr,
+                         kApplicationMethods)
 
-TApplication::TApplication() : TComponent(nullptr), state_(new TState), exeName_(ReadExeName()) {
+TApplication::TApplication()
+    : TComponent(nullptr), state_(new TState), icon_(std::make_unique<TIcon>()),
+      exeName_(ReadExeName()) {
     state_->App = this;
     title_ = exeName_.substr(exeName_.find_last_of('/') + 1);
 }
 TApplication::~TApplication() {
     delete state_;
+}
+
+void TApplication::SetIcon(TIcon* value) {
+    icon_->Assign(value);
 }
 
 // ---- TMessageTarget ----------------------------------------------------------
@@ -431,6 +484,8 @@ TComponent* TApplication::CreateForm(TClass cls) {
 }
 
 void TApplication::FormCreated(TComponent* form) {
+    if (!form || form->Owner() != this)
+        throw EInvalidOperation("A form the application takes must be owned by it");
     if (auto* f = dynamic_cast<TForm*>(form); f && !mainForm_) {
         mainForm_ = f;
         f->FreeNotification(this);
@@ -463,6 +518,7 @@ void TApplication::HandleException(TObject* sender) noexcept {
         int code = 0;
         if (exitFilter_ && exitFilter_(e, code)) {
             exitCode_ = code;
+            exitRequested_ = true;
             Terminate();
             return;
         }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace vcl {
 
@@ -53,6 +55,7 @@ private:
 class TForm;
 class TControl;
 class THintWindow;
+class TIcon;
 
 /// Tells whether an exception asks the application to end (a script's
 /// `SystemExit`, say) and with which exit code.
@@ -104,6 +107,11 @@ public:
     bool Terminated() const noexcept;
     /// The exit code an exit request handed to `HandleException` left (0 otherwise).
     int ExitCode() const noexcept { return exitCode_; }
+    /// Whether an exit request ended a loop since the last call, and its
+    /// code; forgets the request. A script's loop calls raise it again.
+    std::tuple<bool, int> TakeExitRequest() noexcept {
+        return {std::exchange(exitRequested_, false), exitCode_};
+    }
 
     /// Called around the blocking wait of `HandleMessage`: true before, false after.
     using TIdleHook = std::function<void(bool beforeWait)>;
@@ -133,6 +141,11 @@ public:
         FormCreated(form);
         return form;
     }
+    /// Takes `form`, a form or data module just made with the application as
+    /// its owner, as `CreateForm` takes what it makes: the first form
+    /// becomes the main form, and OnCreate fires (once per form).
+    /// EInvalidOperation when the application does not own it.
+    void FormCreated(TComponent* form);
     /// The main form (null when none or once it is freed).
     TForm* MainForm() const noexcept { return mainForm_; }
     /// Handles the exception being handled now (call inside a catch block):
@@ -176,6 +189,10 @@ public:
     std::uintptr_t DialogHandle() const noexcept { return dialogHandle_; }
     /// Sets the dialog handle number.
     void SetDialogHandle(std::uintptr_t value) noexcept { dialogHandle_ = value; }
+    /// The application's icon (owned).
+    TIcon* Icon() const noexcept { return icon_.get(); }
+    /// Copies `value` into the icon (nil empties it); the application never adopts it.
+    void SetIcon(TIcon* value);
     /// The help file of the application (the active form's when it has one).
     std::string CurrentHelpFile() const { return HelpFile; }
 
@@ -240,18 +257,22 @@ protected:
     /// Forgets the main form (and terminates) or the hint window when freed.
     void Notification(TComponent* c, TOperation op) override;
 
+    /// Only `Application()` makes it (the script layer's wrapped subclass
+    /// of it is declared, never built).
+    TApplication();
+    /// Lives until the process ends.
+    ~TApplication() override;
+
 private:
     friend TApplication& Application();
     friend class TMessageTarget;
     friend class TCustomForm;
-    TApplication();
-    ~TApplication() override;
-    void FormCreated(TComponent* form);
     bool Idle();
     struct TState;
     TState* state_;
     TForm* mainForm_ = nullptr;
     THintWindow* hintWindow_ = nullptr;
+    std::unique_ptr<TIcon> icon_;
     std::string title_;
     std::string exeName_;
     std::string hint_;
@@ -261,6 +282,7 @@ private:
     std::uintptr_t handle_ = 0;
     std::uintptr_t dialogHandle_ = 0;
     int exitCode_ = 0;
+    bool exitRequested_ = false;
     TExitRequestFilter exitFilter_;
 };
 

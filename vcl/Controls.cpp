@@ -2,6 +2,7 @@
 
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
+#include "vcl/StdCtrls.h" // the renderer every control paints through
 #include "vcl/SysUtils.h"
 #include "vcl/internal/ControlSurface.h"
 #include "vcl/internal/ControlsState.h"
@@ -37,11 +38,13 @@ constexpr TPropInfo kControlProps[] = {
     Prop<&TControl::ControlState, &TControl::SetControlState>("ControlState", tkSet,
                                                               "TControlState")
         .WithNames(kControlStateNames)
-        .AsPublic(),
+        .AsPublic()
+        .AsField(),
     Prop<&TControl::ControlStyle, &TControl::SetControlStyle>("ControlStyle", tkSet,
                                                               "TControlStyle")
         .WithNames(kControlStyleNames)
-        .AsPublic(),
+        .AsPublic()
+        .AsField(),
     Prop<&TControl::Parent, &TControl::SetParent>("Parent", tkClass, "TWinControl")
         .WithClass(TWinControl::StaticClass()),
     Prop<&TControl::ShowHint, &TControl::SetShowHint>("ShowHint", tkEnumeration, "Boolean"),
@@ -55,7 +58,7 @@ constexpr TPropInfo kControlProps[] = {
     Prop<&TControl::Width, &TControl::SetWidth>("Width", tkInteger, "Integer"),
     Prop<&TControl::Height, &TControl::SetHeight>("Height", tkInteger, "Integer"),
     Prop<&TControl::Cursor, &TControl::SetCursor>("Cursor", tkInteger, "TCursor").WithDefault(0),
-    Prop<&TControl::Hint, &TControl::SetHint>("Hint", tkLString, "string"),
+    Prop<&TControl::Hint, &TControl::SetHint>("Hint", tkLString, "string").AsField(),
 };
 
 constexpr TPropInfo kWinControlProps[] = {
@@ -71,7 +74,8 @@ constexpr TPropInfo kWinControlProps[] = {
         .WithDefault(0),
     Prop<&TWinControl::HelpContext, &TWinControl::SetHelpContext>("HelpContext", tkInteger,
                                                                   "THelpContext")
-        .WithDefault(0),
+        .WithDefault(0)
+        .AsField(),
 };
 
 std::string CaptionOf(const THintWindow* w) {
@@ -115,21 +119,99 @@ constexpr TPropInfo kDragControlObjectProps[] = {
     Prop<&TDragControlObject::Control>("Control", tkClass, "TControl").AsPublic(),
 };
 
+// ---- Methods scripts call ---------------------------------------------------------------------
+// Simulated input takes the same path as a window's; keys are passed by
+// value and the key a handler left is returned.
+
+std::uint16_t KeyDownOf(TWinControl* c, std::uint16_t key, TShiftState shift) {
+    c->KeyDown(key, shift);
+    return key;
+}
+std::uint16_t KeyUpOf(TWinControl* c, std::uint16_t key, TShiftState shift) {
+    c->KeyUp(key, shift);
+    return key;
+}
+// A character as a one-character text; "" once a handler dropped it.
+std::string KeyPressOf(TWinControl* c, std::string key) {
+    if (key.size() != 1) throw EArgumentException("KeyPress takes one character");
+    char k = key[0];
+    c->KeyPress(k);
+    return k ? std::string(1, k) : std::string();
+}
+
+constexpr TMethodInfo kDragObjectMethods[] = {
+    Method<&TDragObject::DragPos>("DragPos"),
+    Method<&TDragObject::DragTarget>("DragTarget"),
+};
+
+constexpr TMethodInfo kControlMethods[] = {
+    Method<&TControl::Show>("Show"),
+    Method<&TControl::Hide>("Hide"),
+    Method<&TControl::Click>("Click"),
+    Method<&TControl::DblClick>("DblClick"),
+    Method<&TControl::BringToFront>("BringToFront"),
+    Method<&TControl::SendToBack>("SendToBack"),
+    Method<&TControl::Invalidate>("Invalidate"),
+    Method<&TControl::Repaint>("Repaint"),
+    Method<&TControl::Update>("Update"),
+    Method<&TControl::SetBounds>("SetBounds"),
+    Method<&TControl::ClientToScreen>("ClientToScreen"),
+    Method<&TControl::ScreenToClient>("ScreenToClient"),
+    Method<&TControl::Perform>("Perform", 0, 0),
+    Method<&TControl::MouseDown>("MouseDown"),
+    Method<&TControl::MouseMove>("MouseMove"),
+    Method<&TControl::MouseUp>("MouseUp"),
+    Method<&TControl::BeginDrag>("BeginDrag", false),
+    Method<&TControl::EndDrag>("EndDrag", true),
+    Method<&TControl::Dragging>("Dragging"),
+    // Renders the control and everything visible inside it headless: into a
+    // bitmap (which takes its size), or onto a canvas at a place.
+    Method<static_cast<void (*)(TControl*, TBitmap*)>(&PaintTo)>("PaintTo"),
+    Method<static_cast<void (*)(TControl*, TCanvas*, int, int)>(&PaintTo)>("PaintTo"),
+};
+
+constexpr TMethodInfo kWinControlMethods[] = {
+    Method<&TWinControl::Controls>("Controls"),
+    Method<&TWinControl::ContainsControl>("ContainsControl"),
+    Method<&TWinControl::CanFocus>("CanFocus"),
+    Method<&TWinControl::SetFocus>("SetFocus"),
+    Method<&TWinControl::Focused>("Focused"),
+    Method<&TWinControl::SelectNext>("SelectNext"),
+    Method<&KeyDownOf>("KeyDown"),
+    Method<&KeyPressOf>("KeyPress"),
+    Method<&KeyUpOf>("KeyUp"),
+    Method<&TWinControl::PostMessage>("PostMessage", 0, 0),
+    Method<&TWinControl::Realign>("Realign"),
+    Method<&TWinControl::DisableAlign>("DisableAlign"),
+    Method<&TWinControl::EnableAlign>("EnableAlign"),
+};
+
+constexpr TMethodInfo kControlCanvasMethods[] = {
+    Method<&TControlCanvas::FreeHandle>("FreeHandle"),
+};
+
+constexpr TMethodInfo kHintWindowMethods[] = {
+    Method<&THintWindow::ActivateHint>("ActivateHint"),
+    Method<&THintWindow::ReleaseHandle>("ReleaseHandle"),
+};
+
 } // namespace
 
-VCL_DEFINE_CLASS(TDragObject, TObject, "Controls", {}, false, CreateDragObject)
+VCL_DEFINE_CLASS_METHODS(TDragObject, TObject, "Controls", {}, false, CreateDragObject,
+                         kDragObjectMethods)
 VCL_DEFINE_CLASS(TDragControlObject, TDragObject, "Controls", kDragControlObjectProps, false,
                  CreateDragControlObject)
-VCL_DEFINE_CLASS(TControl, TComponent, "Controls", kControlProps, true, ComponentCreator<TControl>)
-VCL_DEFINE_CLASS(TWinControl, TControl, "Controls", kWinControlProps, true,
-                 ComponentCreator<TWinControl>)
-VCL_DEFINE_CLASS(TControlCanvas, TCanvas, "Controls", kControlCanvasProps, true,
-                 CreateControlCanvas)
+VCL_DEFINE_CLASS_METHODS(TControl, TComponent, "Controls", kControlProps, true,
+                         ComponentCreator<TControl>, kControlMethods)
+VCL_DEFINE_CLASS_METHODS(TWinControl, TControl, "Controls", kWinControlProps, true,
+                         ComponentCreator<TWinControl>, kWinControlMethods)
+VCL_DEFINE_CLASS_METHODS(TControlCanvas, TCanvas, "Controls", kControlCanvasProps, true,
+                         CreateControlCanvas, kControlCanvasMethods)
 VCL_DEFINE_CLASS(TGraphicControl, TControl, "Controls", {}, true, ComponentCreator<TGraphicControl>)
 VCL_DEFINE_CLASS(TCustomControl, TWinControl, "Controls", {}, true,
                  ComponentCreator<TCustomControl>)
-VCL_DEFINE_CLASS(THintWindow, TCustomControl, "Controls", kHintWindowProps, true,
-                 ComponentCreator<THintWindow>)
+VCL_DEFINE_CLASS_METHODS(THintWindow, TCustomControl, "Controls", kHintWindowProps, true,
+                         ComponentCreator<THintWindow>, kHintWindowMethods)
 
 namespace detail {
 

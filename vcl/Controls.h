@@ -102,6 +102,7 @@ enum class TDragMode : std::uint8_t { dmManual, dmAutomatic };
 // ---- Messages a control handles -------------------------------------------------------------
 
 inline constexpr std::uint32_t WM_PAINT = 0x000F;     ///< paint what was invalidated
+inline constexpr std::uint32_t WM_CLOSE = 0x0010;     ///< a form is asked to close
 inline constexpr std::uint32_t WM_SETFOCUS = 0x0007;  ///< the control got the focus
 inline constexpr std::uint32_t WM_KILLFOCUS = 0x0008; ///< the control lost the focus
 inline constexpr std::uint32_t WM_KEYDOWN =

@@ -1,5 +1,7 @@
 #include "vcl/ControlsImageList.h"
 
+#include "vcl/GraphicsCanvas.h"
+#include "vcl/GraphicsImages.h"
 #include "vcl/SysUtils.h"
 
 #include <algorithm>
@@ -20,25 +22,31 @@ constexpr TPropInfo kCustomImageListProps[] = {
 };
 
 constexpr TPropInfo kChangeLinkProps[] = {
-    Field<&TChangeLink::OnChange>("OnChange", tkMethod, "TNotifyEvent").AsPublic(),
-    Prop<&TChangeLink::Sender, &TChangeLink::SetSender>("Sender", tkClass, "TCustomImageList")
+    Prop<&TChangeLink::OnChange, &TChangeLink::OnChange>("OnChange", tkMethod, "TNotifyEvent")
         .AsPublic(),
+    Prop<&TChangeLink::Sender, &TChangeLink::SetSender>("Sender", tkClass, "TCustomImageList")
+        .AsPublic()
+        .AsField(),
 };
 
 constexpr TPropInfo kImageListProps[] = {
-    Prop<&TImageList::BlendColor, &TImageList::BlendColor>("BlendColor", tkInteger, "TColor"),
+    Prop<&TImageList::BlendColor, &TImageList::BlendColor>("BlendColor", tkInteger, "TColor")
+        .AsField(),
     Prop<&TImageList::BkColor, &TImageList::SetBkColor>("BkColor", tkInteger, "TColor"),
-    Prop<&TImageList::AllocBy, &TImageList::AllocBy>("AllocBy", tkInteger, "Integer"),
+    Prop<&TImageList::AllocBy, &TImageList::AllocBy>("AllocBy", tkInteger, "Integer").AsField(),
     Prop<&TImageList::DrawingStyle, &TImageList::DrawingStyle>("DrawingStyle", tkEnumeration,
                                                                "TDrawingStyle")
-        .WithNames(kDrawingStyleNames),
+        .WithNames(kDrawingStyleNames)
+        .AsField(),
     Prop<&TImageList::Height, &TImageList::SetHeight>("Height", tkInteger, "Integer"),
     Prop<&TImageList::ImageType, &TImageList::ImageType>("ImageType", tkEnumeration, "TImageType")
-        .WithNames(kImageTypeNames),
-    Prop<&TImageList::Masked, &TImageList::Masked>("Masked", tkEnumeration, "Boolean"),
+        .WithNames(kImageTypeNames)
+        .AsField(),
+    Prop<&TImageList::Masked, &TImageList::Masked>("Masked", tkEnumeration, "Boolean").AsField(),
     Prop<&TImageList::OnChange, &TImageList::OnChange>("OnChange", tkMethod, "TNotifyEvent"),
     Prop<&TImageList::ShareImages, &TImageList::ShareImages>("ShareImages", tkEnumeration,
-                                                             "Boolean"),
+                                                             "Boolean")
+        .AsField(),
     Prop<&TImageList::Width, &TImageList::SetWidth>("Width", tkInteger, "Integer"),
 };
 
@@ -46,11 +54,79 @@ TObject* CreateChangeLink(TComponent*) {
     return new TChangeLink;
 }
 
+// ---- Methods scripts call ---------------------------------------------------------------------
+// Scripts hand images over as bitmaps: one as high as the list and a
+// multiple of its width wide gives that many images, left to right
+// (another size: EInvalidOperation "Invalid image size"). Returns the index
+// of the first image added.
+
+std::uint32_t ImagePixel(TColor c) noexcept { // 0x00BBGGRR to the list's 0x00RRGGBB
+    const auto v = static_cast<std::uint32_t>(c);
+    return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+template <class Shows> std::int32_t AddImages(TCustomImageList* list, TBitmap& image, Shows shows) {
+    const int w = list->Width();
+    const int h = list->Height();
+    if (image.Height() != h || image.Width() < w || image.Width() % w != 0)
+        throw EInvalidOperation("Invalid image size");
+    TCanvas* canvas = image.Canvas();
+    const std::int32_t first = list->Count();
+    for (int left = 0; left < image.Width(); left += w) {
+        std::vector<std::uint32_t> pixels;
+        std::vector<bool> mask;
+        pixels.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = left; x < left + w; ++x) {
+                const TColor c = canvas->Pixels(x, y);
+                pixels.push_back(ImagePixel(c));
+                mask.push_back(shows(x, y, c));
+            }
+        list->Add(pixels, mask);
+    }
+    return first;
+}
+
+// With a mask bitmap of the same size: its white pixels are transparent.
+std::int32_t AddBitmap(TCustomImageList* list, TBitmap& image, TBitmap* mask) {
+    if (mask && (mask->Width() != image.Width() || mask->Height() != image.Height()))
+        throw EInvalidOperation("Invalid image size");
+    TCanvas* m = mask ? mask->Canvas() : nullptr;
+    return AddImages(list, image, [m](int x, int y, TColor) {
+        return !m || (m->Pixels(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    });
+}
+
+// Pixels of `maskColor` are transparent.
+std::int32_t AddMasked(TCustomImageList* list, TBitmap& image, TColor maskColor) {
+    return AddImages(list, image, [maskColor](int, int, TColor c) { return c != maskColor; });
+}
+
+void DrawOn(const TCustomImageList* list, TCanvas& canvas, std::int32_t x, std::int32_t y,
+            std::int32_t index, bool enabled) {
+    list->Draw(&canvas, x, y, index, enabled);
+}
+
+constexpr TMethodInfo kChangeLinkMethods[] = {
+    Method<&TChangeLink::Change>("Change"),
+};
+
+constexpr TMethodInfo kCustomImageListMethods[] = {
+    Method<&AddBitmap>("Add", nullptr),
+    Method<&AddMasked>("AddMasked"),
+    Method<&TCustomImageList::Delete>("Delete"),
+    Method<&TCustomImageList::Clear>("Clear"),
+    Method<&DrawOn>("Draw", true),
+    Method<&TCustomImageList::RegisterChanges>("RegisterChanges"),
+    Method<&TCustomImageList::UnRegisterChanges>("UnRegisterChanges"),
+};
+
 } // namespace
 
-VCL_DEFINE_CLASS(TChangeLink, TObject, "Controls", kChangeLinkProps, false, CreateChangeLink)
-VCL_DEFINE_CLASS(TCustomImageList, TComponent, "Controls", kCustomImageListProps, true,
-                 ComponentCreator<TCustomImageList>)
+VCL_DEFINE_CLASS_METHODS(TChangeLink, TObject, "Controls", kChangeLinkProps, false,
+                         CreateChangeLink, kChangeLinkMethods)
+VCL_DEFINE_CLASS_METHODS(TCustomImageList, TComponent, "Controls", kCustomImageListProps, true,
+                         ComponentCreator<TCustomImageList>, kCustomImageListMethods)
 VCL_DEFINE_CLASS(TImageList, TCustomImageList, "Controls", kImageListProps, true,
                  ComponentCreator<TImageList>)
 

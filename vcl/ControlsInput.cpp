@@ -82,7 +82,8 @@ void DragMoveTo(detail::TInputState& in, TControl* target, TPoint screen) {
 // ---- Mouse ----------------------------------------------------------------------------------
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) {
-    if (!TakesInput()) return;
+    // The target is this control or lies inside it, so its own test covers
+    // this control's visibility, enabling and modal form too.
     TControl* target = ControlAtPoint(x, y);
     if (!target || !target->TakesInput()) return;
     detail::TInputState& in = detail::Input();
@@ -138,10 +139,10 @@ void TControl::MouseMove(TShiftState shift, std::int32_t x, std::int32_t y) {
 }
 
 void TControl::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) {
-    if (!TakesInput()) return;
     detail::TInputState& in = detail::Input();
-    const TPoint screen = ClientToScreen(TPoint{x, y});
     if (button == TMouseButton::mbLeft && in.DragControl) {
+        if (!TakesInput()) return;
+        const TPoint screen = ClientToScreen(TPoint{x, y});
         TControl* dragged = in.DragControl;
         if (in.DragActive) {
             // The drag ends here: a drop, never a click.
@@ -158,12 +159,18 @@ void TControl::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, s
     TPoint p{x, y};
     if (button == TMouseButton::mbLeft && in.Capture) {
         target = in.Capture;
+        // A control that takes input inside this one vouches for this one
+        // too; only a refusal, or a capture elsewhere, asks this one.
+        const bool targetTakes = target->TakesInput();
+        if (!(targetTakes && target->IsInside(this)) && !TakesInput()) return;
         in.Capture = nullptr;
-        p = target->ScreenToClient(screen);
+        if (!targetTakes) return;
+        p = target->ScreenToClient(ClientToScreen(p));
     } else {
+        // As for a mouse down: the target's test covers this control.
         target = ControlAtPoint(p.X, p.Y);
+        if (!target || !target->TakesInput()) return;
     }
-    if (!target || !target->TakesInput()) return;
     TObjectGuard guard(target);
     if (button == TMouseButton::mbLeft) {
         const bool clicked = target->controlState_.Contains(TControlStateFlag::csClicked);

@@ -1,12 +1,14 @@
 #pragma once
 // The extra controls (unit "ExtCtrls"): shapes, paint boxes, images,
 // bevels, timers, panels, notebooks with their pages, headers, radio groups
-// and splitters. Every control paints itself on its canvas, so a form can be
-// rendered headless with `PaintControlTo`.
+// and splitters. Every control paints itself on its canvas, so a form holding
+// them renders headless with `PaintTo` (vcl/StdCtrls.h), as one with the
+// standard controls does.
 
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
 #include "vcl/GraphicsImages.h"
+#include "vcl/StdCtrls.h"
 #include "vcl/StringList.h"
 
 #include <cstdint>
@@ -46,15 +48,6 @@ enum class TPanelBevel : std::uint8_t { bvNone, bvLowered, bvRaised };
 /// Draws a 3D frame of `width` pixels just inside `rect` (top and left in
 /// `topColor`, bottom and right in `bottomColor`) and shrinks `rect` by it.
 void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, int width);
-
-/// Renders `control` and everything visible inside it onto `target` with
-/// the control's top left at (x, y): each control paints itself on its own
-/// canvas over what lies beneath it, and windowed controls then render their
-/// children back to front. `control` itself is drawn even while hidden (a
-/// form not shown yet), hidden controls inside it are skipped; a control
-/// that has no painting of its own shows its colour, a form its colour and
-/// then its OnPaint. Nothing is drawn for a null control or canvas.
-void PaintControlTo(TControl* control, TCanvas* target, int x, int y);
 
 // ---- Graphic controls -------------------------------------------------------------------
 
@@ -441,34 +434,26 @@ private:
 
 class TCustomRadioGroup;
 
-/// One radio button of a radio group: a child control the group makes for
-/// each of its items, drawn as a circle with a dot when checked. Clicking it
-/// checks it in its group.
-class TGroupButton : public TCustomControl {
+/// One radio button of a radio group: a real radio button the group makes
+/// for each of its items, exclusive with its siblings. Becoming checked (a
+/// click, or its Checked written) makes it the group's ItemIndex.
+class TGroupButton : public TRadioButton {
     VCL_DECLARE_CLASS(TGroupButton)
 public:
     /// A button of `group` (its owner and parent).
     explicit TGroupButton(TCustomRadioGroup* group);
     /// Leaves its group's buttons.
     ~TGroupButton() override;
-    /// True when it is the group's checked item.
-    bool Checked() const noexcept { return checked_; }
-    /// Checks or unchecks it (repaints; the group is not told).
-    void SetChecked(bool value);
-    /// Checks it in its group (OnClick of the group when that changed).
-    void Click() override;
-    /// Draws the circle, the dot when checked, and the caption.
-    void Paint() override;
 
 private:
     friend class TCustomRadioGroup;
     TCustomRadioGroup* group_;
-    bool checked_ = false;
 };
 
-/// A framed group of radio buttons, one for each line of `Items`, laid out
-/// in `Columns`; `ItemIndex` is the checked one.
-class TCustomRadioGroup : public TCustomControl {
+/// A group box of radio buttons, one for each line of `Items`, laid out in
+/// `Columns`; `ItemIndex` is the checked one, kept in step with the buttons
+/// both ways.
+class TCustomRadioGroup : public TCustomGroupBox {
     VCL_DECLARE_CLASS(TCustomRadioGroup)
 public:
     /// A 185 × 105 radio group without items.
@@ -490,8 +475,6 @@ public:
     int ButtonCount() const noexcept { return static_cast<int>(buttons_.size()); }
     /// The button of item `index`; EListError "List index out of bounds (%d)".
     TGroupButton* Button(int index) const;
-    /// Draws the frame and the caption on it.
-    void Paint() override;
 
 protected:
     /// Lays the buttons out again.
@@ -501,12 +484,13 @@ private:
     friend class TGroupButton;
     void ItemsChanged(TObject*);
     void ArrangeButtons();
-    void ButtonClicked(TGroupButton* button);
+    void ButtonChecked(TObject* sender);
     std::unique_ptr<TStringList> items_;
     std::vector<TGroupButton*> buttons_;
     std::int32_t itemIndex_ = -1;
     std::int32_t columns_ = 1;
     bool destroying_ = false;
+    bool updating_ = false; // the group itself checks buttons: no event from them
 };
 
 /// A radio group.

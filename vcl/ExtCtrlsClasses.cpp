@@ -26,7 +26,7 @@ constexpr const char* kPanelBevelNames[] = {"bvNone", "bvLowered", "bvRaised"};
 #define VCL_EXT_ALIGN(Cls)                                                                         \
     Prop<&Cls::Align, &Cls::SetAlign>("Align", tkEnumeration, "TAlign").WithNames(kAlignNames)
 #define VCL_EXT_DRAG(Cls)                                                                          \
-    Prop<&Cls::DragCursor, &Cls::SetDragCursor>("DragCursor", tkInteger, "TCursor"),               \
+    Prop<&Cls::DragCursor, &Cls::SetDragCursor>("DragCursor", tkInteger, "TCursor").AsField(),     \
         Prop<&Cls::DragMode, &Cls::SetDragMode>("DragMode", tkEnumeration, "TDragMode")            \
             .WithNames(kDragModeNames)
 #define VCL_EXT_POPUP(Cls)                                                                         \
@@ -69,7 +69,9 @@ constexpr TPropInfo kShapeProps[] = {
 };
 
 constexpr TPropInfo kPaintBoxProps[] = {
-    Prop<&TPaintBox::Canvas>("Canvas", tkClass, "TCanvas").WithClass(TCanvas::StaticClass()),
+    Prop<&TPaintBox::Canvas>("Canvas", tkClass, "TCanvas")
+        .WithClass(TCanvas::StaticClass())
+        .AsPublic(),
     VCL_EXT_ALIGN(TPaintBox),
     VCL_EXT_COLOR(TPaintBox),
     VCL_EXT_DRAG(TPaintBox),
@@ -89,7 +91,9 @@ constexpr TPropInfo kPaintBoxProps[] = {
 };
 
 constexpr TPropInfo kImageProps[] = {
-    Prop<&TImage::Canvas>("Canvas", tkClass, "TCanvas").WithClass(TCanvas::StaticClass()),
+    Prop<&TImage::Canvas>("Canvas", tkClass, "TCanvas")
+        .WithClass(TCanvas::StaticClass())
+        .AsPublic(),
     VCL_EXT_ALIGN(TImage),
     VCL_EXT_BOOL(TImage, AutoSize),
     VCL_EXT_BOOL(TImage, Center),
@@ -269,6 +273,20 @@ constexpr TPropInfo kSplitterProps[] = {
     VCL_EXT_EVENT(TSplitter, OnMoved, "TNotifyEvent"),
 };
 
+// A script sees a group's buttons as the radio buttons they are.
+TRadioButton* RadioGroupButton(TCustomRadioGroup* group, int index) {
+    return group->Button(index);
+}
+
+constexpr TMethodInfo kCustomRadioGroupMethods[] = {
+    Method<&RadioGroupButton>("Buttons"),
+};
+
+constexpr TMethodInfo kHeaderMethods[] = {
+    Method<&THeader::SectionWidth>("SectionWidth"),
+    Method<&THeader::SetSectionWidth>("SetSectionWidth"),
+};
+
 // Radio-group buttons are made only by their group.
 TObject* CreateGroupButton(TComponent* owner) {
     auto* group = dynamic_cast<TCustomRadioGroup*>(owner);
@@ -289,10 +307,11 @@ VCL_DEFINE_CLASS(TPanel, TCustomPanel, "ExtCtrls", kPanelProps, true, ComponentC
 VCL_DEFINE_CLASS(TPage, TCustomControl, "ExtCtrls", kPageProps, true, ComponentCreator<TPage>)
 VCL_DEFINE_CLASS(TNotebook, TCustomControl, "ExtCtrls", kNotebookProps, true,
                  ComponentCreator<TNotebook>)
-VCL_DEFINE_CLASS(THeader, TCustomControl, "ExtCtrls", kHeaderProps, true, ComponentCreator<THeader>)
-VCL_DEFINE_CLASS(TGroupButton, TCustomControl, "ExtCtrls", {}, true, CreateGroupButton)
-VCL_DEFINE_CLASS(TCustomRadioGroup, TCustomControl, "ExtCtrls", {}, true,
-                 ComponentCreator<TCustomRadioGroup>)
+VCL_DEFINE_CLASS_METHODS(THeader, TCustomControl, "ExtCtrls", kHeaderProps, true,
+                         ComponentCreator<THeader>, kHeaderMethods)
+VCL_DEFINE_CLASS(TGroupButton, TRadioButton, "ExtCtrls", {}, true, CreateGroupButton)
+VCL_DEFINE_CLASS_METHODS(TCustomRadioGroup, TCustomGroupBox, "ExtCtrls", {}, true,
+                         ComponentCreator<TCustomRadioGroup>, kCustomRadioGroupMethods)
 VCL_DEFINE_CLASS(TRadioGroup, TCustomRadioGroup, "ExtCtrls", kRadioGroupProps, true,
                  ComponentCreator<TRadioGroup>)
 VCL_DEFINE_CLASS(TSplitter, TGraphicControl, "ExtCtrls", kSplitterProps, true,

@@ -1,5 +1,5 @@
 // The graphic extra controls (shapes, paint boxes, images, bevels and
-// splitters), the 3D frame and the headless rendering of a control tree.
+// splitters) and the 3D frame.
 
 #include "vcl/ExtCtrls.h"
 
@@ -42,68 +42,6 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
         Band(canvas, bottomColor, Rect(rect.Right - 1, rect.Top, rect.Right, rect.Bottom));
         rect = Rect(rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1);
     }
-}
-
-namespace {
-
-void PaintTree(TControl* control, TCanvas* target, int x, int y, bool root) {
-    if (!control || !target || (!root && !control->Visible())) return;
-    const int w = control->Width(), h = control->Height();
-    if (w <= 0 || h <= 0) return;
-    TCanvas* own = nullptr;
-    auto* form = dynamic_cast<TCustomForm*>(control);
-    if (auto* g = dynamic_cast<TGraphicControl*>(control))
-        own = g->TGraphicControl::Canvas();
-    else if (auto* c = dynamic_cast<TCustomControl*>(control))
-        own = c->Canvas();
-    else if (form)
-        own = form->Canvas();
-    if (own) {
-        // The control paints over a copy of what lies beneath it, so the
-        // parts it leaves alone (around a circle, say) show its parent.
-        const TRect area = Rect(0, 0, control->ClientWidth(), control->ClientHeight());
-        own->SetCopyMode(cmSrcCopy);
-        own->CopyRect(area, target, Bounds(x, y, area.Width(), area.Height()));
-        own->SetFont(control->Font());
-        own->Brush()->SetStyle(bsSolid);
-        own->Brush()->SetColor(control->Color());
-        own->Pen()->SetStyle(psSolid);
-        own->Pen()->SetColor(clBlack);
-        own->Pen()->SetWidth(1);
-        TObjectGuard guard(control);
-        if (auto* g = dynamic_cast<TGraphicControl*>(control)) {
-            g->Paint();
-        } else if (form) {
-            // A form paints its background, then whatever its OnPaint adds.
-            own->FillRect(area);
-            if (form->OnPaint) form->OnPaint(form);
-        } else {
-            static_cast<TCustomControl*>(control)->Paint();
-        }
-        if (!guard.Alive()) return;
-        target->SetCopyMode(cmSrcCopy);
-        target->CopyRect(Bounds(x, y, area.Width(), area.Height()), own, area);
-    } else {
-        target->Brush()->SetStyle(bsSolid);
-        target->Brush()->SetColor(control->Color());
-        target->FillRect(Bounds(x, y, w, h));
-    }
-    if (TWinControl* win = control->AsWinControl()) {
-        // A copy: a handler painting a child may change the tree.
-        const std::vector<TControl*> children = win->ControlList();
-        TObjectGuard guard(control);
-        for (TControl* child : children) {
-            if (!guard.Alive()) return;
-            if (win->ContainsControl(child))
-                PaintTree(child, target, x + child->Left(), y + child->Top(), false);
-        }
-    }
-}
-
-} // namespace
-
-void PaintControlTo(TControl* control, TCanvas* target, int x, int y) {
-    PaintTree(control, target, x, y, true);
 }
 
 // ---- TShape ---------------------------------------------------------------------------------

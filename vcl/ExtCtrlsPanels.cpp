@@ -467,49 +467,30 @@ void THeader::Paint() {
 
 // ---- TGroupButton and TCustomRadioGroup -----------------------------------------------------
 
-TGroupButton::TGroupButton(TCustomRadioGroup* group) : TCustomControl(group), group_(group) {
-    SetParentColor(true);
+TGroupButton::TGroupButton(TCustomRadioGroup* group) : TRadioButton(group), group_(group) {
+    // The group learns of each check through the button's click, as the
+    // framework wires it; a script never reaches these buttons' events.
+    OnClick = TNotifyEvent(group, &TCustomRadioGroup::ButtonChecked);
     SetParent(group);
 }
 
 TGroupButton::~TGroupButton() {
+    OnClick = nullptr;
     if (group_ && !group_->destroying_) {
         auto& list = group_->buttons_;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        if (group_->updating_) return; // the items went: the group sets the index itself
+        // Freed on its own: ItemIndex keeps naming the checked button (none
+        // when it was this one).
+        auto checked = std::find_if(list.begin(), list.end(),
+                                    [](const TGroupButton* b) { return b->Checked(); });
+        group_->itemIndex_ =
+            checked == list.end() ? -1 : static_cast<std::int32_t>(checked - list.begin());
     }
-}
-
-void TGroupButton::SetChecked(bool value) {
-    if (checked_ == value) return;
-    checked_ = value;
-    Invalidate();
-}
-
-void TGroupButton::Click() {
-    if (group_ && !group_->destroying_) group_->ButtonClicked(this);
-}
-
-void TGroupButton::Paint() {
-    TCanvas* c = Canvas();
-    const TRect all = ClientRect();
-    Fill(c, Color(), all);
-    const int d = 13, top = (all.Height() - d) / 2;
-    c->Pen()->SetStyle(psSolid);
-    c->Pen()->SetWidth(1);
-    c->Pen()->SetColor(clBtnShadow);
-    c->Brush()->SetColor(Enabled() ? clWindow : clBtnFace);
-    c->Ellipse(1, top, 1 + d, top + d);
-    if (checked_) {
-        c->Pen()->SetColor(clWindowText);
-        c->Brush()->SetColor(clWindowText);
-        c->Ellipse(5, top + 4, 5 + d - 8, top + d - 4);
-    }
-    DrawCaption(c, Font(), Rect(d + 5, all.Top, all.Right, all.Bottom), TControl::Caption(),
-                TAlignment::taLeftJustify);
 }
 
 TCustomRadioGroup::TCustomRadioGroup(TComponent* owner)
-    : TCustomControl(owner), items_(std::make_unique<TStringList>()) {
+    : TCustomGroupBox(owner), items_(std::make_unique<TStringList>()) {
     SetControlStyle(
         TControlStyle{TControlStyleFlag::csSetCaption, TControlStyleFlag::csDoubleClicks,
                       TControlStyleFlag::csCaptureMouse, TControlStyleFlag::csClickEvents});
@@ -521,8 +502,10 @@ TCustomRadioGroup::TCustomRadioGroup(TComponent* owner)
 TCustomRadioGroup::~TCustomRadioGroup() {
     destroying_ = true;
     items_->OnChange = nullptr;
-    for (TGroupButton* b : buttons_)
+    for (TGroupButton* b : buttons_) {
         b->group_ = nullptr;
+        b->OnClick = nullptr;
+    }
     buttons_.clear();
 }
 
@@ -546,19 +529,32 @@ void TCustomRadioGroup::SetColumns(std::int32_t value) {
 void TCustomRadioGroup::SetItemIndex(std::int32_t value) {
     value = std::clamp(value, -1, ButtonCount() - 1);
     if (value == itemIndex_) return;
-    if (itemIndex_ >= 0 && itemIndex_ < ButtonCount()) Button(itemIndex_)->SetChecked(false);
+    {
+        TObjectGuard guard(this);
+        updating_ = true;
+        // Checking a button unchecks its siblings; -1 unchecks the one checked.
+        if (value >= 0)
+            Button(value)->SetChecked(true);
+        else if (itemIndex_ >= 0 && itemIndex_ < ButtonCount())
+            Button(itemIndex_)->SetChecked(false);
+        if (!guard.Alive()) return;
+        updating_ = false;
+    }
     itemIndex_ = value;
-    if (itemIndex_ >= 0) Button(itemIndex_)->SetChecked(true);
     Click();
 }
 
-void TCustomRadioGroup::ButtonClicked(TGroupButton* button) {
-    auto it = std::find(buttons_.begin(), buttons_.end(), button);
-    if (it != buttons_.end()) SetItemIndex(static_cast<std::int32_t>(it - buttons_.begin()));
+void TCustomRadioGroup::ButtonChecked(TObject* sender) {
+    if (updating_ || destroying_) return;
+    auto it = std::find(buttons_.begin(), buttons_.end(), sender);
+    if (it == buttons_.end()) return;
+    itemIndex_ = static_cast<std::int32_t>(it - buttons_.begin());
+    Click();
 }
 
 void TCustomRadioGroup::ItemsChanged(TObject*) {
     const int n = items_->Count();
+    updating_ = true;
     while (ButtonCount() > n)
         delete buttons_.back(); // its destructor takes it out of the list
     while (ButtonCount() < n)
@@ -569,6 +565,7 @@ void TCustomRadioGroup::ItemsChanged(TObject*) {
         b->SetCaption(items_->Strings(i));
         b->SetChecked(i == itemIndex_);
     }
+    updating_ = false;
     ArrangeButtons();
     Invalidate();
 }
@@ -590,27 +587,8 @@ void TCustomRadioGroup::ArrangeButtons() {
 }
 
 void TCustomRadioGroup::SizeChanged() {
-    TCustomControl::SizeChanged();
+    TCustomGroupBox::SizeChanged();
     ArrangeButtons();
-}
-
-void TCustomRadioGroup::Paint() {
-    TCanvas* c = Canvas();
-    const TRect all = ClientRect();
-    Fill(c, Color(), all);
-    c->SetFont(Font());
-    const int textHeight = c->TextHeight("W");
-    // An etched frame from the middle of the caption down.
-    TRect r = Rect(1, textHeight / 2 + 1, all.Right, all.Bottom);
-    Frame3D(c, r, clBtnHighlight, clBtnHighlight, 1);
-    r = Rect(0, textHeight / 2, all.Right - 1, all.Bottom - 1);
-    Frame3D(c, r, clBtnShadow, clBtnShadow, 1);
-    if (!TControl::Caption().empty()) {
-        const int tw = c->TextWidth(TControl::Caption());
-        Fill(c, Color(), Rect(6, 0, 8 + tw + 2, textHeight));
-        DrawCaption(c, Font(), Rect(8, 0, 8 + tw, textHeight), TControl::Caption(),
-                    TAlignment::taLeftJustify);
-    }
 }
 
 } // namespace vcl

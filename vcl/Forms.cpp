@@ -1,5 +1,6 @@
 #include "vcl/Forms.h"
 
+#include "vcl/GraphicsImages.h"
 #include "vcl/Menus.h"
 #include "vcl/SysUtils.h"
 #include "vcl/internal/ControlsState.h"
@@ -29,14 +30,17 @@ constexpr TPropInfo kControlScrollBarProps[] = {
     Prop<&TControlScrollBar::Kind>("Kind", tkEnumeration, "TScrollBarKind")
         .WithNames(kScrollBarKindNames),
     Prop<&TControlScrollBar::ScrollPos>("ScrollPos", tkInteger, "Integer"),
-    Prop<&TControlScrollBar::Margin, &TControlScrollBar::Margin>("Margin", tkInteger, "Word"),
+    Prop<&TControlScrollBar::Margin, &TControlScrollBar::Margin>("Margin", tkInteger, "Word")
+        .AsField(),
     Prop<&TControlScrollBar::Increment, &TControlScrollBar::Increment>("Increment", tkInteger,
-                                                                       "TScrollBarInc"),
+                                                                       "TScrollBarInc")
+        .AsField(),
     Prop<&TControlScrollBar::Range, &TControlScrollBar::SetRange>("Range", tkInteger, "Integer"),
     Prop<&TControlScrollBar::Position, &TControlScrollBar::SetPosition>("Position", tkInteger,
                                                                         "Integer"),
     Prop<&TControlScrollBar::Tracking, &TControlScrollBar::Tracking>("Tracking", tkEnumeration,
-                                                                     "Boolean"),
+                                                                     "Boolean")
+        .AsField(),
     Prop<&TControlScrollBar::Visible, &TControlScrollBar::SetVisible>("Visible", tkEnumeration,
                                                                       "Boolean"),
 };
@@ -50,19 +54,6 @@ constexpr TPropInfo kScrollingWinControlProps[] = {
         .WithClass(TControlScrollBar::StaticClass()),
 };
 
-// Rows every published windowed container shares; the classes below list
-// them again because the framework publishes them there, not on TControl.
-#define VCL_CONTROL_EVENT_ROWS(Cls)                                                                \
-    Prop<&Cls::OnClick, &Cls::OnClick>("OnClick", tkMethod, "TNotifyEvent"),                       \
-        Prop<&Cls::OnDblClick, &Cls::OnDblClick>("OnDblClick", tkMethod, "TNotifyEvent"),          \
-        Prop<&Cls::OnDragDrop, &Cls::OnDragDrop>("OnDragDrop", tkMethod, "TDragDropEvent"),        \
-        Prop<&Cls::OnDragOver, &Cls::OnDragOver>("OnDragOver", tkMethod, "TDragOverEvent"),        \
-        Prop<&Cls::OnEndDrag, &Cls::OnEndDrag>("OnEndDrag", tkMethod, "TEndDragEvent"),            \
-        Prop<&Cls::OnMouseDown, &Cls::OnMouseDown>("OnMouseDown", tkMethod, "TMouseEvent"),        \
-        Prop<&Cls::OnMouseMove, &Cls::OnMouseMove>("OnMouseMove", tkMethod, "TMouseMoveEvent"),    \
-        Prop<&Cls::OnMouseUp, &Cls::OnMouseUp>("OnMouseUp", tkMethod, "TMouseEvent"),              \
-        Prop<&Cls::OnResize, &Cls::OnResize>("OnResize", tkMethod, "TNotifyEvent")
-
 constexpr TPropInfo kScrollBoxProps[] = {
     Prop<&TScrollBox::Align, &TScrollBox::SetAlign>("Align", tkEnumeration, "TAlign")
         .WithNames(kAlignNames),
@@ -71,7 +62,8 @@ constexpr TPropInfo kScrollBoxProps[] = {
     Prop<&TScrollBox::BorderStyle, &TScrollBox::SetBorderStyle>("BorderStyle", tkEnumeration,
                                                                 "TBorderStyle")
         .WithNames(kBorderStyleNames),
-    Prop<&TScrollBox::DragCursor, &TScrollBox::SetDragCursor>("DragCursor", tkInteger, "TCursor"),
+    Prop<&TScrollBox::DragCursor, &TScrollBox::SetDragCursor>("DragCursor", tkInteger, "TCursor")
+        .AsField(),
     Prop<&TScrollBox::DragMode, &TScrollBox::SetDragMode>("DragMode", tkEnumeration, "TDragMode")
         .WithNames(kDragModeNames),
     Prop<&TScrollBox::Enabled, &TScrollBox::SetEnabled>("Enabled", tkEnumeration, "Boolean"),
@@ -92,9 +84,22 @@ constexpr TPropInfo kScrollBoxProps[] = {
     Prop<&TScrollBox::TabOrder, &TScrollBox::SetTabOrder>("TabOrder", tkInteger, "TTabOrder"),
     Prop<&TScrollBox::TabStop, &TScrollBox::SetTabStop>("TabStop", tkEnumeration, "Boolean"),
     Prop<&TScrollBox::Visible, &TScrollBox::SetVisible>("Visible", tkEnumeration, "Boolean"),
-    VCL_CONTROL_EVENT_ROWS(TScrollBox),
+    // The framework publishes the control events here, not on TControl.
+    Prop<&TScrollBox::OnClick, &TScrollBox::OnClick>("OnClick", tkMethod, "TNotifyEvent"),
+    Prop<&TScrollBox::OnDblClick, &TScrollBox::OnDblClick>("OnDblClick", tkMethod, "TNotifyEvent"),
+    Prop<&TScrollBox::OnDragDrop, &TScrollBox::OnDragDrop>("OnDragDrop", tkMethod,
+                                                           "TDragDropEvent"),
+    Prop<&TScrollBox::OnDragOver, &TScrollBox::OnDragOver>("OnDragOver", tkMethod,
+                                                           "TDragOverEvent"),
+    Prop<&TScrollBox::OnEndDrag, &TScrollBox::OnEndDrag>("OnEndDrag", tkMethod, "TEndDragEvent"),
     Prop<&TScrollBox::OnEnter, &TScrollBox::OnEnter>("OnEnter", tkMethod, "TNotifyEvent"),
     Prop<&TScrollBox::OnExit, &TScrollBox::OnExit>("OnExit", tkMethod, "TNotifyEvent"),
+    Prop<&TScrollBox::OnMouseDown, &TScrollBox::OnMouseDown>("OnMouseDown", tkMethod,
+                                                             "TMouseEvent"),
+    Prop<&TScrollBox::OnMouseMove, &TScrollBox::OnMouseMove>("OnMouseMove", tkMethod,
+                                                             "TMouseMoveEvent"),
+    Prop<&TScrollBox::OnMouseUp, &TScrollBox::OnMouseUp>("OnMouseUp", tkMethod, "TMouseEvent"),
+    Prop<&TScrollBox::OnResize, &TScrollBox::OnResize>("OnResize", tkMethod, "TNotifyEvent"),
 };
 
 std::string FormCaption(const TCustomForm* f) {
@@ -111,26 +116,28 @@ constexpr TPropInfo kCustomFormProps[] = {
         .WithClass(TWinControl::StaticClass()),
     Prop<&TCustomForm::ActiveOleControl, &TCustomForm::ActiveOleControl>("ActiveOleControl",
                                                                          tkClass, "TWinControl")
-        .WithClass(TWinControl::StaticClass()),
+        .WithClass(TWinControl::StaticClass())
+        .AsField(),
     Prop<&TCustomForm::Canvas>("Canvas", tkClass, "TCanvas").WithClass(TCanvas::StaticClass()),
     Prop<&FormCaption, &SetFormCaption>("Caption", tkLString, "TCaption"),
     Prop<&TCustomForm::Color, &TCustomForm::SetColor>("Color", tkInteger, "TColor"),
     Prop<&TCustomForm::Designer, &TCustomForm::SetDesigner>("Designer", tkClass, "TDesigner")
         .WithClass(TDesigner::StaticClass()),
-    Prop<&TCustomForm::DropTarget, &TCustomForm::DropTarget>("DropTarget", tkEnumeration,
-                                                             "Boolean"),
+    Prop<&TCustomForm::DropTarget, &TCustomForm::DropTarget>("DropTarget", tkEnumeration, "Boolean")
+        .AsField(),
     Prop<&TCustomForm::Font, &TCustomForm::SetFont>("Font", tkClass, "TFont")
         .WithClass(TFont::StaticClass()),
-    Prop<&TCustomForm::HelpFile, &TCustomForm::HelpFile>("HelpFile", tkLString, "string"),
-    Prop<&TCustomForm::KeyPreview, &TCustomForm::KeyPreview>("KeyPreview", tkEnumeration,
-                                                             "Boolean"),
+    Prop<&TCustomForm::HelpFile, &TCustomForm::HelpFile>("HelpFile", tkLString, "string").AsField(),
+    Prop<&TCustomForm::KeyPreview, &TCustomForm::KeyPreview>("KeyPreview", tkEnumeration, "Boolean")
+        .AsField(),
     Prop<&TCustomForm::Menu, &TCustomForm::SetMenu>("Menu", tkClass, "TMainMenu"),
     Prop<&TCustomForm::ModalResult, &TCustomForm::ModalResult>("ModalResult", tkInteger,
-                                                               "TModalResult"),
+                                                               "TModalResult")
+        .AsField(),
+    NotHandled("OleFormObject", "IOleForm", false),
     Prop<&TCustomForm::WindowState, &TCustomForm::SetWindowState>("WindowState", tkEnumeration,
                                                                   "TWindowState")
         .WithNames(kWindowStateNames),
-    NotHandled("OleFormObject", "IOleForm", false),
 };
 
 std::string TFormCaption(const TForm* f) {
@@ -146,7 +153,8 @@ constexpr TPropInfo kFormProps[] = {
     Prop<&TForm::ClientHandle>("ClientHandle", tkInteger, "HWnd"),
     Prop<&TForm::MDIChildCount>("MDIChildCount", tkInteger, "Integer"),
     Prop<&TForm::TileMode, &TForm::TileMode>("TileMode", tkEnumeration, "TTileMode")
-        .WithNames(kTileModeNames),
+        .WithNames(kTileModeNames)
+        .AsField(),
     Prop<&TForm::ActiveControl, &TForm::SetActiveControl>("ActiveControl", tkClass, "TWinControl")
         .WithClass(TWinControl::StaticClass()),
     Prop<&TForm::BorderIcons, &TForm::SetBorderIcons>("BorderIcons", tkSet, "TBorderIcons")
@@ -166,11 +174,12 @@ constexpr TPropInfo kFormProps[] = {
     Prop<&TForm::FormStyle, &TForm::SetFormStyle>("FormStyle", tkEnumeration, "TFormStyle")
         .WithNames(kFormStyleNames),
     Prop<&TForm::Height, &TForm::SetHeight>("Height", tkInteger, "Integer"),
-    Prop<&TForm::HelpFile, &TForm::HelpFile>("HelpFile", tkLString, "string"),
+    Prop<&TForm::HelpFile, &TForm::HelpFile>("HelpFile", tkLString, "string").AsField(),
     Prop<&TForm::HorzScrollBar, &TForm::SetHorzScrollBar>("HorzScrollBar", tkClass,
                                                           "TControlScrollBar")
         .WithClass(TControlScrollBar::StaticClass()),
-    Prop<&TForm::KeyPreview, &TForm::KeyPreview>("KeyPreview", tkEnumeration, "Boolean"),
+    Prop<&TForm::Icon, &TForm::SetIcon>("Icon", tkClass, "TIcon"),
+    Prop<&TForm::KeyPreview, &TForm::KeyPreview>("KeyPreview", tkEnumeration, "Boolean").AsField(),
     Prop<&TForm::Menu, &TForm::SetMenu>("Menu", tkClass, "TMainMenu"),
     Prop<&TForm::ObjectMenuItem, &TForm::SetObjectMenuItem>("ObjectMenuItem", tkClass, "TMenuItem"),
     Prop<&TForm::PixelsPerInch, &TForm::SetPixelsPerInch>("PixelsPerInch", tkInteger, "Integer"),
@@ -178,7 +187,8 @@ constexpr TPropInfo kFormProps[] = {
     Prop<&TForm::Position, &TForm::SetPosition>("Position", tkEnumeration, "TPosition")
         .WithNames(kPositionNames),
     Prop<&TForm::PrintScale, &TForm::PrintScale>("PrintScale", tkEnumeration, "TPrintScale")
-        .WithNames(kPrintScaleNames),
+        .WithNames(kPrintScaleNames)
+        .AsField(),
     Prop<&TForm::Scaled, &TForm::SetScaled>("Scaled", tkEnumeration, "Boolean"),
     Prop<&TForm::ShowHint, &TForm::SetShowHint>("ShowHint", tkEnumeration, "Boolean"),
     Prop<&TForm::VertScrollBar, &TForm::SetVertScrollBar>("VertScrollBar", tkClass,
@@ -227,9 +237,9 @@ constexpr TPropInfo kScreenProps[] = {
     Prop<&TScreen::ActiveForm>("ActiveForm", tkClass, "TForm").WithClass(TForm::StaticClass()),
     Prop<&TScreen::CustomFormCount>("CustomFormCount", tkInteger, "Integer"),
     Prop<&TScreen::Cursor, &TScreen::SetCursor>("Cursor", tkInteger, "TCursor"),
+    Prop<&TScreen::DataModuleCount>("DataModuleCount", tkInteger, "Integer"),
     Prop<&TScreen::IconFont, &TScreen::SetIconFont>("IconFont", tkClass, "TFont")
         .WithClass(TFont::StaticClass()),
-    Prop<&TScreen::DataModuleCount>("DataModuleCount", tkInteger, "Integer"),
     Prop<&TScreen::Fonts>("Fonts", tkClass, "TStrings").WithClass(TStrings::StaticClass()),
     Prop<&TScreen::FormCount>("FormCount", tkInteger, "Integer"),
     Prop<&TScreen::Imes>("Imes", tkClass, "TStrings").WithClass(TStrings::StaticClass()),
@@ -252,8 +262,33 @@ TObject* CreateDesigner(TComponent*) {
 }
 
 constexpr TPropInfo kDesignerProps[] = {
-    Field<&TDesigner::IsControl>("IsControl", tkEnumeration, "Boolean").AsPublic(),
-    Prop<&TDesigner::Form, &TDesigner::SetForm>("Form", tkClass, "TCustomForm").AsPublic(),
+    Prop<&TDesigner::IsControl, &TDesigner::IsControl>("IsControl", tkEnumeration, "Boolean")
+        .AsPublic(),
+    Prop<&TDesigner::Form, &TDesigner::SetForm>("Form", tkClass, "TCustomForm")
+        .AsPublic()
+        .AsField(),
+};
+
+// ---- Methods scripts call ---------------------------------------------------------------------
+
+constexpr TMethodInfo kScrollingWinControlMethods[] = {
+    Method<&TScrollingWinControl::ScrollBy>("ScrollBy"),
+};
+
+constexpr TMethodInfo kDesignerMethods[] = {
+    Method<&TDesigner::Modified>("Modified"),
+};
+
+constexpr TMethodInfo kCustomFormMethods[] = {
+    Method<&TCustomForm::Show>("Show"),           Method<&TCustomForm::Hide>("Hide"),
+    Method<&TCustomForm::Close>("Close"),         Method<&TCustomForm::CloseQuery>("CloseQuery"),
+    Method<&TCustomForm::ShowModal>("ShowModal"), Method<&TCustomForm::Release>("Release"),
+};
+
+constexpr TMethodInfo kScreenMethods[] = {
+    Method<&TScreen::Forms>("Forms"),
+    Method<&TScreen::CustomForms>("CustomForms"),
+    Method<&TScreen::DataModules>("DataModules"),
 };
 
 // Live designers: a freed form is taken out of each one's Form.
@@ -270,17 +305,18 @@ template <class T> void EraseFrom(std::vector<T*>& list, const T* item) {
 
 VCL_DEFINE_CLASS(TControlScrollBar, TPersistent, "Forms", kControlScrollBarProps, true,
                  CreateControlScrollBar)
-VCL_DEFINE_CLASS(TScrollingWinControl, TWinControl, "Forms", kScrollingWinControlProps, true,
-                 ComponentCreator<TScrollingWinControl>)
+VCL_DEFINE_CLASS_METHODS(TScrollingWinControl, TWinControl, "Forms", kScrollingWinControlProps,
+                         true, ComponentCreator<TScrollingWinControl>, kScrollingWinControlMethods)
 VCL_DEFINE_CLASS(TScrollBox, TScrollingWinControl, "Forms", kScrollBoxProps, true,
                  ComponentCreator<TScrollBox>)
-VCL_DEFINE_CLASS(TDesigner, TObject, "Forms", kDesignerProps, false, CreateDesigner)
-VCL_DEFINE_CLASS(TCustomForm, TScrollingWinControl, "Forms", kCustomFormProps, true,
-                 ComponentCreator<TCustomForm>)
+VCL_DEFINE_CLASS_METHODS(TDesigner, TObject, "Forms", kDesignerProps, false, CreateDesigner,
+                         kDesignerMethods)
+VCL_DEFINE_CLASS_METHODS(TCustomForm, TScrollingWinControl, "Forms", kCustomFormProps, true,
+                         ComponentCreator<TCustomForm>, kCustomFormMethods)
 VCL_DEFINE_CLASS(TForm, TCustomForm, "Forms", kFormProps, true, ComponentCreator<TForm>)
 VCL_DEFINE_CLASS(TDataModule, TComponent, "Forms", kDataModuleProps, true,
                  ComponentCreator<TDataModule>)
-VCL_DEFINE_CLASS(TScreen, TComponent, "Forms", kScreenProps, true, nullptr)
+VCL_DEFINE_CLASS_METHODS(TScreen, TComponent, "Forms", kScreenProps, true, nullptr, kScreenMethods)
 
 // ---- TControlScrollBar, TScrollingWinControl, TScrollBox -------------------------------------
 
@@ -355,6 +391,7 @@ TCustomForm::TCustomForm(TComponent* owner, int) : TScrollingWinControl(owner) {
 
 void TCustomForm::Init() {
     canvas_ = std::make_unique<TControlCanvas>();
+    icon_ = std::make_unique<TIcon>();
     canvas_->SetControl(this);
     visible_ = false;
     SetColor(clBtnFace);
@@ -418,6 +455,10 @@ void TCustomForm::Notification(TComponent* c, TOperation op) {
     if (c == menu_) menu_ = nullptr;
     if (c == objectMenuItem_) objectMenuItem_ = nullptr;
     if (c == windowMenu_) windowMenu_ = nullptr;
+}
+
+void TCustomForm::SetIcon(TIcon* value) {
+    icon_->Assign(value);
 }
 
 void TCustomForm::DoCreate() {
@@ -563,6 +604,10 @@ void TCustomForm::Release() {
 void TCustomForm::WndProc(TMessage& message) {
     if (message.Msg == CM_RELEASE) {
         delete this;
+        return;
+    }
+    if (message.Msg == WM_CLOSE) {
+        Close();
         return;
     }
     TScrollingWinControl::WndProc(message);

@@ -18,6 +18,7 @@ class TScrollingWinControl;
 class TDesigner;
 class TMainMenu;
 class TMenuItem;
+class TIcon;
 
 /// Which way a scroll bar scrolls.
 enum class TScrollBarKind : std::uint8_t { sbHorizontal, sbVertical };
@@ -179,6 +180,10 @@ public:
     TMenuItem* WindowMenu() const noexcept { return windowMenu_; }
     /// Sets WindowMenu.
     void SetWindowMenu(TMenuItem* value);
+    /// The form's icon (owned).
+    TIcon* Icon() const noexcept { return icon_.get(); }
+    /// Copies `value` into the icon (nil empties it); the form never adopts it.
+    void SetIcon(TIcon* value);
 
     /// Shows the form, brings it to the front and activates it (its active
     /// control, else the first in the tab order, gets the focus).
@@ -292,7 +297,7 @@ protected:
     virtual void DoClose(TCloseAction& action);
     /// Paints through OnPaint.
     void PaintWindow() override;
-    /// Frees the form on CM_RELEASE.
+    /// Frees the form on CM_RELEASE; closes it (`Close`) on WM_CLOSE.
     void WndProc(TMessage& message) override;
     /// The form itself when KeyPreview is on.
     TWinControl* KeyPreviewForm() const override;
@@ -308,6 +313,7 @@ private:
     void CloseModal();
     void SizeChanged() override;
     std::unique_ptr<TControlCanvas> canvas_;
+    std::unique_ptr<TIcon> icon_;
     TMainMenu* menu_ = nullptr;
     TMenuItem* objectMenuItem_ = nullptr;
     TMenuItem* windowMenu_ = nullptr;
@@ -438,6 +444,13 @@ public:
     /// Another form became active.
     TNotifyEvent OnActiveFormChange;
 
+protected:
+    /// Only `Screen()` makes it (the script layer's wrapped subclass of it
+    /// is declared, never built).
+    TScreen();
+    /// Lives until the process ends.
+    ~TScreen() override;
+
 private:
     friend TScreen& Screen();
     friend class TCustomForm;
@@ -445,8 +458,6 @@ private:
     friend class TDataModule;
     friend void detail::ActivateForm(TCustomForm*);
     friend void detail::ScreenControlGone(TControl*) noexcept;
-    TScreen();
-    ~TScreen() override;
     std::vector<TCustomForm*> forms_;
     std::vector<TDataModule*> dataModules_;
     TCustomForm* activeForm_ = nullptr;

@@ -41,7 +41,8 @@ constexpr TPropInfo rColor =
 constexpr TPropInfo rCtl3D =
     Prop<&TWinControl::Ctl3D, &TWinControl::SetCtl3D>("Ctl3D", tkEnumeration, "Boolean");
 constexpr TPropInfo rDragCursor =
-    Prop<&TControl::DragCursor, &TControl::SetDragCursor>("DragCursor", tkInteger, "TCursor");
+    Prop<&TControl::DragCursor, &TControl::SetDragCursor>("DragCursor", tkInteger, "TCursor")
+        .AsField();
 constexpr TPropInfo rDragMode =
     Prop<&TControl::DragMode, &TControl::SetDragMode>("DragMode", tkEnumeration, "TDragMode")
         .WithNames(kDragModeNames);
@@ -108,9 +109,11 @@ constexpr TPropInfo rEditHideSelection =
                                                                       tkEnumeration, "Boolean");
 constexpr TPropInfo rEditImeMode =
     Prop<&TCustomEdit::ImeMode, &TCustomEdit::SetImeMode>("ImeMode", tkEnumeration, "TImeMode")
-        .WithNames(kImeModeNames);
+        .WithNames(kImeModeNames)
+        .AsField();
 constexpr TPropInfo rEditImeName =
-    Prop<&TCustomEdit::ImeName, &TCustomEdit::SetImeName>("ImeName", tkLString, "TImeName");
+    Prop<&TCustomEdit::ImeName, &TCustomEdit::SetImeName>("ImeName", tkLString, "TImeName")
+        .AsField();
 constexpr TPropInfo rEditMaxLength =
     Prop<&TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength>("MaxLength", tkInteger, "Integer");
 constexpr TPropInfo rEditOEMConvert = Prop<&TCustomEdit::OEMConvert, &TCustomEdit::SetOEMConvert>(
@@ -128,17 +131,21 @@ constexpr TPropInfo rComboItems =
         .WithClass(TStrings::StaticClass());
 constexpr TPropInfo rComboImeMode = Prop<&TCustomComboBox::ImeMode, &TCustomComboBox::SetImeMode>(
                                         "ImeMode", tkEnumeration, "TImeMode")
-                                        .WithNames(kImeModeNames);
+                                        .WithNames(kImeModeNames)
+                                        .AsField();
 constexpr TPropInfo rComboImeName =
-    Prop<&TCustomComboBox::ImeName, &TCustomComboBox::SetImeName>("ImeName", tkLString, "TImeName");
+    Prop<&TCustomComboBox::ImeName, &TCustomComboBox::SetImeName>("ImeName", tkLString, "TImeName")
+        .AsField();
 constexpr TPropInfo rListItems =
     Prop<&TCustomListBox::Items, &TCustomListBox::SetItems>("Items", tkClass, "TStrings")
         .WithClass(TStrings::StaticClass());
 constexpr TPropInfo rListImeMode = Prop<&TCustomListBox::ImeMode, &TCustomListBox::SetImeMode>(
                                        "ImeMode", tkEnumeration, "TImeMode")
-                                       .WithNames(kImeModeNames);
+                                       .WithNames(kImeModeNames)
+                                       .AsField();
 constexpr TPropInfo rListImeName =
-    Prop<&TCustomListBox::ImeName, &TCustomListBox::SetImeName>("ImeName", tkLString, "TImeName");
+    Prop<&TCustomListBox::ImeName, &TCustomListBox::SetImeName>("ImeName", tkLString, "TImeName")
+        .AsField();
 
 // The mouse and drag events of a control without keys, in published order.
 #define STD_MOUSE_EVENTS                                                                           \
@@ -204,7 +211,8 @@ constexpr TPropInfo kCustomEditProps[] = {
 constexpr TPropInfo kEditProps[] = {
     Prop<&TCustomEdit::AutoSelect, &TCustomEdit::SetAutoSelect>("AutoSelect", tkEnumeration,
                                                                 "Boolean")
-        .WithDefault(1),
+        .WithDefault(1)
+        .AsField(),
     Prop<&TCustomEdit::AutoSize, &TCustomEdit::SetAutoSize>("AutoSize", tkEnumeration, "Boolean")
         .WithDefault(1),
     rEditBorderStyle,
@@ -291,8 +299,10 @@ constexpr TPropInfo kMemoProps[] = {
     rVisible,
     Prop<&TCustomMemo::WantReturns, &TCustomMemo::SetWantReturns>("WantReturns", tkEnumeration,
                                                                   "Boolean")
-        .WithDefault(1),
-    Prop<&TCustomMemo::WantTabs, &TCustomMemo::SetWantTabs>("WantTabs", tkEnumeration, "Boolean"),
+        .WithDefault(1)
+        .AsField(),
+    Prop<&TCustomMemo::WantTabs, &TCustomMemo::SetWantTabs>("WantTabs", tkEnumeration, "Boolean")
+        .AsField(),
     Prop<&TCustomMemo::WordWrap, &TCustomMemo::SetWordWrap>("WordWrap", tkEnumeration, "Boolean")
         .WithDefault(1),
     eEditOnChange,
@@ -337,7 +347,8 @@ constexpr TPropInfo kComboBoxProps[] = {
     rDragCursor,
     Prop<&TCustomComboBox::DropDownCount, &TCustomComboBox::SetDropDownCount>("DropDownCount",
                                                                               tkInteger, "Integer")
-        .WithDefault(8),
+        .WithDefault(8)
+        .AsField(),
     rEnabled,
     rFont,
     rComboImeMode,
@@ -380,7 +391,7 @@ constexpr TPropInfo kComboBoxProps[] = {
 };
 
 constexpr TPropInfo kButtonProps[] = {
-    Prop<&TButton::Cancel, &TButton::SetCancel>("Cancel", tkEnumeration, "Boolean"),
+    Prop<&TButton::Cancel, &TButton::SetCancel>("Cancel", tkEnumeration, "Boolean").AsField(),
     rCaption,
     Prop<&TButton::Default, &TButton::SetDefault>("Default", tkEnumeration, "Boolean"),
     rDragCursor,
@@ -388,7 +399,8 @@ constexpr TPropInfo kButtonProps[] = {
     rEnabled,
     rFont,
     Prop<&TButton::ModalResult, &TButton::SetModalResult>("ModalResult", tkInteger, "TModalResult")
-        .WithDefault(0),
+        .WithDefault(0)
+        .AsField(),
     rParentFont,
     rParentShowHint,
     rPopupMenu,
@@ -418,7 +430,8 @@ constexpr TPropInfo kCheckBoxProps[] = {
                                                                       "TLeftRight")
         .WithNames(kLeftRightNames),
     Prop<&TCustomCheckBox::AllowGrayed, &TCustomCheckBox::SetAllowGrayed>("AllowGrayed",
-                                                                          tkEnumeration, "Boolean"),
+                                                                          tkEnumeration, "Boolean")
+        .AsField(),
     rCaption,
     Prop<&TCustomCheckBox::Checked, &TCustomCheckBox::SetChecked>("Checked", tkEnumeration,
                                                                   "Boolean"),
@@ -569,7 +582,8 @@ constexpr TPropInfo kScrollBarProps[] = {
         .WithNames(kScrollBarKindNames),
     Prop<&TScrollBar::LargeChange, &TScrollBar::SetLargeChange>("LargeChange", tkInteger,
                                                                 "TScrollBarInc")
-        .WithDefault(1),
+        .WithDefault(1)
+        .AsField(),
     Prop<&TScrollBar::Max, &TScrollBar::SetMax>("Max", tkInteger, "Integer").WithDefault(100),
     Prop<&TScrollBar::Min, &TScrollBar::SetMin>("Min", tkInteger, "Integer").WithDefault(0),
     rParentCtl3D,
@@ -580,7 +594,8 @@ constexpr TPropInfo kScrollBarProps[] = {
     rShowHint,
     Prop<&TScrollBar::SmallChange, &TScrollBar::SetSmallChange>("SmallChange", tkInteger,
                                                                 "TScrollBarInc")
-        .WithDefault(1),
+        .WithDefault(1)
+        .AsField(),
     rTabOrder,
     rTabStop,
     rVisible,
@@ -633,6 +648,34 @@ constexpr TPropInfo kStaticTextProps[] = {
 
 #undef STD_MOUSE_EVENTS
 
+// ---- Methods scripts call ----
+
+constexpr TMethodInfo kCustomEditMethods[] = {
+    Method<&TCustomEdit::Clear>("Clear"),
+    Method<&TCustomEdit::SelectAll>("SelectAll"),
+};
+
+constexpr TMethodInfo kCustomComboBoxMethods[] = {
+    Method<&TCustomComboBox::Clear>("Clear"),
+};
+
+constexpr TMethodInfo kCustomCheckBoxMethods[] = {
+    Method<&TCustomCheckBox::Toggle>("Toggle"),
+};
+
+constexpr TMethodInfo kCustomListBoxMethods[] = {
+    Method<&TCustomListBox::Clear>("Clear"),
+    Method<&TCustomListBox::Selected>("Selected"),
+    Method<&TCustomListBox::SetSelected>("SetSelected"),
+    Method<&TCustomListBox::ItemAtPos>("ItemAtPos"),
+    Method<&TCustomListBox::ItemRect>("ItemRect"),
+};
+
+constexpr TMethodInfo kScrollBarMethods[] = {
+    Method<&TScrollBar::SetParams>("SetParams"),
+    Method<&TScrollBar::Scroll>("Scroll", std::int32_t{0}),
+};
+
 } // namespace
 
 VCL_DEFINE_CLASS(TCustomGroupBox, TCustomControl, "StdCtrls", {}, true,
@@ -642,31 +685,31 @@ VCL_DEFINE_CLASS(TGroupBox, TCustomGroupBox, "StdCtrls", kGroupBoxProps, true,
 VCL_DEFINE_CLASS(TCustomLabel, TGraphicControl, "StdCtrls", kCustomLabelProps, true,
                  ComponentCreator<TCustomLabel>)
 VCL_DEFINE_CLASS(TLabel, TCustomLabel, "StdCtrls", kLabelProps, true, ComponentCreator<TLabel>)
-VCL_DEFINE_CLASS(TCustomEdit, TWinControl, "StdCtrls", kCustomEditProps, true,
-                 ComponentCreator<TCustomEdit>)
+VCL_DEFINE_CLASS_METHODS(TCustomEdit, TWinControl, "StdCtrls", kCustomEditProps, true,
+                         ComponentCreator<TCustomEdit>, kCustomEditMethods)
 VCL_DEFINE_CLASS(TEdit, TCustomEdit, "StdCtrls", kEditProps, true, ComponentCreator<TEdit>)
 VCL_DEFINE_CLASS(TCustomMemo, TCustomEdit, "StdCtrls", kCustomMemoProps, true,
                  ComponentCreator<TCustomMemo>)
 VCL_DEFINE_CLASS(TMemo, TCustomMemo, "StdCtrls", kMemoProps, true, ComponentCreator<TMemo>)
-VCL_DEFINE_CLASS(TCustomComboBox, TWinControl, "StdCtrls", kCustomComboBoxProps, true,
-                 ComponentCreator<TCustomComboBox>)
+VCL_DEFINE_CLASS_METHODS(TCustomComboBox, TWinControl, "StdCtrls", kCustomComboBoxProps, true,
+                         ComponentCreator<TCustomComboBox>, kCustomComboBoxMethods)
 VCL_DEFINE_CLASS(TComboBox, TCustomComboBox, "StdCtrls", kComboBoxProps, true,
                  ComponentCreator<TComboBox>)
 VCL_DEFINE_CLASS(TButtonControl, TWinControl, "StdCtrls", {}, true,
                  ComponentCreator<TButtonControl>)
 VCL_DEFINE_CLASS(TButton, TButtonControl, "StdCtrls", kButtonProps, true, ComponentCreator<TButton>)
-VCL_DEFINE_CLASS(TCustomCheckBox, TButtonControl, "StdCtrls", kCustomCheckBoxProps, true,
-                 ComponentCreator<TCustomCheckBox>)
+VCL_DEFINE_CLASS_METHODS(TCustomCheckBox, TButtonControl, "StdCtrls", kCustomCheckBoxProps, true,
+                         ComponentCreator<TCustomCheckBox>, kCustomCheckBoxMethods)
 VCL_DEFINE_CLASS(TCheckBox, TCustomCheckBox, "StdCtrls", kCheckBoxProps, true,
                  ComponentCreator<TCheckBox>)
 VCL_DEFINE_CLASS(TRadioButton, TButtonControl, "StdCtrls", kRadioButtonProps, true,
                  ComponentCreator<TRadioButton>)
-VCL_DEFINE_CLASS(TCustomListBox, TWinControl, "StdCtrls", kCustomListBoxProps, true,
-                 ComponentCreator<TCustomListBox>)
+VCL_DEFINE_CLASS_METHODS(TCustomListBox, TWinControl, "StdCtrls", kCustomListBoxProps, true,
+                         ComponentCreator<TCustomListBox>, kCustomListBoxMethods)
 VCL_DEFINE_CLASS(TListBox, TCustomListBox, "StdCtrls", kListBoxProps, true,
                  ComponentCreator<TListBox>)
-VCL_DEFINE_CLASS(TScrollBar, TWinControl, "StdCtrls", kScrollBarProps, true,
-                 ComponentCreator<TScrollBar>)
+VCL_DEFINE_CLASS_METHODS(TScrollBar, TWinControl, "StdCtrls", kScrollBarProps, true,
+                         ComponentCreator<TScrollBar>, kScrollBarMethods)
 VCL_DEFINE_CLASS(TCustomStaticText, TWinControl, "StdCtrls", {}, true,
                  ComponentCreator<TCustomStaticText>)
 VCL_DEFINE_CLASS(TStaticText, TCustomStaticText, "StdCtrls", kStaticTextProps, true,

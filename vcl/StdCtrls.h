@@ -72,6 +72,14 @@ inline constexpr std::uint16_t VK_RIGHT = 0x27;  ///< Right arrow
 inline constexpr std::uint16_t VK_DOWN = 0x28;   ///< Down arrow
 inline constexpr std::uint16_t VK_DELETE = 0x2E; ///< Delete
 
+/// The tallest item a list or combo box has, as the framework allows: item
+/// heights (set or measured) are kept within it, so the items' offsets
+/// always fit their integers.
+inline constexpr std::int32_t kMaxItemHeight = 255;
+
+/// Clicks a button control as the user would (post it to click later).
+inline constexpr std::uint32_t BM_CLICK = 0x00F5;
+
 // ---- Drawing ----------------------------------------------------------------------------------
 
 /// A control that draws its whole look onto any canvas at any place (the
@@ -86,11 +94,15 @@ protected:
     ~TDrawsItself() = default;
 };
 
-/// Renders `control` and its visible children, back to front, onto
-/// `canvas` with the control's top left at (x, y). Controls of this unit
-/// draw themselves; other painted controls (TCustomControl, TGraphicControl)
-/// paint on their own canvas, which is copied; other windowed controls show
-/// their colour. A null control or canvas draws nothing.
+/// Renders `control` and everything visible inside it onto `canvas` with
+/// the control's top left at (x, y), back to front. Controls that draw
+/// themselves (this unit's) draw straight onto it; other painted controls
+/// (graphic and custom controls, the extra controls, forms) paint on their
+/// own canvas over a copy of what lies beneath them, which is copied back;
+/// other windowed controls show their colour. A form shows its client area:
+/// its colour, then its OnPaint. `control` itself is drawn even while hidden
+/// (a form not shown yet), hidden controls inside it are skipped. A null
+/// control or canvas draws nothing.
 void PaintTo(TControl* control, TCanvas* canvas, int x, int y);
 /// Renders `control` into `bitmap`, which takes the size of its client area
 /// (a form: without its frame). A null argument draws nothing.
@@ -442,7 +454,7 @@ public:
     void SetSorted(bool value);
     /// Height of an item in the list (owner-drawn fixed: as set).
     std::int32_t ItemHeight() const noexcept { return itemHeight_; }
-    /// Sets the item height (at least 1).
+    /// Sets the item height (1 to kMaxItemHeight).
     void SetItemHeight(std::int32_t value);
     /// How many items the dropped list shows at most.
     std::int32_t DropDownCount() const noexcept { return dropDownCount_; }
@@ -474,7 +486,9 @@ public:
     void SetImeName(const std::string& value) { imeName_ = value; }
     /// The canvas owner-draw handlers draw on (owned).
     TCanvas* Canvas() const noexcept { return canvas_.get(); }
-    /// Height of item `index`: OnMeasureItem's answer in csOwnerDrawVariable, else ItemHeight.
+    /// Height of item `index`: OnMeasureItem's answer (0 to kMaxItemHeight)
+    /// in csOwnerDrawVariable, else ItemHeight.
+    /// EAbort when the handler frees the control (nothing may touch it then).
     std::int32_t MeasureItem(std::int32_t index);
     /// Empties the items and the text.
     void Clear();
@@ -532,7 +546,8 @@ public:
 
 // ---- Buttons ----------------------------------------------------------------------------------
 
-/// The base of push buttons, check boxes and radio buttons: Space clicks.
+/// The base of push buttons, check boxes and radio buttons: Space clicks,
+/// and so does `BM_CLICK` while the control takes input.
 class TButtonControl : public TWinControl {
     VCL_DECLARE_CLASS(TButtonControl)
 public:
@@ -540,7 +555,7 @@ public:
     explicit TButtonControl(TComponent* owner);
 
 protected:
-    /// Space (up) clicks the focused button.
+    /// Space (up) clicks the focused button; BM_CLICK clicks it.
     void WndProc(TMessage& message) override;
 };
 
@@ -712,7 +727,7 @@ public:
     void SetStyle(TListBoxStyle value);
     /// Height of an item.
     std::int32_t ItemHeight() const noexcept { return itemHeight_; }
-    /// Sets the item height (at least 1).
+    /// Sets the item height (1 to kMaxItemHeight).
     void SetItemHeight(std::int32_t value);
     /// True when the height shows whole items only (kept, nothing headless).
     bool IntegralHeight() const noexcept { return integralHeight_; }
@@ -741,7 +756,9 @@ public:
     std::int32_t ItemAtPos(TPoint p) const;
     /// The client rectangle of item `index` (empty when it is not shown).
     TRect ItemRect(std::int32_t index) const;
-    /// Height of item `index`: OnMeasureItem's answer in lbOwnerDrawVariable, else ItemHeight.
+    /// Height of item `index`: OnMeasureItem's answer (0 to kMaxItemHeight)
+    /// in lbOwnerDrawVariable, else ItemHeight.
+    /// EAbort when the handler frees the control (nothing may touch it then).
     std::int32_t MeasureItem(std::int32_t index) const;
     /// Empties the items.
     void Clear() { items_->Clear(); }

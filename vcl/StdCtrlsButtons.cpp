@@ -36,7 +36,11 @@ TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {
 void TButtonControl::WndProc(TMessage& message) {
     TObjectGuard guard(this);
     TWinControl::WndProc(message);
-    if (guard.Alive() && message.Msg == WM_KEYUP && message.WParam == VK_SPACE) Click();
+    if (!guard.Alive()) return;
+    if (message.Msg == WM_KEYUP && message.WParam == VK_SPACE)
+        Click();
+    else if (message.Msg == BM_CLICK && TakesInput())
+        Click();
 }
 
 TButton::TButton(TComponent* owner) : TButtonControl(owner) {

@@ -178,57 +178,84 @@ using namespace detail;
 
 namespace {
 
-// Copies what a painted control drew on its own canvas.
-void CopyOwnCanvas(TCanvas* target, TCanvas* own, const TRect& bounds) {
-    if (!own || own->Handle() == 0) return;
-    target->CopyRect(bounds, own, Rect(0, 0, bounds.Width(), bounds.Height()));
+// The size a control renders at: a form shows its client area (its children
+// sit there), every other control its whole bounds.
+TRect RenderArea(TControl* control) {
+    if (dynamic_cast<TCustomForm*>(control))
+        return Rect(0, 0, control->ClientWidth(), control->ClientHeight());
+    return Rect(0, 0, control->Width(), control->Height());
 }
 
-void PaintTree(TControl* control, TCanvas* canvas, int x, int y, int width, int height) {
-    const TRect bounds = Bounds(x, y, width, height);
-    if (auto* self = dynamic_cast<TDrawsItself*>(control)) {
-        self->DrawOn(canvas, bounds);
-    } else if (auto* graphic = dynamic_cast<TGraphicControl*>(control)) {
-        graphic->Paint();
-        CopyOwnCanvas(canvas, graphic->Canvas(), bounds);
-    } else if (auto* custom = dynamic_cast<TCustomControl*>(control)) {
-        Fill(canvas, bounds, custom->Color());
-        custom->Paint();
-        CopyOwnCanvas(canvas, custom->Canvas(), bounds);
-    } else if (control->AsWinControl()) {
-        Fill(canvas, bounds, control->Color());
+// The canvas a control paints itself on (null: it has none).
+TCanvas* OwnCanvas(TControl* control) {
+    if (auto* g = dynamic_cast<TGraphicControl*>(control)) return g->TGraphicControl::Canvas();
+    if (auto* c = dynamic_cast<TCustomControl*>(control)) return c->Canvas();
+    if (auto* form = dynamic_cast<TCustomForm*>(control)) return form->Canvas();
+    return nullptr;
+}
+
+// Lets a control paint on its own canvas over a copy of what lies beneath it
+// (so the parts it leaves alone, around a circle say, show its parent), then
+// copies the result back. A form paints its colour, then its OnPaint.
+void PaintOnOwnCanvas(TControl* control, TCanvas* own, TCanvas* target, const TRect& at) {
+    const TRect area = Rect(0, 0, at.Width(), at.Height());
+    own->SetCopyMode(cmSrcCopy);
+    own->CopyRect(area, target, at);
+    own->SetFont(control->Font());
+    own->Brush()->SetStyle(bsSolid);
+    own->Brush()->SetColor(control->Color());
+    own->Pen()->SetStyle(psSolid);
+    own->Pen()->SetColor(clBlack);
+    own->Pen()->SetWidth(1);
+    TObjectGuard guard(control);
+    if (auto* g = dynamic_cast<TGraphicControl*>(control)) {
+        g->Paint();
+    } else if (auto* form = dynamic_cast<TCustomForm*>(control)) {
+        own->FillRect(area);
+        if (form->OnPaint) form->OnPaint(form);
+    } else {
+        static_cast<TCustomControl*>(control)->Paint();
     }
+    if (!guard.Alive()) return;
+    target->SetCopyMode(cmSrcCopy);
+    target->CopyRect(at, own, area);
+}
+
+void PaintTree(TControl* control, TCanvas* target, int x, int y, bool root) {
+    if (!root && !control->Visible()) return;
+    const TRect area = RenderArea(control);
+    if (area.Width() <= 0 || area.Height() <= 0) return;
+    const TRect at = Bounds(x, y, area.Width(), area.Height());
+    TObjectGuard guard(control);
+    if (auto* self = dynamic_cast<TDrawsItself*>(control))
+        self->DrawOn(target, at);
+    else if (TCanvas* own = OwnCanvas(control))
+        PaintOnOwnCanvas(control, own, target, at);
+    else
+        Fill(target, at, control->Color());
+    if (!guard.Alive()) return;
     TWinControl* window = control->AsWinControl();
     if (!window) return;
-    TObjectGuard guard(control);
-    // Children back to front; a paint handler may change the list, so it is
-    // read by index each time.
-    for (int i = 0; guard.Alive() && i < window->ControlCount(); ++i) {
-        TControl* child = window->Controls(i);
-        if (child->Visible())
-            PaintTree(child, canvas, x + child->Left(), y + child->Top(), child->Width(),
-                      child->Height());
+    // Children back to front, from a copy of the list: a handler painting
+    // one may change the tree.
+    const std::vector<TControl*> children = window->ControlList();
+    for (TControl* child : children) {
+        if (!guard.Alive()) return;
+        if (window->ContainsControl(child))
+            PaintTree(child, target, x + child->Left(), y + child->Top(), false);
     }
 }
 
 } // namespace
 
 void PaintTo(TControl* control, TCanvas* canvas, int x, int y) {
-    if (!control || !canvas) return;
-    const TRect client = control->ClientRect();
-    // A form's children sit in its client area, the picture shows that area.
-    if (dynamic_cast<TCustomForm*>(control))
-        PaintTree(control, canvas, x, y, client.Width(), client.Height());
-    else
-        PaintTree(control, canvas, x, y, control->Width(), control->Height());
+    if (control && canvas) PaintTree(control, canvas, x, y, true);
 }
 
 void PaintTo(TControl* control, TBitmap* bitmap) {
     if (!control || !bitmap) return;
-    const bool form = dynamic_cast<TCustomForm*>(control) != nullptr;
-    const int w = form ? control->ClientWidth() : control->Width();
-    const int h = form ? control->ClientHeight() : control->Height();
-    bitmap->SetSize(std::max(w, 1), std::max(h, 1));
+    const TRect area = RenderArea(control);
+    bitmap->SetSize(std::max(area.Width(), 1), std::max(area.Height(), 1));
     PaintTo(control, bitmap->Canvas(), 0, 0);
 }
 

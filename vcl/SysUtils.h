@@ -42,6 +42,7 @@ public:
     X(EListError, Exception)                                                                       \
     X(EStringListError, Exception)                                                                 \
     X(EConvertError, Exception)                                                                    \
+    X(ERangeError, Exception)                                                                      \
     X(EVariantError, Exception)                                                                    \
     X(EInvalidCast, Exception)                                                                     \
     X(EAbstractError, Exception)                                                                   \

@@ -1,5 +1,7 @@
 #include "vcl/System.h"
 
+#include "vcl/SysUtils.h"
+
 namespace vcl {
 
 namespace {
@@ -37,6 +39,9 @@ bool InheritsFrom(TClass cls, TClass base) noexcept {
 namespace detail {
 void InvalidClassTypecast() {
     throw EInvalidCast("Invalid class typecast");
+}
+void OrdinalOutOfRange(std::int64_t value) {
+    throw ERangeError(Format("the value %d is out of the property's range", {value}));
 }
 } // namespace detail
 

@@ -306,6 +306,10 @@ public:
     virtual void* Opaque(int i) = 0; ///< untyped pointer, an opaque number
     virtual TPoint Point(int i) = 0; ///< point argument
     virtual TRect Rect(int i) = 0;   ///< rectangle argument
+    /// Set argument as the bits of its members (bit n: the member of
+    /// ordinal n). This default takes an integer of bits; a script layer
+    /// takes its own form of a set.
+    virtual std::uint64_t SetBits(int i) { return static_cast<std::uint64_t>(Int(i)); }
 
     virtual void ResultNone() = 0;                         ///< no result
     virtual void ResultInt(std::int64_t v) = 0;            ///< integer result
@@ -319,6 +323,9 @@ public:
     virtual void ResultRect(const TRect& v) = 0;           ///< rectangle result
     /// Starts a result tuple of `n` items; the next `n` results fill it.
     virtual void ResultTuple(int n) = 0;
+    /// Set result as the bits of its members. This default gives the
+    /// integer of bits; a script layer gives its own form of a set.
+    virtual void ResultSetBits(std::uint64_t bits) { ResultInt(static_cast<std::int64_t>(bits)); }
 
 protected:
     ~TMethodCall() = default;
@@ -384,6 +391,13 @@ template <class T> using UnqualT = typename Unqual<T>::type;
 template <class T> constexpr bool IsObjectPtr = false;
 template <class T> constexpr bool IsObjectPtr<T*> = std::is_base_of_v<TObject, std::remove_cv_t<T>>;
 
+/// A set type: its members as bits (`TSet<E>`).
+template <class V>
+concept SetLike = requires(const V& v) {
+    v.Bits();
+    V::FromBits(v.Bits());
+};
+
 template <class A> constexpr const char* ArgTypeName() {
     using V = std::remove_cvref_t<A>;
     if constexpr (std::is_same_v<V, bool>)
@@ -404,6 +418,8 @@ template <class A> constexpr const char* ArgTypeName() {
         return "pointer";
     else if constexpr (IsObjectPtr<V>)
         return std::remove_cv_t<std::remove_pointer_t<V>>::ClassInfo_.Name;
+    else if constexpr (SetLike<V>)
+        return "list";
     else if constexpr (std::is_lvalue_reference_v<A> && std::is_base_of_v<TObject, V>)
         return V::ClassInfo_.Name;
     else
@@ -441,6 +457,9 @@ template <class A> decltype(auto) TakeArg(TMethodCall& c, int i) {
     else if constexpr (IsObjectPtr<V>) {
         using T = std::remove_pointer_t<V>;
         return static_cast<V>(c.Object(i, std::remove_cv_t<T>::StaticClass(), true));
+    } else if constexpr (SetLike<V>) {
+        using Bits = decltype(std::declval<const V&>().Bits());
+        return V::FromBits(static_cast<Bits>(c.SetBits(i))); // only the set's own members
     } else {
         static_assert(std::is_lvalue_reference_v<A> && std::is_base_of_v<TObject, V>,
                       "method argument type has no script conversion");
@@ -469,6 +488,8 @@ template <class R> void PutResult(TMethodCall& c, R&& r) {
     else if constexpr (IsObjectPtr<V>)
         c.ResultObject(const_cast<TObject*>(static_cast<const TObject*>(r)),
                        std::remove_cv_t<std::remove_pointer_t<V>>::StaticClass());
+    else if constexpr (SetLike<V>)
+        c.ResultSetBits(static_cast<std::uint64_t>(r.Bits()));
     else if constexpr (requires { std::tuple_size<V>::value; }) {
         c.ResultTuple(static_cast<int>(std::tuple_size_v<V>));
         std::apply([&](auto&&... items) { (PutResult(c, items), ...); }, r);
@@ -691,11 +712,6 @@ template <auto G>
 using ValueOf = std::remove_cvref_t<decltype(Read<G>(std::declval<const OwnerOf<G>*>()))>;
 
 template <class V>
-concept SetLike = requires(const V& v) {
-    v.Bits();
-    V::FromBits(v.Bits());
-};
-template <class V>
 concept EventLike = requires(const V& v) {
     { v.Method() } -> std::same_as<TMethod>;
 };
@@ -729,6 +745,20 @@ template <class V> constexpr Family FamilyOf() {
 
 /// Checked conversion of an address to a class property's type.
 [[noreturn]] void InvalidClassTypecast();
+/// A value that the property's type cannot hold (an integer row narrower
+/// than 64 bits): refused, so the property never takes a wrapped value.
+[[noreturn]] void OrdinalOutOfRange(std::int64_t value);
+
+/// True when `n` is a value of the integral type I.
+template <class I> constexpr bool FitsIn(std::int64_t n) noexcept {
+    if constexpr (sizeof(I) >= sizeof(std::int64_t)) {
+        return true; // 64-bit rows (handles, sizes) take every value as it is
+    } else if constexpr (std::is_signed_v<I>) {
+        return n >= std::numeric_limits<I>::min() && n <= std::numeric_limits<I>::max();
+    } else {
+        return n >= 0 && static_cast<std::uint64_t>(n) <= std::numeric_limits<I>::max();
+    }
+}
 template <class V> std::int64_t ToOrd(const V& v) {
     if constexpr (std::is_pointer_v<V>)
         return static_cast<std::int64_t>(
@@ -749,7 +779,11 @@ template <class V> V FromOrd(std::int64_t n) {
         return V::FromBits(static_cast<decltype(std::declval<V>().Bits())>(n));
     } else if constexpr (std::is_same_v<V, bool>) {
         return n != 0;
+    } else if constexpr (std::is_enum_v<V>) {
+        if (!FitsIn<std::underlying_type_t<V>>(n)) OrdinalOutOfRange(n);
+        return static_cast<V>(n);
     } else {
+        if (!FitsIn<V>(n)) OrdinalOutOfRange(n);
         return static_cast<V>(n);
     }
 }

@@ -4,6 +4,7 @@
 #include "bridge/PyRecords.h"
 #include "bridge/PyVarArg.h"
 #include "bridge/Py_Misc.h"
+#include "bridge/internal/EventHandlerCall.h"
 #include "engine/PythonEngine.h"
 
 #include <span>
@@ -52,20 +53,14 @@ const char* EventArgName(EventArg arg) noexcept {
 
 namespace detail {
 
-TEventCall::TEventCall(vcl::TObject* host, int count) noexcept : host_(host), count_(count) {
-    // Only the entries in use: most events have one or two.
-    for (int i = 0; i < count; ++i) {
-        entries_[i] = nullptr;
-        starts_[i] = nullptr;
-    }
-}
-
 bool TEventCall::Linked() noexcept {
     TPythonEngine* e = PythonEngineOrNull();
     if (!e || !e->Initialized()) return false;
     engine_ = e;
     assoc_ = GetBackLink(host_);
-    return assoc_ != nullptr;
+    // No instance: nothing to call, so nothing is made either.
+    inst_ = assoc_ ? assoc_->PythonInst() : nullptr;
+    return inst_ != nullptr;
 }
 
 TEventCall::~TEventCall() {
@@ -79,6 +74,10 @@ TEventCall::~TEventCall() {
 }
 
 void TEventCall::Set(int index, PPyObject entry) noexcept {
+    // Making any argument but the host's own instance may have run Python
+    // code (a collection, a finaliser), which may have cut the host's link:
+    // the call then checks the link again.
+    if (entry != inst_) linkUnchecked_ = true;
     entries_[index] = entry;
 }
 
@@ -86,15 +85,14 @@ PPyObject TEventCall::ObjectArg(vcl::TObject* obj, const TEventSite& site) {
     // Most objects passed are the host itself, whose instance the link
     // already names: no second look-up of the back link.
     if (obj == host_) {
-        if (PPyObject inst = assoc_->PythonInst()) {
-            engine_->Py_INCREF(inst);
-            return inst;
-        }
+        engine_->Py_INCREF(inst_);
+        return inst_;
     }
     return detail::ObjectArg(obj, site);
 }
 
 void TEventCall::SetBoxed(int index, PPyObject value) noexcept {
+    linkUnchecked_ = true; // as in Set
     if (!value) return;
     starts_[index] = value;
     if (TPyVarArg* box = CreateVarArg(value)) entries_[index] = box->GetSelf();
@@ -107,7 +105,8 @@ bool TEventCall::Execute(const TEventName& name) {
     // The entries stay ours whatever the handler does, so the boxes can be
     // read back after it and are released once, here or in the destructor.
     const std::span<const PPyObject> args(entries_, static_cast<std::size_t>(count_));
-    result_ = ExecuteEvent(name, assoc_, args);
+    result_ = bridge_detail::CallEventHandler(*engine_, name, assoc_,
+                                              linkUnchecked_ ? nullptr : inst_, args, true);
     return result_ != nullptr;
 }
 
@@ -118,18 +117,51 @@ PPyObject TEventCall::ChangedValue(int index) const noexcept {
     return value == starts_[index] ? nullptr : value;
 }
 
+void ForwardNotification(vcl::TObject* host, vcl::TObject* sender, const TEventSite& site,
+                         const TEventName& name) {
+    TPythonEngine* engine = PythonEngineOrNull();
+    if (!engine || !engine->Initialized()) return;
+    TPythonEngine& e = *engine;
+    THostAssoc* assoc = GetBackLink(host);
+    PPyObject inst = assoc ? assoc->PythonInst() : nullptr;
+    if (!inst) return; // no link, no instance: nothing is called
+    // As for every kind: an error left pending never reaches the handler.
+    if (e.PyErr_Occurred()) CheckError();
+    // The sender is nearly always the host, whose instance the link names;
+    // making any other instance may run Python code, so the link is then
+    // checked again by the call.
+    const bool self = sender == host;
+    PPyObject arg = self ? inst : ObjectArg(sender, site);
+    if (!arg) {
+        CheckError();
+        return;
+    }
+    if (self) e.Py_INCREF(arg);
+    PPyObject result = nullptr;
+    try {
+        result = bridge_detail::CallEventHandler(e, name, assoc, self ? inst : nullptr,
+                                                 std::span<const PPyObject>(&arg, 1), true);
+    } catch (...) {
+        e.Py_DECREF(arg);
+        throw;
+    }
+    e.Py_DECREF(arg);
+    e.Py_XDECREF(result);
+}
+
 PPyObject ObjectArg(vcl::TObject* obj, const TEventSite& site) {
     if (!obj) return GetPythonEngine().ReturnNone();
     return GetPythonObject(obj, site.unit, site.className);
 }
 
+// Integers and Booleans go to Python as a Variant of their type would,
+// without making one.
 PPyObject IntegerArg(std::int64_t value) {
-    TPythonEngine& e = GetPythonEngine();
-    return e.VariantAsPyObject(vcl::Variant(value));
+    return GetPythonEngine().PyLong_FromLongLong(value);
 }
 
 PPyObject BooleanArg(bool value) {
-    return GetPythonEngine().VariantAsPyObject(vcl::Variant(value));
+    return GetPythonEngine().PyBool_FromLong(value ? 1 : 0);
 }
 
 PPyObject StringArg(const std::string& value) {
@@ -157,7 +189,15 @@ PPyObject NoneArg() noexcept {
 }
 
 std::int64_t IntegerResult(PPyObject value) {
-    return GetPythonEngine().PyObjectAsVariant(value).AsInt64();
+    TPythonEngine& e = GetPythonEngine();
+    // A plain int within 64 bits, by far the most frequent, converts as
+    // through a Variant without making one; anything else goes that way.
+    if (e.PyInt_Check(value)) {
+        int overflow = 0;
+        const long long v = e.PyLong_AsLongLongAndOverflow(value, &overflow);
+        if (overflow == 0) return v;
+    }
+    return e.PyObjectAsVariant(value).AsInt64();
 }
 
 bool BooleanResult(PPyObject value) {

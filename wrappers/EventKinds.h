@@ -184,7 +184,9 @@ namespace detail {
 class TEventCall {
 public:
     /// A call of an event of `host` with `count` arguments (at most 6).
-    TEventCall(vcl::TObject* host, int count) noexcept;
+    /// Inline, with every slot cleared by fixed-size stores: the call is
+    /// made on every event and must cost no library call of its own.
+    TEventCall(vcl::TObject* host, int count) noexcept : host_(host), count_(count) {}
     ~TEventCall();
     TEventCall(const TEventCall&) = delete;
     TEventCall& operator=(const TEventCall&) = delete;
@@ -211,9 +213,11 @@ private:
     vcl::TObject* host_;
     TPythonEngine* engine_ = nullptr;
     THostAssoc* assoc_ = nullptr;
+    py::PPyObject inst_ = nullptr; // the linked instance (borrowed: the link holds it)
+    bool linkUnchecked_ = false;   // Python code may have run since the link was checked
     int count_;
-    py::PPyObject entries_[6]; // the first count_ are set by the constructor
-    py::PPyObject starts_[6];
+    py::PPyObject entries_[6] = {};
+    py::PPyObject starts_[6] = {};
     py::PPyObject result_ = nullptr;
 };
 
@@ -234,6 +238,13 @@ std::string StringResult(py::PPyObject value);
 /// The host object of an instance (None: nil). A value that names no host
 /// object gives nil; its Python error is printed, never left pending.
 vcl::TObject* ObjectResult(py::PPyObject value);
+
+/// The whole of a forwarded notification (`TNotifyEvent`, the most
+/// frequent kind): the same outcome as marshal, call and write back, with
+/// no call record, since its one argument is the sender and nothing is
+/// written back.
+void ForwardNotification(vcl::TObject* host, vcl::TObject* sender, const TEventSite& site,
+                         const TEventName& name);
 
 template <class T> inline constexpr bool kIsSet = false;
 template <class E> inline constexpr bool kIsSet<vcl::TSet<E>> = true;
@@ -336,6 +347,9 @@ R Forward(vcl::TObject* host, A... args) {
         (void)host;
         ((void)args, ...);
         return R{};
+    } else if constexpr (Kind == EventKind::TNotifyEvent) {
+        static const TEventName name(Site.name);
+        ForwardNotification(host, AsObject(args)..., Site, name);
     } else {
         static_assert(info.ArgCount == sizeof...(A),
                       "the event type does not match its kind's row");

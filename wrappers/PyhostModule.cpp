@@ -511,6 +511,14 @@ public:
         PyObjectAsRect(Arg(i), r);
         return r;
     }
+    // A set is a list of member ordinals, as set properties are.
+    std::uint64_t SetBits(int i) override {
+        PPyObject a = Arg(i);
+        if (!E().PyList_Check(a)) Refuse(i, "a list");
+        std::uint64_t bits = 0;
+        ListToSet(a, &bits, sizeof bits);
+        return bits;
+    }
 
     void ResultNone() override { Put(E().ReturnNone()); }
     void ResultInt(std::int64_t v) override { Put(E().PyLong_FromLongLong(v)); }
@@ -535,6 +543,7 @@ public:
         Put(r ? r->GetSelf() : nullptr);
     }
     void ResultTuple(int n) override { tuple_ = n; }
+    void ResultSetBits(std::uint64_t bits) override { Put(SetToList(&bits, sizeof bits)); }
 
 private:
     PPyObject Arg(int i) {

@@ -6,8 +6,12 @@
 #include "vcl/Palette.h"
 #include "wrappers/PyhostModule.h"
 #include "wrappers/Python_Classes.h"
+#include "wrappers/Python_Controls.h"
+#include "wrappers/Python_ExtCtrls.h"
+#include "wrappers/Python_Forms.h"
 #include "wrappers/Python_Graphics.h"
 #include "wrappers/Python_Menus.h"
+#include "wrappers/Python_StdCtrls.h"
 #include "wrappers/Python_System.h"
 
 namespace pyhost {
@@ -25,6 +29,10 @@ void TPythonVclStd::SetEngine(TPythonEngine* value) {
     Python_Classes::Init(owner, value);
     Python_Graphics::Init(owner, value);
     Python_Menus::Init(owner, value);
+    Python_Controls::Init(owner, value);
+    Python_Forms::Init(owner, value);
+    Python_StdCtrls::Init(owner, value);
+    Python_ExtCtrls::Init(owner, value);
     Python_System::Init(owner, value);
     PyHostAssoc::Init(owner, value);
     PyVarArg::Init(owner, value);

@@ -88,29 +88,7 @@ constexpr TWrapCreator kComponentCreators[] = {
     Ctor<&New<TPyComponent, vcl::TComponent*>, kCreate>()};
 } // namespace
 
-#define PYHOST_DEFINE_CLASS_RECORD(X, TCls, Parent)                                                \
-    constinit const TWrapClass k##X##Wrap =                                                        \
-        WrapClass<k##X##Wrap>(#X, TPy##X::StaticClass(), &Parent, k##X##Creators);
-PYHOST_CLASSES_MODULE(PYHOST_DEFINE_CLASS_RECORD)
-#undef PYHOST_DEFINE_CLASS_RECORD
-
-namespace {
-#define PYHOST_CLASS_RECORD_ADDRESS(X, TCls, Parent) &k##X##Wrap,
-constexpr const TWrapClass* kClassesClasses[] = {
-    PYHOST_CLASSES_MODULE(PYHOST_CLASS_RECORD_ADDRESS)};
-#undef PYHOST_CLASS_RECORD_ADDRESS
-bool gDone = false;
-TModule_Classes* gModule = nullptr;
-} // namespace
-
-PYHOST_DEFINE_WRAPPER_MODULE(TModule_Classes, "Python_Classes", kClassesClasses)
-
-std::span<const TWrapClass* const> Python_Classes::ClassRecords() noexcept {
-    return kClassesClasses;
-}
-
-void Python_Classes::Init(vcl::TComponent* owner, TPythonEngine* engine) {
-    InitModuleOnce(gDone, gModule, owner, engine, "_Classes");
-}
+PYHOST_DEFINE_WRAPPER_UNIT(Python_Classes, TModule_Classes, PYHOST_CLASSES_MODULE, "_Classes",
+                           nullptr)
 
 } // namespace pyhost

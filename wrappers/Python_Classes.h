@@ -63,22 +63,6 @@ PYHOST_WRAPPED_SUBCLASS(TPyComponent, vcl::TComponent)
     X(Thread, TThread, kObjectWrap)                                                                \
     X(Component, TComponent, kPersistentWrap)
 
-/// The class records of "_Classes" (`kListWrap` …) and their chain
-/// functions (`TList_ReadAttribute` …).
-#define PYHOST_DECLARE_CLASS_RECORD(X, TCls, Parent)                                               \
-    extern const TWrapClass k##X##Wrap;                                                            \
-    PYHOST_CHAIN_FUNCTIONS(TCls, k##X##Wrap)
-PYHOST_CLASSES_MODULE(PYHOST_DECLARE_CLASS_RECORD)
-#undef PYHOST_DECLARE_CLASS_RECORD
-
-PYHOST_DECLARE_WRAPPER_MODULE(TModule_Classes)
-
-namespace Python_Classes {
-/// The module's class records in registration order.
-std::span<const TWrapClass* const> ClassRecords() noexcept;
-/// Once per process: creates the "_Classes" module component owned by
-/// `owner` and attached to `engine`; later calls change nothing.
-void Init(vcl::TComponent* owner, TPythonEngine* engine);
-} // namespace Python_Classes
+PYHOST_DECLARE_WRAPPER_UNIT(Python_Classes, TModule_Classes, PYHOST_CLASSES_MODULE)
 
 } // namespace pyhost

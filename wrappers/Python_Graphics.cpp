@@ -56,29 +56,7 @@ constexpr TWrapCreator kIconImageCreators[] = {Ctor<&New<TPyIconImage>, kCreate>
 constexpr TWrapCreator kIconCreators[] = {Ctor<&New<TPyIcon>, kCreate>()};
 } // namespace
 
-#define PYHOST_DEFINE_GRAPHICS_RECORD(X, TCls, Parent)                                             \
-    constinit const TWrapClass k##X##Wrap =                                                        \
-        WrapClass<k##X##Wrap>(#X, TPy##X::StaticClass(), &Parent, k##X##Creators);
-PYHOST_GRAPHICS_MODULE(PYHOST_DEFINE_GRAPHICS_RECORD)
-#undef PYHOST_DEFINE_GRAPHICS_RECORD
-
-namespace {
-#define PYHOST_GRAPHICS_RECORD_ADDRESS(X, TCls, Parent) &k##X##Wrap,
-constexpr const TWrapClass* kGraphicsClasses[] = {
-    PYHOST_GRAPHICS_MODULE(PYHOST_GRAPHICS_RECORD_ADDRESS)};
-#undef PYHOST_GRAPHICS_RECORD_ADDRESS
-bool gDone = false;
-TModule_Graphics* gModule = nullptr;
-} // namespace
-
-PYHOST_DEFINE_WRAPPER_MODULE(TModule_Graphics, "Python_Graphics", kGraphicsClasses)
-
-std::span<const TWrapClass* const> Python_Graphics::ClassRecords() noexcept {
-    return kGraphicsClasses;
-}
-
-void Python_Graphics::Init(vcl::TComponent* owner, TPythonEngine* engine) {
-    InitModuleOnce(gDone, gModule, owner, engine, "_Graphics");
-}
+PYHOST_DEFINE_WRAPPER_UNIT(Python_Graphics, TModule_Graphics, PYHOST_GRAPHICS_MODULE, "_Graphics",
+                           nullptr)
 
 } // namespace pyhost

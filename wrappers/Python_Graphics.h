@@ -49,22 +49,6 @@ PYHOST_WRAPPED_SUBCLASS(TPyIcon, vcl::TIcon)
     X(IconImage, TIconImage, kSharedImageWrap)                                                     \
     X(Icon, TIcon, kGraphicWrap)
 
-/// The class records of "_Graphics" (`kFontWrap` …) and their chain
-/// functions (`TFont_ReadAttribute` …).
-#define PYHOST_DECLARE_GRAPHICS_RECORD(X, TCls, Parent)                                            \
-    extern const TWrapClass k##X##Wrap;                                                            \
-    PYHOST_CHAIN_FUNCTIONS(TCls, k##X##Wrap)
-PYHOST_GRAPHICS_MODULE(PYHOST_DECLARE_GRAPHICS_RECORD)
-#undef PYHOST_DECLARE_GRAPHICS_RECORD
-
-PYHOST_DECLARE_WRAPPER_MODULE(TModule_Graphics)
-
-namespace Python_Graphics {
-/// The module's class records in registration order.
-std::span<const TWrapClass* const> ClassRecords() noexcept;
-/// Once per process: creates the "_Graphics" module component owned by
-/// `owner` and attached to `engine`; later calls change nothing.
-void Init(vcl::TComponent* owner, TPythonEngine* engine);
-} // namespace Python_Graphics
+PYHOST_DECLARE_WRAPPER_UNIT(Python_Graphics, TModule_Graphics, PYHOST_GRAPHICS_MODULE)
 
 } // namespace pyhost

@@ -23,22 +23,6 @@ PYHOST_WRAPPED_SUBCLASS(TPyPopupMenu, vcl::TPopupMenu)
     X(MainMenu, TMainMenu, kMenuWrap)                                                              \
     X(PopupMenu, TPopupMenu, kMenuWrap)
 
-/// The class records of "_Menus" (`kMenuItemWrap` …) and their chain
-/// functions (`TMenuItem_ReadAttribute` …).
-#define PYHOST_DECLARE_MENUS_RECORD(X, TCls, Parent)                                               \
-    extern const TWrapClass k##X##Wrap;                                                            \
-    PYHOST_CHAIN_FUNCTIONS(TCls, k##X##Wrap)
-PYHOST_MENUS_MODULE(PYHOST_DECLARE_MENUS_RECORD)
-#undef PYHOST_DECLARE_MENUS_RECORD
-
-PYHOST_DECLARE_WRAPPER_MODULE(TModule_Menus)
-
-namespace Python_Menus {
-/// The module's class records in registration order.
-std::span<const TWrapClass* const> ClassRecords() noexcept;
-/// Once per process: creates the "_Menus" module component owned by
-/// `owner` and attached to `engine`; later calls change nothing.
-void Init(vcl::TComponent* owner, TPythonEngine* engine);
-} // namespace Python_Menus
+PYHOST_DECLARE_WRAPPER_UNIT(Python_Menus, TModule_Menus, PYHOST_MENUS_MODULE)
 
 } // namespace pyhost

@@ -3,7 +3,7 @@
 // every attribute chain ends in.
 
 #include "vcl/InterfacedObject.h"
-#include "wrappers/WrapperCore.h"
+#include "wrappers/WrapperUnit.h"
 
 namespace pyhost {
 

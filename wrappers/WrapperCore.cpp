@@ -172,6 +172,12 @@ std::vector<const TWrapClass*>& Known() {
 
 // ---- Conversions --------------------------------------------------------------------------
 
+// Characters have no conversion for scripts, published or not: a script
+// sees a character row as a type it cannot handle, never as its code.
+bool Unconverted(const vcl::TPropInfo& p) noexcept {
+    return p.NotHandled || p.Kind == vcl::tkChar || p.Kind == vcl::tkWChar;
+}
+
 bool IsBoolean(const vcl::TPropInfo& p) noexcept {
     return p.Kind == vcl::tkEnumeration && p.EnumNames.data() == vcl::BooleanNames;
 }
@@ -233,7 +239,7 @@ PPyObject WriteEvent(const TWrapRow& row, vcl::TObject* host, PPyObject inst, st
 std::string DescribeRow(const vcl::TPropInfo& p) {
     const vcl::TPropAccess& a = p.Access;
     std::string text;
-    if (p.NotHandled)
+    if (Unconverted(p))
         text = std::string("not handled (") + p.TypeName + ")";
     else if (a.GetMethod)
         text = std::string("event ") + p.TypeName;
@@ -338,7 +344,7 @@ PPyObject ReadRow(const TWrapRow& row, vcl::TObject* host, PPyObject inst, std::
     TPythonEngine& e = E();
     const vcl::TPropInfo& p = *row.Prop;
     const vcl::TPropAccess& a = p.Access;
-    if (p.NotHandled || p.Kind == vcl::tkMethod || !p.Readable()) {
+    if (Unconverted(p) || p.Kind == vcl::tkMethod || !p.Readable()) {
         ErrorTypeNotHandled(inst, Str(name), p.TypeName);
         return nullptr;
     }
@@ -371,8 +377,8 @@ PPyObject WriteRow(const TWrapRow& row, vcl::TObject* host, PPyObject inst, std:
     TPythonEngine& e = E();
     const vcl::TPropInfo& p = *row.Prop;
     const vcl::TPropAccess& a = p.Access;
-    if (!p.Writable()) {
-        if (p.NotHandled && !p.ReadOnly)
+    if (!p.Writable() || Unconverted(p)) {
+        if (Unconverted(p) && !p.ReadOnly)
             ErrorTypeNotHandled(inst, Str(name), p.TypeName);
         else
             ErrorPropReadOnly(inst, Str(name));

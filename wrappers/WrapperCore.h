@@ -54,9 +54,12 @@ public:
     };
 
 /// The creator of a class record: components can be made by reference (a
-/// reader recreating a streamed wrapped component), other classes cannot.
+/// reader recreating a streamed wrapped component), other classes and
+/// components without a public owner constructor (the process-wide ones)
+/// cannot.
 template <class T> constexpr auto CreatorOf() {
-    if constexpr (std::is_base_of_v<vcl::TComponent, T>)
+    if constexpr (std::is_base_of_v<vcl::TComponent, T> &&
+                  std::is_constructible_v<T, vcl::TComponent*>)
         return &vcl::ComponentCreator<T>;
     else
         return static_cast<vcl::TObject* (*)(vcl::TComponent*)>(nullptr);

@@ -48,6 +48,9 @@ public:
     /// up without saving and restoring the error indicator where the
     /// interpreter allows it (an error of the look-up itself is cleared).
     py::PPyObject DictItem(py::PPyObject dict, py::PPyObject key) noexcept;
+    /// `DictItem` for a caller that knows no error is pending (nothing to
+    /// save, nothing to ask first).
+    py::PPyObject DictItemNoErrorPending(py::PPyObject dict, py::PPyObject key) noexcept;
     /// `PyObject_Vectorcall` (3.9 on: calls without an argument tuple), or
     /// null where the interpreter does not export it.
     using TVectorcall = py::PPyObject (*)(py::PPyObject, py::PPyObject const*, std::size_t,

@@ -9,8 +9,12 @@
 //   PYHOST_UPDATE_GOLDEN=1 ctest --preset default -R Golden
 
 #include "wrappers/Python_Classes.h"
+#include "wrappers/Python_Controls.h"
+#include "wrappers/Python_ExtCtrls.h"
+#include "wrappers/Python_Forms.h"
 #include "wrappers/Python_Graphics.h"
 #include "wrappers/Python_Menus.h"
+#include "wrappers/Python_StdCtrls.h"
 #include "wrappers/Python_System.h"
 #include "wrappers/internal/WrapIndex.h"
 
@@ -52,6 +56,10 @@ std::string Dump() {
     DumpModule(out, "_Classes", Python_Classes::ClassRecords());
     DumpModule(out, "_Graphics", Python_Graphics::ClassRecords());
     DumpModule(out, "_Menus", Python_Menus::ClassRecords());
+    DumpModule(out, "_Controls", Python_Controls::ClassRecords());
+    DumpModule(out, "_Forms", Python_Forms::ClassRecords());
+    DumpModule(out, "_StdCtrls", Python_StdCtrls::ClassRecords());
+    DumpModule(out, "_ExtCtrls", Python_ExtCtrls::ClassRecords());
     return out.str();
 }
 

@@ -21,7 +21,7 @@ void Render(TControl* control, TBitmap& bitmap, TColor background = clFuchsia) {
     bitmap.SetSize(control->Width(), control->Height());
     bitmap.Canvas()->Brush()->SetColor(background);
     bitmap.Canvas()->FillRect(Rect(0, 0, control->Width(), control->Height()));
-    PaintControlTo(control, bitmap.Canvas(), 0, 0);
+    PaintTo(control, bitmap.Canvas(), 0, 0);
 }
 
 // True when some pixel of `r` differs from `color`.
@@ -232,8 +232,8 @@ TEST(ExtCtrlsPaint, AFormRendersItsBackgroundItsOnPaintAndItsControlsInPlace) {
     EXPECT_EQ(c->Pixels(20, 30), Rgb(clBtnHighlight)); // the panel's corner
     EXPECT_EQ(c->Pixels(25, 35), Rgb(clBtnFace));
     EXPECT_EQ(c->Pixels(20 + 10 + 10, 30 + 10 + 10), Rgb(clRed)); // nested offsets add up
-    PaintControlTo(nullptr, c, 0, 0);                             // nothing to draw, nothing drawn
-    PaintControlTo(&form, nullptr, 0, 0);
+    PaintTo(nullptr, c, 0, 0);                                    // nothing to draw, nothing drawn
+    PaintTo(&form, nullptr, 0, 0);
 }
 
 TEST(ExtCtrlsPaint, APanelsCaptionFollowsItsAlignment) {
@@ -257,4 +257,36 @@ TEST(ExtCtrlsPaint, APanelsCaptionFollowsItsAlignment) {
                       third == k.third)
                 << third;
     }
+}
+
+TEST(ExtCtrlsPaint, StandardAndExtraControlsNestedEitherWayRenderThroughOneEntryPoint) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    form.SetColor(clWhite);
+    auto* panel = new TPanel(&form); // an extra control holding a standard one
+    panel->SetParent(&form);
+    panel->SetBounds(10, 10, 150, 80);
+    panel->SetColor(clYellow);
+    auto* button = new TButton(&form);
+    button->SetParent(panel);
+    button->SetBounds(20, 20, 75, 25);
+    auto* box = new TGroupBox(&form); // a standard control holding an extra one
+    box->SetParent(&form);
+    box->SetBounds(170, 10, 120, 100);
+    auto* shape = new TShape(&form);
+    shape->SetParent(box);
+    shape->SetBounds(30, 30, 40, 40);
+    shape->Brush()->SetColor(clRed);
+
+    TBitmap bitmap;
+    PaintTo(&form, &bitmap);
+    TCanvas* c = bitmap.Canvas();
+    EXPECT_EQ(bitmap.Width(), form.ClientWidth());
+    EXPECT_EQ(c->Pixels(5, 5), Rgb(clWhite));
+    EXPECT_EQ(c->Pixels(10 + 5, 10 + 40), Rgb(clYellow));
+    EXPECT_EQ(c->Pixels(10 + 20, 10 + 20), Rgb(clBtnHighlight)); // the button's raised corner
+    EXPECT_EQ(c->Pixels(10 + 20 + 3, 10 + 20 + 3), Rgb(clBtnFace));
+    EXPECT_EQ(c->Pixels(170 + 50, 10 + 50), Rgb(clRed));
+    EXPECT_EQ(c->Pixels(170, 10 + 50), Rgb(clBtnShadow)); // the group box's etched frame
+    EXPECT_EQ(c->Pixels(170 + 10, 10 + 90), Rgb(box->Color()));
 }

@@ -246,6 +246,14 @@ TEST(ExtCtrls, RadioGroupItemsMakeButtonsOfWhichOneIsChecked) {
         EXPECT_EQ(group.Button(i)->Checked(), i == 3) << i;
     Click(&group, group.Button(3)); // already checked: no change, no event
     EXPECT_EQ(clicks, 2);
+    // The buttons are radio buttons of the group box: checking one directly
+    // unchecks the others and moves ItemIndex, with the group's OnClick.
+    TRadioButton* second = group.Button(1);
+    second->SetChecked(true);
+    EXPECT_EQ(group.ItemIndex(), 1);
+    EXPECT_EQ(clicks, 3);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(group.Button(i)->Checked(), i == 1) << i;
 
     // ItemIndex is clamped to the items.
     struct Case {
@@ -263,7 +271,13 @@ TEST(ExtCtrls, RadioGroupItemsMakeButtonsOfWhichOneIsChecked) {
     EXPECT_EQ(group.ButtonCount(), 2);
     delete group.Button(0); // a button freed directly leaves the group
     EXPECT_EQ(group.ButtonCount(), 1);
+    EXPECT_EQ(group.ItemIndex(), 0); // still the checked one
     EXPECT_THROW(group.Button(1), EListError);
+    delete group.Button(0); // the checked one gone: none is
+    EXPECT_EQ(group.ItemIndex(), -1);
+    group.Items()->Add("e");
+    EXPECT_EQ(group.ButtonCount(), 3); // one per item again
+    EXPECT_FALSE(group.Button(0)->Checked());
 }
 
 TEST(ExtCtrls, RadioGroupColumnsAreClampedAndLayTheButtonsOut) {
@@ -443,7 +457,8 @@ TEST(ExtCtrls, EveryClassIsMadeByItsClassInfoAndPublishesItsRows) {
         {TPage::StaticClass(), TCustomControl::StaticClass(), "Caption", "TCaption"},
         {TNotebook::StaticClass(), TCustomControl::StaticClass(), "Pages", "TStrings"},
         {THeader::StaticClass(), TCustomControl::StaticClass(), "OnSized", "TSectionEvent"},
-        {TCustomRadioGroup::StaticClass(), TCustomControl::StaticClass(), "Name", "TComponentName"},
+        {TCustomRadioGroup::StaticClass(), TCustomGroupBox::StaticClass(), "Name",
+         "TComponentName"},
         {TRadioGroup::StaticClass(), TCustomRadioGroup::StaticClass(), "Items", "TStrings"},
         {TSplitter::StaticClass(), TGraphicControl::StaticClass(), "MinSize", "NaturalNumber"},
         {TRadioGroup::StaticClass(), TCustomRadioGroup::StaticClass(), "PopupMenu", "TPopupMenu"},

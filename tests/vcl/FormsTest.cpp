@@ -392,8 +392,8 @@ TEST(Forms, PublicRowsCarryRecordsSizedSetsFieldsAndTypesWithoutConversion) {
         int SetSize;
         bool ReadOnly, Field, NotHandledType, Published;
     } cases[] = {
-        {TControl::StaticClass(), "ControlState", 1, false, false, false, false},
-        {TControl::StaticClass(), "ControlStyle", 2, false, false, false, false},
+        {TControl::StaticClass(), "ControlState", 1, false, true, false, false},
+        {TControl::StaticClass(), "ControlStyle", 2, false, true, false, false},
         {TForm::StaticClass(), "BorderIcons", 1, false, false, false, true},
         {TControl::StaticClass(), "ClientRect", 0, true, false, false, false},
         {TControl::StaticClass(), "ClientOrigin", 0, true, false, false, false},

@@ -164,6 +164,8 @@ TEST(TypInfo, AccessErrors) {
             return std::string(e.what());
         } catch (const EInvalidCast& e) {
             return std::string("cast: ") + e.what();
+        } catch (const ERangeError& e) {
+            return std::string("range: ") + e.what();
         }
         return std::string("no error");
     };
@@ -177,6 +179,13 @@ TEST(TypInfo, AccessErrors) {
     EXPECT_EQ(message([&] { SetOrdProp(&w, "Buddy", reinterpret_cast<std::intptr_t>(&plain)); }),
               "cast: Invalid class typecast");
     EXPECT_EQ(w.buddy, nullptr);
+    // A number the row's type cannot hold is refused, never cut to its width.
+    w.SetWidth(7);
+    EXPECT_EQ(message([&] { SetOrdProp(&w, "Width", std::int64_t{1} << 32); }),
+              "range: the value 4294967296 is out of the property's range");
+    EXPECT_EQ(message([&] { SetOrdProp(&w, "Width", -(std::int64_t{1} << 31) - 1); }),
+              "range: the value -2147483649 is out of the property's range");
+    EXPECT_EQ(w.Width(), 7);
 }
 
 TEST(Events, BindCallClearCompare) {

@@ -619,6 +619,26 @@ TEST_F(EventKindsTest, ARaisingMethodPrintsItsErrorRaisesItsHostExceptionAndWrit
     }
 }
 
+TEST_F(EventKindsTest, ANotificationPassesTheInstanceOfWhicheverObjectSendsIt) {
+    Install<&TEventHost::OnClick, kOnClick>(host);
+    Exec("h.OnClick = h.handle\nh2 = Host()\n");
+    const struct {
+        vcl::TObject* sender;
+        const char* seen;
+    } cases[] = {
+        {host, "(self,)"},
+        {Host("h2"), "(<Host>,)"},         // another linked object: its own instance
+        {gWorld.other, "(<TEventHost>,)"}, // unlinked: a bare instance of the site's class
+        {nullptr, "(None,)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seen);
+        Exec("h.seen = []\n");
+        host->OnClick(c.sender);
+        EXPECT_EQ(Eval("'|'.join(h.seen)"), c.seen);
+    }
+}
+
 TEST_F(EventKindsTest, SysExitInAMethodRaisesSystemExitOutOfTheEvent) {
     Install<&TEventHost::OnKeyDown, kOnKeyDown>(host);
     Exec(R"(def key(self, sender, k, shift):

@@ -122,6 +122,8 @@ parser = Classes.TParser(Classes.TStringStream('x'))
         {"error_of(setattr, s, 'Duplicates', 3)",
          "ValueError: in object " + s +
              ", the value 3 is out of range for the property Duplicates of type TDuplicates"},
+        {"error_of(setattr, l, 'Capacity', 2**40)",
+         "OverflowError: the value 1099511627776 is out of the property's range"},
         {"error_of(_Classes.CreateList)",
          "TypeError: TList.Create() takes exactly 1 argument (0 given)"},
         {"error_of(_Classes.CreateFileStream, plain, 'x')",

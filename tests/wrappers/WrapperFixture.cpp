@@ -94,6 +94,7 @@ void WrapperTest::SetUp() {
     auto* gadgets = new TModule_Gadgets(owner);
     gadgets->SetModuleName("_Gadgets");
     gadgets->SetEngine(engine);
+    BeforeLoad();
     engine->LoadDll();
     ASSERT_TRUE(engine->Initialized());
     static int counter = 0;

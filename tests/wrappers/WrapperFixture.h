@@ -55,6 +55,9 @@ class WrapperTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    /// Called in SetUp once the components exist, before the interpreter
+    /// starts (a test that needs an input/output component attaches it here).
+    virtual void BeforeLoad() {}
 
     pyhost::TPythonEngine& E() { return *engine; }
     /// Runs statements in __main__ (the helpers `fails` and `error_of` are there).

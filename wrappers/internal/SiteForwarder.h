@@ -27,6 +27,8 @@ struct TSiteForwarder<EventType, R(A...)> : vcl::detail::TEventCode<R, A...> {
             // Nothing is called and every parameter stays as it was.
             ((void)args, ...);
             return R{};
+        } else if constexpr (EventKindOf<EventType> == EventKind::TNotifyEvent) {
+            detail::ForwardNotification(host, detail::AsObject(args)..., me.Site, me.Name);
         } else {
             static_assert(info.ArgCount == sizeof...(A),
                           "the event type does not match its kind's row");
