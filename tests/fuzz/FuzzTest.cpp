@@ -17,6 +17,7 @@
 #include "engine/PyRef.h"
 #include "engine/PythonEngine.h"
 #include "engine/PythonInputOutput.h"
+#include "vcl/Application.h"
 #include "vcl/OS.h"
 #include "wrappers/PythonVclStd.h"
 
@@ -160,6 +161,11 @@ protected:
                 ++boxes_;
                 return vcl::IDOK;
             });
+        // Loops a script may start (Run, ShowModal, HandleMessage) end at
+        // once: the application is told to terminate, and a timer that
+        // fires all the time lets a waiting HandleMessage return.
+        vcl::Application().Terminate();
+        tick_ = vcl::Application().SetTimer(1, [] {});
         owner_ = std::make_unique<vcl::TComponent>(nullptr);
         engine_ = new TPythonEngine(owner_.get());
         engine_->AutoUnload = false; // the leak checker can then name the interpreter's own
@@ -174,6 +180,7 @@ protected:
 
     void TearDown() override {
         owner_.reset();
+        vcl::Application().KillTimer(tick_);
         vcl::SetMessageBoxHandler(std::move(previousBox_));
         fs::current_path(previousDir_);
         std::error_code ec;
@@ -192,6 +199,7 @@ protected:
     vcl::TMessageBoxHandler previousBox_;
     std::unique_ptr<vcl::TComponent> owner_;
     TPythonEngine* engine_ = nullptr;
+    int tick_ = 0;
     int boxes_ = 0;
     long long lines_ = 0;
 };
@@ -327,6 +335,13 @@ const TFound kFound[] = {
      "m = Classes.TMemoryStream()\nm.Write(b'abc')\nm.SaveToStream(m)\nm.Position = 0\n"
      "result = m.Read(10)",
      "b'abcabc'"},
+    // A form owned by the label it holds: freeing the form freed the label, which freed the
+    // form again.
+    {"FormOwnedByItsOwnChild",
+     "l = StdCtrls.TCustomLabel(None)\nf = Forms.TCustomForm(l)\nl.Parent = f\nf.Release()\n"
+     "Forms.Application.ProcessMessages()\n"
+     "result = 'host object' in error_of(l.ClassName) and 'both freed'",
+     "both freed"},
 };
 
 void PrintTo(const TFound& found, std::ostream* out) {
@@ -336,7 +351,7 @@ void PrintTo(const TFound& found, std::ostream* out) {
 class Found : public FuzzEngine, public ::testing::WithParamInterface<TFound> {};
 
 TEST_P(Found, ScriptGetsTheErrorAndLeavesNothingBehind) {
-    engine_->ExecString("import Classes, Graphics, Menus, _Menus\n"
+    engine_->ExecString("import Classes, Graphics, Menus, _Menus, Forms, StdCtrls\n"
                         "def error_of(f, *args):\n"
                         "    try:\n"
                         "        f(*args)\n"

@@ -137,6 +137,19 @@ class Handlers:
         raise SystemExit(3)
 
 _h = Handlers()
+# Loops a statement may start (Run, ShowModal, HandleMessage) end at once,
+# also when the trace is replayed outside the test: the application is told
+# to terminate and a timer fires all the time.
+try:
+    import Forms, ExtCtrls
+    Forms.Application.Terminate()
+    _tick = ExtCtrls.TTimer(None)
+    _tick.Interval = 1
+    _tick.OnTimer = _h.count
+    _tick.Enabled = True
+except Exception:
+    pass
+
 HANDLERS = [_h.count, _h.fail, _h.free, _h.clear, _h.drop, _h.write, _h.delete, _h.keep,
             _h.say, _h.reenter, _h.noargs, _h.count, _h.free, _h.write, _h.keep,
             lambda *args: None, print, len, 0, 'count', None]
@@ -222,6 +235,12 @@ class Fuzzer:
                     self.records.append('%s.%s%s' % (name, rec, args))
         self.apps = ['%s.Application' % n for n, m in sorted(self.scripts.items())
                      if hasattr(m, 'Application')]
+        # The process-wide objects the modules hold (Application, Screen):
+        # they outlive the run, so what the run gave them is taken back.
+        import _pyhost
+        self.globals = ['%s.%s' % (n, a) for n, m in sorted(self.scripts.items())
+                        for a, v in sorted(vars(m).items())
+                        if isinstance(v, _pyhost.Wrapper) and not a.startswith('_')]
         self.ns = None
 
     # ---- values -----------------------------------------------------------
@@ -567,10 +586,18 @@ class Fuzzer:
             return
         ns['o'][:] = [None] * POOL
         ns['kept'].clear()
-        for app in self.apps:
+        for app in self.globals:
             a = eval(app, ns)
-            while a.ComponentCount > self.app_components.get(app, 0):
-                a.Components(a.ComponentCount - 1).Free()
+            for n in self.events:
+                try:
+                    setattr(a, n, None)
+                except Exception:
+                    pass
+            try:
+                while a.ComponentCount > self.app_components.get(app, 0):
+                    a.Components(a.ComponentCount - 1).Free()
+            except AttributeError:  # not a component
+                pass
         ns.clear()
         self.ns = None
         gc.collect()
@@ -589,9 +616,9 @@ def prepare(paths):
     for expr in _fuzzer.records:
         exec('import %s\n_ = %s' % (expr.split('.')[0], expr), ns)
     _fuzzer.app_components = {}
-    for app in _fuzzer.apps:
+    for app in _fuzzer.globals:
         exec('import %s' % app.split('.')[0], ns)
-        _fuzzer.app_components[app] = eval(app, ns).ComponentCount
+        _fuzzer.app_components[app] = getattr(eval(app, ns), 'ComponentCount', 0)
     return len(_fuzzer.usable), len(_fuzzer.classes)
 
 
