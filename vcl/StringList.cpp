@@ -370,22 +370,21 @@ void TStringList::CheckIndex(int index) const {
     if (index < 0 || index >= GetCount()) StringListError("List index out of bounds (%d)", index);
 }
 
-// A handler may free the list it is told about. The change in progress
-// must then touch nothing more of it: it ends with EStringListError, which
-// unwinds every caller on the list's side before it reaches the script.
-static void FireChange(TStringList* list, TNotifyEvent& event) {
-    TObjectGuard alive(list);
-    event(list);
-    if (!alive.Alive())
-        throw EStringListError("The string list was freed by its own event handler");
-}
-
+// A handler may free the list it is told about (or the control that holds
+// it). After a change that is the end of it: OnChange is the last thing a
+// change does. Before one, the change must not go on with freed memory: it
+// ends with EStringListError, which unwinds every caller on the list's side
+// before it reaches the script.
 void TStringList::Changed() {
-    if (UpdateCount() == 0) FireChange(this, OnChange);
+    if (UpdateCount() == 0) OnChange(this);
 }
 
 void TStringList::Changing() {
-    if (UpdateCount() == 0) FireChange(this, OnChanging);
+    if (UpdateCount() != 0) return;
+    TObjectGuard alive(this);
+    OnChanging(this);
+    if (!alive.Alive())
+        throw EStringListError("The string list was freed by its own event handler");
 }
 
 void TStringList::SetUpdateState(bool updating) {

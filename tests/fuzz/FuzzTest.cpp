@@ -281,7 +281,8 @@ const TFound kFound[] = {
     {"HugeMemoryStream",
      "m = Classes.TMemoryStream()\nresult = error_of(setattr, m, 'Size', 2**63-1)",
      "MemoryError: "},
-    // A handler that freed its own list left the change running on freed memory.
+    // A handler that freed its own list left the change running on freed memory; after
+    // the change (OnChange) nothing is left to do, before it (OnChanging) it stops.
     {"ListFreedInItsOnChanging",
      "class H:\n    def free(self, sender):\n        sender.Free()\n"
      "h = H()\ns = Classes.TStringList()\ns.OnChanging = h.free\n"
@@ -290,7 +291,7 @@ const TFound kFound[] = {
     {"ListFreedInItsOnChange",
      "class H:\n    def free(self, sender):\n        sender.Free()\n"
      "h = H()\ns = Classes.TStringList()\ns.OnChange = h.free\nresult = error_of(s.Add, 'x')",
-     "RuntimeError: The string list was freed by its own event handler"},
+     "no error"},
     // Reading a picture's Bitmap makes one and fires OnChange, whose handler freed the picture.
     {"PictureFreedInItsOnChange",
      "class H:\n    def free(self, sender):\n        sender.Free()\n"
