@@ -110,8 +110,9 @@ PPyObject THostAssoc::InstanceDied(PPyObject, PPyObject ref) noexcept {
 }
 
 bool THostAssoc::ForgetDeadInstance() noexcept {
-    TBridgeState* state = TBridgeState::Get();
-    if (!instRef_ || !state || !state->WeakRefDead(instRef_)) return false;
+    // Weak references exist only while the state does: none is made here.
+    TBridgeState* state = instRef_ ? TBridgeState::Existing() : nullptr;
+    if (!state || !state->WeakRefDead(instRef_)) return false;
     PPyObject none = InstanceDied(nullptr, instRef_);
     PythonEngineOrNull()->Py_XDECREF(none);
     return true;

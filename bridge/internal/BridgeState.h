@@ -26,6 +26,11 @@ public:
     static TBridgeState* Get() noexcept {
         return instance_.built_ && PythonEngineOrNull() == builtFor_ ? &instance_ : Make();
     }
+    /// The state of the running interpreter when it was made already, else
+    /// null (never makes one: for paths that run while it is released).
+    static TBridgeState* Existing() noexcept {
+        return instance_.built_ && PythonEngineOrNull() == builtFor_ ? &instance_ : nullptr;
+    }
     /// Changes whenever the state is made or released: a key cached with
     /// another number belongs to an interpreter that is gone.
     static unsigned Generation() noexcept { return generation_; }
