@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -167,6 +168,27 @@ TEST(Threads, PythonThreadsPrintAndCallTheHostWhileTheLoopRuns) {
         ++whole;
     }
     EXPECT_EQ(whole, kThreads * kLines);
+}
+
+} // namespace
+
+namespace {
+
+// print() writes a line's text and its end in two calls; another thread may
+// write in between. Each thread's line stays its own.
+TEST(Threads, ALineOneThreadBeganIsFinishedByThatThread) {
+    pyhost::TPythonInputOutput io(nullptr);
+    std::vector<std::string> lines;
+    io.SetOnSendData([&](vcl::TObject*, const std::string& line) { lines.push_back(line); });
+    auto on = [&](const char* text) { std::thread([&] { io.Write(text); }).join(); };
+    std::thread first([&] {
+        io.Write("first");
+        on("second\nthird ");
+        io.Write(" line\n");
+    });
+    first.join();
+    on("part\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{"second", "first line", "part"}));
 }
 
 } // namespace
