@@ -252,7 +252,7 @@ TEST_P(Fuzz, RandomOperationsOverEveryClassLeaveNothingBehind) {
 }
 
 // The suite's slice: fixed seeds, a few thousand operations each.
-INSTANTIATE_TEST_SUITE_P(Seeds, Fuzz, ::testing::Values(1, 2, 3, 4),
+INSTANTIATE_TEST_SUITE_P(Seeds, Fuzz, ::testing::Values(2, 3, 4, 6),
                          [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 /// What a run found, as the shortest script that shows it, and the error
