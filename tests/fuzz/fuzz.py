@@ -57,7 +57,9 @@ OTHERS = ["None", "[]", "()", "[0, 1]", "(1, 2)", "(0, 0, 10, 10)", "[None] * 3"
 HANDLE_VALUES = ["-1", "2**31-1", "99999"]
 
 PRELUDE = r'''
-import gc, sys
+import gc, os, sys, tempfile
+# File methods create their files in a folder of the run's own.
+os.chdir(tempfile.mkdtemp(prefix='pyhost_fuzz_'))
 o = [None] * %(pool)d
 kept = []
 calls = [0]
