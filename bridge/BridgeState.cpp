@@ -120,6 +120,7 @@ bool TBridgeState::Build() noexcept {
     reprEnter_ = Symbol<int (*)(PPyObject)>(e, "Py_ReprEnter");
     reprLeave_ = Symbol<void (*)(PPyObject)>(e, "Py_ReprLeave");
     weakNewRef_ = Symbol<PPyObject (*)(PPyObject, PPyObject)>(e, "PyWeakref_NewRef");
+    weakGetObject_ = Symbol<PPyObject (*)(PPyObject)>(e, "PyWeakref_GetObject");
     assocKey_ = e.PyUnicode_InternFromString("__assoc__");
     weakCallback_ = e.PyCFunction_NewEx(&gInstanceDiedDef, nullptr, nullptr);
     if (!assocKey_ || !weakCallback_ || !reprEnter_ || !reprLeave_ || !weakNewRef_) {
@@ -193,6 +194,12 @@ void TBridgeState::ReprLeave(PPyObject obj) noexcept {
 
 PPyObject TBridgeState::NewWeakRef(PPyObject obj) noexcept {
     return weakNewRef_(obj, weakCallback_);
+}
+
+bool TBridgeState::WeakRefDead(PPyObject ref) noexcept {
+    // A dying object's weak references are emptied before their callbacks
+    // are called, so this holds even when a callback never ran.
+    return weakGetObject_ && ref && weakGetObject_(ref) == PythonEngineOrNull()->Py_None();
 }
 
 void TBridgeState::Release() noexcept {

@@ -171,7 +171,18 @@ THostAssoc* GetBackLink(vcl::TObject* host) noexcept {
 THostAssoc* DefInterfaceObject(vcl::TObject* host, PPyObject inst, bool owns) {
     TPythonEngine& e = GetPythonEngine();
     THostAssoc* assoc = nullptr;
+    // The instance's previous association goes only once the new link is
+    // complete: its host object may own this one and take it along.
+    PPyObject previous = nullptr;
     if (e.PyInstance_Check(inst)) {
+        if (PPyObject dict = DictOf(e, TBridgeState::Get(), inst)) {
+            TBridgeState* state = TBridgeState::Get();
+            previous = LookUp(e, state, dict, state ? state->AssocKey() : nullptr, kAssocKey);
+            if (previous)
+                e.Py_INCREF(previous);
+            else
+                e.PyErr_Clear();
+        }
         assoc = CreateHostAssocWith(host, inst, owns);
         if (assoc) {
             PPyObject self = assoc->GetSelf();
@@ -197,6 +208,7 @@ THostAssoc* DefInterfaceObject(vcl::TObject* host, PPyObject inst, bool owns) {
         std::intptr_t back = w ? w->AssocAddress() : GetPropInteger(host, kAssocKey);
         if (back == 0) SetPropInteger(host, "Tag", address);
     }
+    if (previous) e.Py_DECREF(previous); // may free `host` (see LinkCreated)
     return assoc;
 }
 
@@ -269,6 +281,10 @@ PPyObject GetPythonObject(vcl::TObject* host, const std::string& moduleName,
 
 void ClearInterface(THostAssoc* assoc) noexcept {
     if (!assoc || !TLiveObjects::FindAssoc(AddressOf(assoc))) return;
+    // An instance that is being destroyed is neither walked nor released
+    // again, also when it could not tell the association (see
+    // ForgetDeadInstance).
+    assoc->ForgetDeadInstance();
     // What the association holds of the instance is dropped here, once: an
     // owning one holds a reference, except while it lent it to a garbage
     // collection.

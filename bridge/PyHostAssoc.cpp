@@ -109,6 +109,15 @@ PPyObject THostAssoc::InstanceDied(PPyObject, PPyObject ref) noexcept {
     return PythonEngineOrNull()->ReturnNone();
 }
 
+bool THostAssoc::ForgetDeadInstance() noexcept {
+    // Weak references exist only while the state does: none is made here.
+    TBridgeState* state = instRef_ ? TBridgeState::Existing() : nullptr;
+    if (!state || !state->WeakRefDead(instRef_)) return false;
+    PPyObject none = InstanceDied(nullptr, instRef_);
+    PythonEngineOrNull()->Py_XDECREF(none);
+    return true;
+}
+
 void THostAssoc::SetPythonInst(PPyObject value) noexcept {
     bool held = HoldsInstance();
     PPyObject previous = std::exchange(pythonInst_, nullptr);
@@ -153,8 +162,8 @@ void THostAssoc::LendUnkeptInstances() noexcept {
     // this or other associations and host objects (whose destructors may
     // make new links): walk a copy and re-check each entry.
     for (THostAssoc* a : TLiveObjects::Assocs()) {
-        if (!TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a)) || !a->HoldsInstance() ||
-            !a->instRef_)
+        if (!TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a)) ||
+            a->ForgetDeadInstance() || !a->HoldsInstance() || !a->instRef_)
             continue;
         vcl::TObject* host = a->HostObj();
         if (host && HostKeepsAlive(host)) continue;
@@ -167,7 +176,9 @@ void THostAssoc::ReclaimLentInstances() noexcept {
     // An instance that died while lent has already been forgotten
     // (InstanceDied); the others are held again.
     for (THostAssoc* a : TLiveObjects::Assocs()) {
-        if (!TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a)) || !a->lent_) continue;
+        if (!TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a)) || !a->lent_ ||
+            a->ForgetDeadInstance())
+            continue;
         a->lent_ = false;
         if (a->pythonInst_) TPythonEngine::Py_INCREF(a->pythonInst_);
     }

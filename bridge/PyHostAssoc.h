@@ -55,7 +55,9 @@ public:
     void SetOwns(bool value) noexcept { owns_ = value; }
     /// The linked Python instance (borrowed); null when none, and once that
     /// instance has died (a non-owning association does not keep it).
-    py::PPyObject PythonInst() const noexcept { return pythonInst_; }
+    py::PPyObject PythonInst() const noexcept {
+        return const_cast<THostAssoc*>(this)->ForgetDeadInstance() ? nullptr : pythonInst_;
+    }
     /// True while the association holds its counted reference on
     /// `PythonInst`: an owning association does, except while the garbage
     /// collector looks at an instance that nothing on the host side keeps.
@@ -96,6 +98,11 @@ public:
     /// instance: the instance is being destroyed, and the association stops
     /// naming it. Called by the interpreter with the weak reference.
     static py::PPyObject InstanceDied(py::PPyObject self, py::PPyObject ref) noexcept;
+
+    /// Does `InstanceDied`'s work when the instance died without the
+    /// callback having run (the interpreter refuses calls at its recursion
+    /// limit, and the callback then never comes); true when it had.
+    bool ForgetDeadInstance() noexcept;
 
 private:
     void DropInstRef() noexcept;

@@ -14,6 +14,7 @@ namespace pyhost {
 
 TWrappedSubclass::~TWrappedSubclass() {
     CutLink();
+    live_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 THostAssoc* TWrappedSubclass::Assoc() const noexcept {

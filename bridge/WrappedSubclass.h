@@ -21,6 +21,8 @@
 
 #include "vcl/TypInfo.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace vcl {
@@ -36,7 +38,7 @@ class THostAssoc;
 class TWrappedSubclass {
 public:
     /// An object not linked to any association yet.
-    TWrappedSubclass() = default;
+    TWrappedSubclass() noexcept { live_.fetch_add(1, std::memory_order_relaxed); }
     TWrappedSubclass(const TWrappedSubclass&) = delete;
     TWrappedSubclass& operator=(const TWrappedSubclass&) = delete;
     /// Cuts the link if it is still there.
@@ -62,8 +64,12 @@ public:
     /// component with an owner. A subclass whose objects are kept otherwise
     /// (a control on a parent) says so here.
     virtual bool HostKeepsAlive() const noexcept;
+    /// Wrapped-subclass objects alive now, in the whole process: the host
+    /// objects made for scripts, linked or not.
+    static std::size_t LiveCount() noexcept { return live_.load(std::memory_order_relaxed); }
 
 private:
+    static inline std::atomic<std::size_t> live_{0};
     std::intptr_t assoc_ = 0;
     vcl::TObject* self_ = nullptr;
 };

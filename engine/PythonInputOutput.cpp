@@ -52,8 +52,24 @@ TPythonInputOutput::TPythonInputOutput(vcl::TComponent* owner) : vcl::TComponent
 
 TPythonInputOutput::~TPythonInputOutput() = default;
 
+// A line one thread has begun is finished by that thread: the text of
+// another goes to a line of its own (print() writes a line's text and its
+// end in two calls, between which another thread may write), so the lines
+// of several writers are never mixed. Called with the lock held.
+void TPythonInputOutput::TakeWritersLine() {
+    const std::thread::id me = std::this_thread::get_id();
+    if (me == lineWriter_) return;
+    if (!line_.empty()) parkedLines_[lineWriter_].swap(line_);
+    lineWriter_ = me;
+    if (auto it = parkedLines_.find(me); it != parkedLines_.end()) {
+        line_.swap(it->second);
+        parkedLines_.erase(it);
+    }
+}
+
 void TPythonInputOutput::Write(std::string_view str) {
     std::lock_guard guard(lock_);
+    TakeWritersLine();
     const char* p = str.data();
     const char* const end = p + str.size();
     while (p < end) {

@@ -11,6 +11,8 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 
 namespace pyhost {
 
@@ -118,9 +120,12 @@ public:
 private:
     std::size_t PieceLength() const noexcept;
     void FlushLine(std::size_t length, bool isPiece);
+    void TakeWritersLine();
 
     std::atomic<std::int32_t> maxLines_{1000};
-    std::string line_;
+    std::string line_;           // the line being assembled, of lineWriter_
+    std::thread::id lineWriter_; // the thread whose text line_ holds
+    std::unordered_map<std::thread::id, std::string> parkedLines_; // other threads' begun lines
     vcl::TCriticalSection lock_;
     std::deque<std::string> pending_;
     std::size_t dropped_ = 0;

@@ -587,6 +587,13 @@ TWinControl* TWinControl::CreateParented(THandle parentWindow) {
 
 TWinControl::~TWinControl() {
     state_.Include(TComponentStateFlag::csDestroying);
+    // A child control that owns this one (itself or through its owners)
+    // would free it a second time: the ownership goes first.
+    for (TComponent* o = Owner(); o; o = o->Owner())
+        if (auto* c = dynamic_cast<TControl*>(o); c && c != this && c->IsInside(this)) {
+            Owner()->RemoveComponent(this);
+            break;
+        }
     while (!controls_.empty())
         delete controls_.back();
     DestroyHandle();

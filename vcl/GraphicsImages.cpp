@@ -1,5 +1,6 @@
 #include "vcl/GraphicsImages.h"
 
+#include "vcl/ObjectGuard.h"
 #include "vcl/internal/GraphicsCairo.h"
 #include "vcl/internal/GraphicsHandles.h"
 
@@ -1012,9 +1013,20 @@ void TPicture::Replace(std::unique_ptr<TGraphic> graphic) {
     Changed();
 }
 
+namespace {
+// OnChange and OnProgress handlers may free the picture they are told about:
+// what was going on stops there, and the caller learns it.
+void CheckPictureAlive(const TObjectGuard& alive) {
+    if (!alive.Alive())
+        throw EInvalidGraphicOperation("The picture was freed by its own event handler");
+}
+} // namespace
+
 template <class T> T* TPicture::ForceType() const {
     if (auto* g = dynamic_cast<T*>(graphic_.get())) return g;
+    TObjectGuard alive(this);
     const_cast<TPicture*>(this)->Replace(std::make_unique<T>());
+    CheckPictureAlive(alive);
     return static_cast<T*>(graphic_.get());
 }
 
@@ -1082,7 +1094,9 @@ void TPicture::LoadFromFile(const std::string& fileName) {
         throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
     }
     graphic->OnProgress.Bind(this, &TPicture::GraphicProgress);
+    TObjectGuard alive(this);
     graphic->LoadFromFile(fileName);
+    CheckPictureAlive(alive);
     Replace(std::move(graphic));
 }
 

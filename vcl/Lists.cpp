@@ -59,13 +59,14 @@ void TList::Grow() {
 }
 
 void TList::SetCapacity(int capacity) {
-    if (capacity < Count()) ListError("List capacity out of bounds (%d)", capacity);
+    if (capacity < Count() || capacity > MaxListSize)
+        ListError("List capacity out of bounds (%d)", capacity);
     items_.reserve(static_cast<std::size_t>(capacity));
     capacity_ = capacity;
 }
 
 void TList::SetCount(int count) {
-    if (count < 0) ListError("List count out of bounds (%d)", count);
+    if (count < 0 || count > MaxListSize) ListError("List count out of bounds (%d)", count);
     if (count > capacity_) SetCapacity(count);
     items_.resize(static_cast<std::size_t>(count), nullptr);
 }
@@ -174,7 +175,7 @@ namespace {
 } // namespace
 
 void TBits::SetSize(int size) {
-    if (size < 0) BitsError();
+    if (size < 0 || size > MaxBitFlags) BitsError();
     bits_.resize(static_cast<std::size_t>(size), false);
 }
 
@@ -184,7 +185,9 @@ bool TBits::Bits(int index) const {
 }
 
 void TBits::SetBits(int index, bool value) {
-    if (index < 0) BitsError();
+    // Checked before the array grows to index + 1, which would overflow at
+    // the top of the range.
+    if (index < 0 || index >= MaxBitFlags) BitsError();
     if (index >= Size()) SetSize(index + 1);
     bits_[static_cast<std::size_t>(index)] = value;
 }

@@ -15,6 +15,10 @@ namespace vcl {
 /// The capacity a full list of `capacity` items grows to: by 4 while small,
 /// then by 16, then by a quarter, as the framework's lists grow.
 int GrownCapacity(int capacity) noexcept;
+/// The most items a list (`TList`, `TStringList`) may hold, the framework's
+/// limit: a script asking for more gets EListError instead of making the
+/// host allocate gigabytes.
+inline constexpr int MaxListSize = 0x7FFFFFFF / 16;
 
 /// A growable list of untyped pointers; bad indexes raise EListError
 /// "List index out of bounds (%d)". The list owns nothing it points to.
@@ -25,11 +29,13 @@ public:
     TList() = default;
     /// Number of items.
     int Count() const noexcept { return static_cast<int>(items_.size()); }
-    /// Grows (with nulls) or shrinks the list; EListError "List count out of bounds (%d)".
+    /// Grows (with nulls) or shrinks the list; EListError "List count out of
+    /// bounds (%d)" below 0 or above `MaxListSize`.
     void SetCount(int count);
     /// Number of items the list holds before it grows.
     int Capacity() const noexcept { return capacity_; }
-    /// EListError "List capacity out of bounds (%d)" below Count.
+    /// EListError "List capacity out of bounds (%d)" below Count or above
+    /// `MaxListSize`.
     void SetCapacity(int capacity);
     /// Item at `index`.
     void* Items(int index) const;
@@ -102,8 +108,11 @@ public:
     TBits() = default;
     /// Number of bits.
     int Size() const noexcept { return static_cast<int>(bits_.size()); }
-    /// Grows (with clear bits) or shrinks the array.
+    /// Grows (with clear bits) or shrinks the array; EBitsError "Bits index
+    /// out of range" below 0 or above `MaxBitFlags`.
     void SetSize(int size);
+    /// The most bits an array may hold.
+    static constexpr int MaxBitFlags = 0x7FFFFFFF - 31;
     /// The bit at `index`.
     bool Bits(int index) const;
     /// Sets the bit at `index`, growing the array when needed.

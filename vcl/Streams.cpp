@@ -10,6 +10,7 @@
 #include <mutex>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -307,6 +308,13 @@ std::int64_t TCustomMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) 
 
 void TCustomMemoryStream::SaveToStream(TStream* stream) {
     RequireStream(stream);
+    if (stream == this && size_ > 0) {
+        // Writing into itself may move the very bytes being written: they
+        // are copied first.
+        const std::vector<std::uint8_t> copy(memory_, memory_ + size_);
+        stream->WriteBuffer(copy.data(), size_);
+        return;
+    }
     stream->WriteBuffer(memory_, size_);
 }
 

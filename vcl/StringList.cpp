@@ -1,6 +1,7 @@
 #include "vcl/StringList.h"
 
 #include "vcl/Lists.h"
+#include "vcl/ObjectGuard.h"
 #include "vcl/Streams.h"
 
 #include <algorithm>
@@ -190,11 +191,14 @@ namespace {
 // Closing the bracket fires OnChange; a handler that raises reaches the
 // caller, unless a step's exception is already on its way out, which then
 // wins (two at once would end the process).
+// A step whose handler freed the strings leaves nothing to close.
 struct UpdateScope {
     TStrings& s;
+    TObjectGuard alive{&s};
     int pending = std::uncaught_exceptions();
     explicit UpdateScope(TStrings& strings) : s(strings) { s.BeginUpdate(); }
     ~UpdateScope() noexcept(false) {
+        if (!alive.Alive()) return;
         if (std::uncaught_exceptions() == pending) {
             s.EndUpdate();
             return;
@@ -366,12 +370,21 @@ void TStringList::CheckIndex(int index) const {
     if (index < 0 || index >= GetCount()) StringListError("List index out of bounds (%d)", index);
 }
 
+// A handler may free the list it is told about (or the control that holds
+// it). After a change that is the end of it: OnChange is the last thing a
+// change does. Before one, the change must not go on with freed memory: it
+// ends with EStringListError, which unwinds every caller on the list's side
+// before it reaches the script.
 void TStringList::Changed() {
     if (UpdateCount() == 0) OnChange(this);
 }
 
 void TStringList::Changing() {
-    if (UpdateCount() == 0) OnChanging(this);
+    if (UpdateCount() != 0) return;
+    TObjectGuard alive(this);
+    OnChanging(this);
+    if (!alive.Alive())
+        throw EStringListError("The string list was freed by its own event handler");
 }
 
 void TStringList::SetUpdateState(bool updating) {
@@ -412,8 +425,10 @@ void TStringList::PutObject(int index, TObject* obj) {
 }
 
 void TStringList::DoSetCapacity(int capacity) {
-    // Below Count the list would lose lines: refuse.
-    if (capacity < GetCount()) StringListError("List capacity out of bounds (%d)", capacity);
+    // Below Count the list would lose lines, above the limit the host would
+    // reserve gigabytes: refuse.
+    if (capacity < GetCount() || capacity > MaxListSize)
+        StringListError("List capacity out of bounds (%d)", capacity);
     items_.reserve(static_cast<std::size_t>(capacity));
     capacity_ = capacity;
 }

@@ -6,6 +6,7 @@
 #include "bridge/PyHostAssoc.h"
 #include "bridge/PyRecords.h"
 #include "vcl/Filer.h"
+#include "vcl/ObjectGuard.h"
 #include "wrappers/internal/SiteForwarder.h"
 #include "wrappers/internal/WrapIndex.h"
 
@@ -427,9 +428,27 @@ bool ObjectArg(PPyObject arg, vcl::TClass cls, bool required, int position, vcl:
 }
 
 PPyObject LinkCreated(vcl::TObject* host, PPyObject inst) {
-    if (!DefInterfaceObject(host, inst, true)) {
-        // Nothing owns it: it goes, and the linking error is what the script sees.
+    // Linking lets the instance's previous host object go, and with it
+    // whatever that one owned: the new object too, when it was made with
+    // the previous one as its owner.
+    vcl::TObjectGuard alive(host);
+    THostAssoc* assoc = DefInterfaceObject(host, inst, true);
+    if (!alive.Alive()) {
+        if (!E().PyErr_Occurred())
+            SetError(E().PyExc_RuntimeError,
+                     "the new object was freed with the instance's previous "
+                     "object, which owned it");
+        return nullptr;
+    }
+    if (!assoc) {
+        // Nothing owns it: it goes, and the linking error is what the script
+        // sees. The error waits aside meanwhile: the object's destructor may
+        // run interpreter code (a collection, a handler), which must not find
+        // it pending.
+        PPyObject type = nullptr, value = nullptr, traceback = nullptr;
+        E().PyErr_Fetch(&type, &value, &traceback);
         delete host;
+        E().PyErr_Restore(type, value, traceback);
         return nullptr;
     }
     E().Py_INCREF(inst);

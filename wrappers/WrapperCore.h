@@ -369,14 +369,40 @@ void AddWrapperFunctions(TPythonModule& module, std::span<const TWrapClass* cons
         ::pyhost::TPythonModule::Initialize();                                                     \
     }
 
-/// A unit's `Init` work: once per process, creates the module component
-/// owned by `owner`, gives it `engine` and names it `moduleName`.
+namespace detail {
+/// Owned by a unit's module component: when the module goes (with the
+/// owner it was given), it empties the unit's record of it, so that the
+/// unit's next `Init` (for the next engine) makes a new one.
+class TModuleGone final : public vcl::TComponent {
+public:
+    TModuleGone(vcl::TComponent* module, bool& done, void (*forget)(void*), void* slot)
+        : vcl::TComponent(module), done_(done), forget_(forget), slot_(slot) {}
+    ~TModuleGone() override {
+        done_ = false;
+        forget_(slot_);
+    }
+
+private:
+    bool& done_;
+    void (*forget_)(void*);
+    void* slot_;
+};
+template <class TModule> void ForgetModule(void* slot) {
+    *static_cast<TModule**>(slot) = nullptr;
+}
+} // namespace detail
+
+/// A unit's `Init` work: unless the unit's module component exists, creates
+/// it owned by `owner`, gives it `engine` and names it `moduleName`. Once
+/// the owner (and with it the module) is destroyed, the next call makes a
+/// new one, so an engine that restarts the interpreter gets the module too.
 template <class TModule>
 void InitModuleOnce(bool& done, TModule*& module, vcl::TComponent* owner, TPythonEngine* engine,
                     const char* moduleName) {
     if (done) return;
     done = true;
     module = new TModule(owner);
+    new detail::TModuleGone(module, done, &detail::ForgetModule<TModule>, &module);
     module->SetEngine(engine);
     module->SetModuleName(moduleName);
 }

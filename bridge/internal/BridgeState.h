@@ -26,6 +26,11 @@ public:
     static TBridgeState* Get() noexcept {
         return instance_.built_ && PythonEngineOrNull() == builtFor_ ? &instance_ : Make();
     }
+    /// The state of the running interpreter when it was made already, else
+    /// null (never makes one: for paths that run while it is released).
+    static TBridgeState* Existing() noexcept {
+        return instance_.built_ && PythonEngineOrNull() == builtFor_ ? &instance_ : nullptr;
+    }
     /// Changes whenever the state is made or released: a key cached with
     /// another number belongs to an interpreter that is gone.
     static unsigned Generation() noexcept { return generation_; }
@@ -65,6 +70,8 @@ public:
     /// that keeps it (`THostAssoc::InstanceDied`); null with the error set
     /// when `obj` cannot be referred to weakly.
     py::PPyObject NewWeakRef(py::PPyObject obj) noexcept;
+    /// True when the object `ref` (a weak reference) referred to is gone.
+    bool WeakRefDead(py::PPyObject ref) noexcept;
 
     /// Releases everything while the interpreter still runs (the engine
     /// stops).
@@ -92,6 +99,7 @@ private:
     int (*reprEnter_)(py::PPyObject) = nullptr;
     void (*reprLeave_)(py::PPyObject) = nullptr;
     py::PPyObject (*weakNewRef_)(py::PPyObject, py::PPyObject) = nullptr;
+    py::PPyObject (*weakGetObject_)(py::PPyObject) = nullptr;
     struct TKeys;
     TKeys* keys_ = nullptr;
 };

@@ -1,8 +1,9 @@
 #pragma once
-// What a test leaves alive: instances of the host test classes, the bridge's
-// live associations and the host objects they link, and the interpreter's
-// objects. A fixture counts when its test starts and again when it ends, and
-// the test fails when something is left over.
+// What a test leaves alive: instances of the host test classes, the host
+// objects made for scripts (wrapped subclasses), the bridge's live
+// associations and the host objects they link, its by-reference boxes and
+// records, and the interpreter's objects. A fixture counts when its test starts and again when it
+// ends, and the test fails when something is left over.
 //
 // Host objects and links are counted exactly: after the engine has gone,
 // every one a test made must have gone too. The interpreter keeps caches,
@@ -12,6 +13,9 @@
 // conversion), never a single object.
 
 #include "bridge/LiveObjects.h"
+#include "bridge/PyRecords.h"
+#include "bridge/PyVarArg.h"
+#include "bridge/WrappedSubclass.h"
 #include "engine/PythonEngine.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +39,12 @@ struct TCounted {
 
 /// The counts of one moment.
 struct TLiveCounts {
-    int Host = 0;           ///< live instances of the counted host test classes
-    std::size_t Assocs = 0; ///< live associations of the bridge
-    std::size_t Linked = 0; ///< live host objects an association links
+    int Host = 0;            ///< live instances of the counted host test classes
+    std::size_t Assocs = 0;  ///< live associations of the bridge
+    std::size_t Linked = 0;  ///< live host objects an association links
+    std::size_t Wrapped = 0; ///< live wrapped-subclass objects (linked or not)
+    std::size_t Boxes = 0;   ///< live by-reference boxes (0 once their type is gone)
+    std::size_t Records = 0; ///< live point and rectangle records (0 once their types are gone)
     long long PyObjects =
         -1; ///< objects the collector tracks after a collection; -1: no interpreter
     long long PyBlocks =
@@ -51,6 +58,10 @@ struct TLiveCounts {
         counts.Host = TCounted::Live;
         counts.Assocs = TLiveObjects::AssocCount();
         counts.Linked = TLiveObjects::HostCount();
+        counts.Wrapped = TWrappedSubclass::LiveCount();
+        counts.Boxes = gPyVarArgType ? gPyVarArgType->InstanceCount() : 0;
+        counts.Records = (gPyPointType ? gPyPointType->InstanceCount() : 0) +
+                         (gPyRectType ? gPyRectType->InstanceCount() : 0);
         if (engine && engine->Initialized()) {
             const std::string text =
                 engine->EvalStringAsStr("(lambda gc, sys: (gc.collect(), len(gc.get_objects()), "
@@ -77,6 +88,9 @@ inline void ExpectNoHostLeaks(const TLiveCounts& start, const TLiveCounts& end) 
     EXPECT_LE(end.Host, start.Host) << "host objects leaked";
     EXPECT_LE(end.Assocs, start.Assocs) << "associations leaked";
     EXPECT_LE(end.Linked, start.Linked) << "links to host objects leaked";
+    EXPECT_LE(end.Wrapped, start.Wrapped) << "host objects made for scripts leaked";
+    EXPECT_LE(end.Boxes, start.Boxes) << "by-reference boxes leaked";
+    EXPECT_LE(end.Records, start.Records) << "records leaked";
 }
 
 /// Fails the test when the interpreter's counts grew from `start` to `end`
