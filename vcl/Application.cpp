@@ -265,6 +265,7 @@ TApplication::TApplication()
       exeName_(ReadExeName()) {
     state_->App = this;
     title_ = exeName_.substr(exeName_.find_last_of('/') + 1);
+    SetProcessWide();
 }
 TApplication::~TApplication() {
     delete state_;

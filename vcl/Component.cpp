@@ -181,6 +181,7 @@ void TComponent::SetDesigning(bool value, bool setChildren) {
 
 void TComponent::InsertComponent(TComponent* c) {
     if (!c || c->owner_ == this) return;
+    if (c->processWide_) throw EComponentError("A process-wide component cannot be owned");
     // An owner loop would free its members twice, and itself from inside
     // its own destructor.
     for (const TComponent* o = this; o; o = o->owner_)

@@ -112,6 +112,10 @@ public:
     TComponentStyle ComponentStyle() const noexcept { return style_; }
     /// True in design mode (csDesigning).
     bool IsDesigning() const noexcept { return state_.Contains(TComponentStateFlag::csDesigning); }
+    /// True for the process-wide objects (the application and the screen):
+    /// they live as long as the process, so no component owns them and no
+    /// script frees them.
+    bool ProcessWide() const noexcept { return processWide_; }
     /// Switches design mode, for this component and (recursively) the
     /// components it owns.
     void SetDesigning(bool value, bool setChildren = true);
@@ -140,6 +144,10 @@ protected:
     /// The owner component.
     TPersistent* GetOwner() const override { return owner_; }
 
+    /// Marks the component process-wide (in the constructor of the one
+    /// object of its class).
+    void SetProcessWide() noexcept { processWide_ = true; }
+
     /// State flags; descendants may add their own.
     TComponentState state_;
     /// Style flags; descendants set theirs in the constructor.
@@ -158,6 +166,7 @@ private:
     std::vector<TComponent*> freeNotifies_;
     std::string name_;
     std::intptr_t tag_ = 0;
+    bool processWide_ = false;
     std::int32_t designInfo_ = 0;
 };
 

@@ -665,7 +665,9 @@ TScreen& Screen() {
     return *screen;
 }
 
-TScreen::TScreen() : TComponent(nullptr), iconFont_(std::make_unique<TFont>()) {}
+TScreen::TScreen() : TComponent(nullptr), iconFont_(std::make_unique<TFont>()) {
+    SetProcessWide();
+}
 TScreen::~TScreen() = default;
 
 int TScreen::FormCount() const noexcept {

@@ -319,6 +319,12 @@ PPyObject WrapperFree(PPyObject self, PPyObject) noexcept {
                       "be freed");
             return nullptr;
         }
+        if (vcl::Is<vcl::TComponent>(host) && static_cast<vcl::TComponent*>(host)->ProcessWide()) {
+            TypeError("object " + ObjectRepr(self) +
+                      " stands for a process-wide object, which lives as long as the process and "
+                      "cannot be freed");
+            return nullptr;
+        }
         delete host;
         return e.ReturnNone();
     });

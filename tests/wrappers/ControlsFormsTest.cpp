@@ -82,6 +82,14 @@ TEST_F(FormsScriptTest, ScreenAndApplicationAreTheProcessWideObjectsNotOwned) {
     EXPECT_EQ(vcl::Screen().Cursor(), 3);
     EXPECT_EQ(Eval("(fails(F.Screen.Free), fails(F.Application.Free), F.Screen.Cursor)"),
               "(True, True, 3)");
+    // Nor by the base type's Free, nor by becoming another component's.
+    Exec("import _pyhost, Classes\n"
+         "c = Classes.TComponent(None)\n"
+         "refused = [fails(_pyhost.Wrapper.Free, o) for o in (F.Screen, F.Application)]\n"
+         "refused += [fails(c.InsertComponent, o) for o in (F.Screen, F.Application)]\n"
+         "c.Free()\n");
+    EXPECT_EQ(Eval("refused"), "[True, True, True, True]");
+    EXPECT_EQ(vcl::Application().Owner(), nullptr);
     vcl::Screen().SetCursor(0);
 }
 
