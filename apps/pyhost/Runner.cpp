@@ -1,5 +1,7 @@
 #include "apps/pyhost/Runner.h"
 
+#include "apps/pyhost/LoopInterrupt.h"
+
 #include "engine/Boundary.h"
 #include "engine/PythonEngine.h"
 #include "engine/PythonInputOutput.h"
@@ -550,7 +552,10 @@ int Run(const TOptions& options, const std::string& source) {
             gConsole = nullptr;
             return 1;
         }
-        status = runner.Run(source);
+        {
+            TLoopInterrupt loopInterrupt(engine); // Ctrl-C ends a loop the script runs
+            status = runner.Run(source);
+        }
         interrupted = runner.Interrupted();
         // Output the script left in buffers fails here, while the script's
         // status can still say so.

@@ -265,6 +265,27 @@ TEST_F(PyhostProgram, CtrlCEndsTheProgramBySigintAsPython3Does) {
     }
 }
 
+TEST_F(PyhostProgram, AScriptRunsAFormLoopAndEndsItItselfOrByCtrlC) {
+    const std::string form = "import os, signal, threading, Controls as C, Forms as F\n"
+                             "f = F.Application.CreateForm(F.TForm)\n";
+    // A close posted before the loop starts is what ends it.
+    Result r = Run({"-c", form + "f.PostMessage(C.WM_CLOSE)\nF.Application.Run()\n"
+                                 "print('ran', F.Application.Terminated)\n"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ran True\n");
+    // Ctrl-C while the loop waits (the thread runs: the loop lets the GIL go)
+    // ends the loop, and the program by SIGINT, as anywhere else.
+    const std::string ctrlC =
+        "threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT)).start()\n";
+    for (const char* loop : {"F.Application.Run()\n", "F.TForm(None).ShowModal()\n"}) {
+        SCOPED_TRACE(loop);
+        r = Run({"-c", form + ctrlC + loop + "print('not here')\n"});
+        EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+        EXPECT_NE(r.err.find("KeyboardInterrupt"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 TEST_F(PyhostProgram, PromptWithStandardInputClosedEndsQuietly) {
     Result r = Run({}, "", {.stdinClosed = true});
     EXPECT_EQ(r.status, 0) << r.err;
