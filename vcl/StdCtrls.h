@@ -72,6 +72,11 @@ inline constexpr std::uint16_t VK_RIGHT = 0x27;  ///< Right arrow
 inline constexpr std::uint16_t VK_DOWN = 0x28;   ///< Down arrow
 inline constexpr std::uint16_t VK_DELETE = 0x2E; ///< Delete
 
+/// The tallest item a list or combo box has, as the framework allows: item
+/// heights (set or measured) are kept within it, so the items' offsets
+/// always fit their integers.
+inline constexpr std::int32_t kMaxItemHeight = 255;
+
 /// Clicks a button control as the user would (post it to click later).
 inline constexpr std::uint32_t BM_CLICK = 0x00F5;
 
@@ -449,7 +454,7 @@ public:
     void SetSorted(bool value);
     /// Height of an item in the list (owner-drawn fixed: as set).
     std::int32_t ItemHeight() const noexcept { return itemHeight_; }
-    /// Sets the item height (at least 1).
+    /// Sets the item height (1 to kMaxItemHeight).
     void SetItemHeight(std::int32_t value);
     /// How many items the dropped list shows at most.
     std::int32_t DropDownCount() const noexcept { return dropDownCount_; }
@@ -481,7 +486,8 @@ public:
     void SetImeName(const std::string& value) { imeName_ = value; }
     /// The canvas owner-draw handlers draw on (owned).
     TCanvas* Canvas() const noexcept { return canvas_.get(); }
-    /// Height of item `index`: OnMeasureItem's answer in csOwnerDrawVariable, else ItemHeight.
+    /// Height of item `index`: OnMeasureItem's answer (0 to kMaxItemHeight)
+    /// in csOwnerDrawVariable, else ItemHeight.
     std::int32_t MeasureItem(std::int32_t index);
     /// Empties the items and the text.
     void Clear();
@@ -720,7 +726,7 @@ public:
     void SetStyle(TListBoxStyle value);
     /// Height of an item.
     std::int32_t ItemHeight() const noexcept { return itemHeight_; }
-    /// Sets the item height (at least 1).
+    /// Sets the item height (1 to kMaxItemHeight).
     void SetItemHeight(std::int32_t value);
     /// True when the height shows whole items only (kept, nothing headless).
     bool IntegralHeight() const noexcept { return integralHeight_; }
@@ -749,7 +755,8 @@ public:
     std::int32_t ItemAtPos(TPoint p) const;
     /// The client rectangle of item `index` (empty when it is not shown).
     TRect ItemRect(std::int32_t index) const;
-    /// Height of item `index`: OnMeasureItem's answer in lbOwnerDrawVariable, else ItemHeight.
+    /// Height of item `index`: OnMeasureItem's answer (0 to kMaxItemHeight)
+    /// in lbOwnerDrawVariable, else ItemHeight.
     std::int32_t MeasureItem(std::int32_t index) const;
     /// Empties the items.
     void Clear() { items_->Clear(); }

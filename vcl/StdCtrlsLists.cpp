@@ -251,7 +251,7 @@ void TCustomListBox::SetStyle(TListBoxStyle value) {
 }
 
 void TCustomListBox::SetItemHeight(std::int32_t value) {
-    value = std::max(value, 1);
+    value = std::clamp(value, 1, kMaxItemHeight);
     if (value == itemHeight_) return;
     itemHeight_ = value;
     Invalidate();
@@ -267,7 +267,7 @@ std::int32_t TCustomListBox::MeasureItem(std::int32_t index) const {
     std::int32_t height = itemHeight_;
     if (style_ == TListBoxStyle::lbOwnerDrawVariable && OnMeasureItem)
         OnMeasureItem(const_cast<TCustomListBox*>(this), index, height);
-    return std::max(height, 0);
+    return std::clamp(height, 0, kMaxItemHeight);
 }
 
 TRect TCustomListBox::ItemRect(std::int32_t index) const {
@@ -471,7 +471,7 @@ void TCustomComboBox::SetSorted(bool value) {
 }
 
 void TCustomComboBox::SetItemHeight(std::int32_t value) {
-    value = std::max(value, 1);
+    value = std::clamp(value, 1, kMaxItemHeight);
     if (value == itemHeight_) return;
     itemHeight_ = value;
     Invalidate();
@@ -504,7 +504,7 @@ std::int32_t TCustomComboBox::MeasureItem(std::int32_t index) {
     std::int32_t height = itemHeight_;
     if (style_ == TComboBoxStyle::csOwnerDrawVariable && OnMeasureItem)
         OnMeasureItem(this, index, height);
-    return std::max(height, 0);
+    return std::clamp(height, 0, kMaxItemHeight);
 }
 
 void TCustomComboBox::Clear() {

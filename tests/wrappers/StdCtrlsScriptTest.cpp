@@ -265,6 +265,21 @@ lb.ItemIndex = 1
     EXPECT_EQ(Eval("(S.odSelected in d.calls[1][4], S.odSelected in d.calls[0][4], "
                    "type(d.calls[0][4]).__name__)"),
               "(True, False, 'list')");
+    // Whatever height a handler answers, the items keep within the
+    // framework's range (and their offsets within their integers).
+    Exec("class Fixed:\n"
+         "    def __init__(self, h): self.h = h\n"
+         "    def measure(self, control, index, height): height.Value = self.h\n");
+    for (const auto& [answer, height] :
+         std::vector<std::pair<std::string, int>>{{"2**31 - 1", 255}, {"-50", 0}, {"7", 7}}) {
+        Exec("fx = Fixed(" + answer + "); lb.OnMeasureItem = fx.measure");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(list->MeasureItem(i), height) << answer;
+        EXPECT_GE(list->ItemRect(2).Top, list->ItemRect(0).Top) << answer;
+        vcl::PaintTo(list, &picture);
+    }
+    Exec("lb.ItemHeight = 10**6");
+    EXPECT_EQ(Eval("lb.ItemHeight"), "255");
 
     // A combo box draws its selected item through the same handler.
     Exec("d.calls = []; cb = S.TComboBox(f); cb.Parent = f\n"
