@@ -29,23 +29,24 @@ class TodoForm(F.TForm):
         self.ClientWidth, self.ClientHeight = 320, 240
         self.Position = F.poScreenCenter
 
-        self.edit = self.child(S.TEdit, 8, 8, 216, 24)
-        self.edit.OnChange = self.edit_changed
-        self.add = self.child(S.TButton, 232, 8, 80, 25, Caption="&Add", Default=True)
-        self.add.OnClick = self.add_clicked
-        self.tasks = self.child(S.TListBox, 8, 40, 216, 168, MultiSelect=True)
-        self.tasks.OnClick = self.selection_changed
-        self.done = self.child(S.TButton, 232, 40, 80, 25, Caption="&Done")
-        self.done.OnClick = self.done_clicked
+        self.edit = self.child(S.TEdit, 8, 8, 216, 24, OnChange=self.changed)
+        self.add = self.child(S.TButton, 232, 8, 80, 25, Caption="&Add", Default=True,
+                              OnClick=self.add_clicked)
+        self.tasks = self.child(S.TListBox, 8, 40, 216, 168, MultiSelect=True,
+                                OnClick=self.changed)
+        self.done = self.child(S.TButton, 232, 40, 80, 25, Caption="&Done",
+                               OnClick=self.done_clicked)
         self.status = self.child(S.TLabel, 8, 216, 216, 16)
 
         self.Menu = M.TMainMenu(self)
         self.exit, = self.menu("&File", ("E&xit", "Ctrl+Q", self.exit_clicked))
         self.clear_all, = self.menu("&Tasks", ("&Clear all", "", self.clear_clicked))
+        self.ActiveControl = self.edit  # where typing goes first
         self.OnClose = self.closed
         self.update_state()
 
     def child(self, cls, left, top, width, height, **props):
+        """A control on the form, with properties and events set by name."""
         control = cls(self)  # owned by the form, freed with it
         control.Parent = self
         control.SetBounds(left, top, width, height)
@@ -70,10 +71,7 @@ class TodoForm(F.TForm):
         self.status.Caption = f"{count} task{'s' if count != 1 else ''} to do"
 
     # ---- Event handlers: each gets the control that fired it.
-    def edit_changed(self, sender):
-        self.update_state()
-
-    def selection_changed(self, sender):
+    def changed(self, sender):  # the edit's text or the list's selection
         self.update_state()
 
     def add_clicked(self, sender):
