@@ -11,8 +11,8 @@ through the same input path a user's keys and mouse take, while the
 handlers print what the form did; then it saves a picture of itself to FILE
 (todo.png by default) and closes.
 """
+import argparse
 import os
-import sys
 
 import Controls as C
 import Forms as F
@@ -107,14 +107,14 @@ class Demo:
     def __init__(self, form, picture):
         self.form, self.picture = form, picture
         self.steps = iter([
-            lambda: self.type("Buy milk"),
+            lambda: self.press("Buy milk"),
             lambda: self.click(form.add),
-            lambda: self.type("Write the report"),
-            lambda: self.type("\r"),  # Enter clicks the default button
-            lambda: self.type("Water the plants\r"),
+            lambda: self.press("Write the report"),
+            lambda: self.press("\r"),  # Enter clicks the default button
+            lambda: self.press("Water the plants\r"),
             lambda: self.click_item(0),
             lambda: self.click(form.done),
-            lambda: self.type("Call Anna"),
+            lambda: self.press("Call Anna"),
             lambda: self.click_item(1),
             self.save_picture,
             form.clear_all.Click,  # as chosen from the menu
@@ -131,7 +131,8 @@ class Demo:
         else:
             step()
 
-    def type(self, text):
+    def press(self, text):
+        """Types into the edit, a key at a time; "\\r" is the Enter key."""
         for key in text:
             if key == "\r":
                 self.form.edit.KeyDown(C.VK_RETURN, [])
@@ -155,9 +156,12 @@ class Demo:
         print(f"saved a {bitmap.Width}x{bitmap.Height} picture of the form")
 
 
+parser = argparse.ArgumentParser(description="A to-do list form.")
+parser.add_argument("--demo", action="store_true", help="play a session, then close")
+parser.add_argument("--picture", default="todo.png", help="where the session saves the picture")
+options = parser.parse_args()
+
 form = F.Application.CreateForm(TodoForm)
-if "--demo" in sys.argv or not os.environ.get("DISPLAY"):
-    args = sys.argv[1:]
-    picture = args[args.index("--picture") + 1] if "--picture" in args else "todo.png"
-    demo = Demo(form, picture)
+if options.demo or not os.environ.get("DISPLAY"):
+    demo = Demo(form, options.picture)
 F.Application.Run()  # shows the main form; returns once it is closed
