@@ -136,6 +136,10 @@ class TScreen(TComponent):
     def __init__(self, owner=None):
         _Forms.CreateScreen(self, owner)
 
+    def Free(self):
+        """Refused: the screen lives as long as the process."""
+        raise TypeError("the process-wide screen cannot be freed")
+
 
 class TApplication(TComponent):
     """A link to the process-wide application (making one builds nothing;
@@ -146,6 +150,10 @@ class TApplication(TComponent):
     def __init__(self, owner=None):
         _Forms.CreateApplication(self, owner)
 
+    def Free(self):
+        """Refused: the application lives as long as the process."""
+        raise TypeError("the process-wide application cannot be freed")
+
     def CreateForm(self, formClass):
         """A form (or data module) of `formClass`, a class of this module or
         a script's own deriving from one, owned by the application: its
@@ -155,6 +163,26 @@ class TApplication(TComponent):
         self.FormCreated(form)
         return form
 
+
+def _raising_exit_requests(method, name):
+    # A script's sys.exit() inside a handler a message loop runs ends the
+    # loop (the loop cannot raise it); once the loop has returned, the
+    # script goes on exiting as it asked.
+    def call(self, *args):
+        result = method(self, *args)
+        requested, code = Application.TakeExitRequest()
+        if requested:
+            raise SystemExit(code)
+        return result
+    call.__name__ = call.__qualname__ = name
+    call.__doc__ = getattr(method, "__doc__", None)
+    return call
+
+
+for _cls, _name in ((TApplication, "Run"), (TApplication, "ProcessMessages"),
+                    (TApplication, "HandleMessage"), (TCustomForm, "ShowModal")):
+    setattr(_cls, _name, _raising_exit_requests(getattr(_cls, _name), _name))
+del _cls, _name
 
 # The host classes "_Forms" makes, under their own names (see Classes.py).
 TPyControlScrollBar, TPyScrollingWinControl, TPyScrollBox = TControlScrollBar, TScrollingWinControl, TScrollBox

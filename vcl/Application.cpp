@@ -236,6 +236,7 @@ constexpr TMethodInfo kApplicationMethods[] = {
     Method<&TApplication::ProcessMessages>("ProcessMessages"),
     Method<&TApplication::HandleMessage>("HandleMessage"),
     Method<&TApplication::Terminate>("Terminate"),
+    Method<&TApplication::TakeExitRequest>("TakeExitRequest"),
     Method<&TApplication::FormCreated>("FormCreated"),
     Method<&HandleExceptionOf>("HandleException", nullptr, ""),
     Method<&ShowExceptionOf>("ShowException"),
@@ -517,6 +518,7 @@ void TApplication::HandleException(TObject* sender) noexcept {
         int code = 0;
         if (exitFilter_ && exitFilter_(e, code)) {
             exitCode_ = code;
+            exitRequested_ = true;
             Terminate();
             return;
         }

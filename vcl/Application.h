@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace vcl {
 
@@ -105,6 +107,11 @@ public:
     bool Terminated() const noexcept;
     /// The exit code an exit request handed to `HandleException` left (0 otherwise).
     int ExitCode() const noexcept { return exitCode_; }
+    /// Whether an exit request ended a loop since the last call, and its
+    /// code; forgets the request. A script's loop calls raise it again.
+    std::tuple<bool, int> TakeExitRequest() noexcept {
+        return {std::exchange(exitRequested_, false), exitCode_};
+    }
 
     /// Called around the blocking wait of `HandleMessage`: true before, false after.
     using TIdleHook = std::function<void(bool beforeWait)>;
@@ -275,6 +282,7 @@ private:
     std::uintptr_t handle_ = 0;
     std::uintptr_t dialogHandle_ = 0;
     int exitCode_ = 0;
+    bool exitRequested_ = false;
     TExitRequestFilter exitFilter_;
 };
 

@@ -93,7 +93,8 @@ TLoopInterrupt::TLoopInterrupt(TPythonEngine& engine) {
             if (fd >= 0) ::close(fd);
         return;
     }
-    ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK); // a signal handler never blocks
+    ::fcntl(fds[1], F_SETFL,
+            ::fcntl(fds[1], F_GETFL) | O_NONBLOCK); // a signal handler never blocks
     auto state = std::make_unique<TState>(engine);
     try {
         state->setInterrupt = reinterpret_cast<void (*)()>(engine.Import("PyErr_SetInterrupt"));

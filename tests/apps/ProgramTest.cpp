@@ -266,13 +266,21 @@ TEST_F(PyhostProgram, CtrlCEndsTheProgramBySigintAsPython3Does) {
 }
 
 TEST_F(PyhostProgram, AScriptRunsAFormLoopAndEndsItItselfOrByCtrlC) {
-    const std::string form = "import os, signal, threading, Controls as C, Forms as F\n"
+    const std::string form = "import os, signal, sys, threading, Controls as C, Forms as F\n"
                              "f = F.Application.CreateForm(F.TForm)\n";
     // A close posted before the loop starts is what ends it.
     Result r = Run({"-c", form + "f.PostMessage(C.WM_CLOSE)\nF.Application.Run()\n"
-                                 "print('ran', F.Application.Terminated)\n"});
+                                 "print('ran', F.Application.Terminated)\nf.Free()\n"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "ran True\n");
+    // sys.exit() in a handler the loop runs ends the program with its code.
+    r = Run({"-c", form + "class H:\n"
+                          "    def down(self, *args): sys.exit(3)\n"
+                          "h = H(); f.OnMouseDown = h.down\n"
+                          "f.PostMessage(C.WM_LBUTTONDOWN, 0, C.PackPoint(1, 1))\n"
+                          "F.Application.Run()\nprint('not here')\n"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.out, "");
     // Ctrl-C while the loop waits (the thread runs: the loop lets the GIL go)
     // ends the loop, and the program by SIGINT, as anywhere else.
     const std::string ctrlC =

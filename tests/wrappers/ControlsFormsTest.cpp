@@ -72,10 +72,15 @@ TEST_F(FormsScriptTest, ScreenAndApplicationAreTheProcessWideObjectsNotOwned) {
     EXPECT_EQ(HostOf("F.Screen"), &vcl::Screen());
     EXPECT_EQ(HostOf("F.Application"), &vcl::Application());
     // Another link moves the back link to it; dropping it leaves the object.
-    Exec("s = F.TScreen(None); s.Cursor = 0; link = gc.collect(); del s; gc.collect()");
+    Exec("import _Forms\n"
+         "s = F.TScreen.__new__(F.TScreen); same = _Forms.CreateScreen(s, None) is s\n"
+         "s.Cursor = 0; del s; gc.collect()\n");
+    EXPECT_EQ(Eval("same"), "True");
     EXPECT_EQ(vcl::Screen().Cursor(), 0);
     Exec("F.Screen.Cursor = 3");
     EXPECT_EQ(vcl::Screen().Cursor(), 3);
+    EXPECT_EQ(Eval("(fails(F.Screen.Free), fails(F.Application.Free), F.Screen.Cursor)"),
+              "(True, True, 3)");
     vcl::Screen().SetCursor(0);
 }
 
@@ -98,6 +103,48 @@ TEST_F(FormsScriptTest, EventsReachTheScriptWithTheFrameworksArguments) {
     std::uint16_t key = 66;
     form->KeyDown(key, {});
     EXPECT_EQ(key, 0);
+    Exec("f.Free()");
+}
+
+TEST_F(FormsScriptTest, ScriptsDriveFocusOrderAndDragAndDropThroughMethods) {
+    Exec(
+        "class D(Log):\n"
+        "    def over(self, sender, source, x, y, state, accept):\n"
+        "        self.calls.append(('over', source is a, x, y, state)); accept.Value = True\n"
+        "    def drop(self, sender, source, x, y): self.calls.append(('drop', source is a, x, y))\n"
+        "    def end(self, sender, target, x, y): self.calls.append(('end', target is b))\n"
+        "d = D()\n"
+        "f = F.TForm(None); f.SetBounds(0, 0, 300, 200); f.Show()\n"
+        "a = F.TScrollBox(f); a.Parent = f; a.SetBounds(0, 0, 50, 50)\n"
+        "b = F.TScrollBox(f); b.Parent = f; b.SetBounds(100, 0, 50, 50)\n"
+        "a.OnEnter = log.on; a.OnExit = log.on; b.OnEnter = log.on\n");
+    struct Case {
+        const char* code;
+        const char* expr;
+        const char* expected;
+    } cases[] = {
+        {"a.SetFocus()", "(a.Focused(), b.Focused(), f.ActiveControl is a, log.calls == [a])",
+         "(True, False, True, True)"},
+        {"f.SelectNext(a, True, True).SetFocus()",
+         "(b.Focused(), log.calls == [a, a, b], F.Screen.ActiveControl is b)",
+         "(True, True, True)"},
+        {"b.TabOrder = 0", "(a.TabOrder, b.TabOrder, f.SelectNext(b, True, True) is a)",
+         "(1, 0, True)"},
+        {"b.Enabled = False", "(b.CanFocus(), a.CanFocus())", "(False, True)"},
+        {"b.Enabled = True; a.BringToFront()", "f.Controls(1) is a", "True"},
+        {"a.SendToBack()", "f.Controls(0) is a", "True"},
+        {"b.OnDragOver = d.over; b.OnDragDrop = d.drop; a.OnEndDrag = d.end\n"
+         "f.MouseDown(C.mbLeft, [], 10, 10); a.BeginDrag(True); f.MouseMove([C.ssLeft], 120, 10)\n"
+         "f.MouseUp(C.mbLeft, [], 120, 10)",
+         "d.calls",
+         "[('over', True, 20, 10, 0), ('over', True, 20, 10, 2), ('drop', True, 20, 10), ('end', "
+         "True)]"},
+        {"", "(f.KeyPress('x'), fails(f.KeyPress, 'xy'), a.Dragging())", "('x', True, False)"},
+    };
+    for (const Case& k : cases) {
+        Exec(k.code);
+        EXPECT_EQ(Eval(k.expr), k.expected) << k.code << " / " << k.expr;
+    }
     Exec("f.Free()");
 }
 
@@ -184,6 +231,17 @@ TEST_F(FormsScriptTest, ShowModalRunsTheLoopUntilAResultIsSet) {
     Exec("f.OnCloseQuery = m.refuse");
     EXPECT_EQ(Eval("f.CloseQuery()"), "False");
     EXPECT_EQ(Eval("fails(f.ShowModal) if f.Show() is None else None"), "True"); // already shown
+    // sys.exit() in a handler the loop runs ends the loop, then goes on
+    // exiting from the ShowModal call.
+    Exec("import sys\n"
+         "class X:\n"
+         "    def down(self, sender, button, shift, x, y): sys.exit(4)\n"
+         "x = X(); f.Hide(); f.OnCloseQuery = None; sb.OnMouseDown = x.down; post_press(sb)\n"
+         "try:\n"
+         "    f.ShowModal(); code = None\n"
+         "except SystemExit as e:\n"
+         "    code = e.code\n");
+    EXPECT_EQ(Eval("(code, f.Visible, F.Application.TakeExitRequest())"), "(4, False, (False, 4))");
     Exec("f.Free()");
 }
 
@@ -317,8 +375,13 @@ TEST_F(FormsScriptTest, ControlRowsConvertAsTheirTypesSay) {
          "sb",
          "(f.HorzScrollBar.Range, f.VertScrollBar.Range, f.VertScrollBar is sb)",
          "(500, 9, False)"},
-        {"F.Screen.IconFont = G.TFont()", "F.Screen.IconFont.Size", "8"},
+        {"font = G.TFont(); font.Size = 13; F.Screen.IconFont = font",
+         "(F.Screen.IconFont.Size, F.Screen.IconFont is font)", "(13, False)"},
         {"", "fails(setattr, F.Screen, 'IconFont', f)", "True"},
+        {"ic = G.TIcon(); f.Icon = ic; F.Application.Icon = ic",
+         "(type(f.Icon).__name__, f.Icon is ic, F.Application.Icon is ic, f.Icon.Empty)",
+         "('TIcon', False, False, True)"},
+        {"", "fails(setattr, f, 'Icon', G.TBitmap())", "True"},
         {"", "(F.Screen.Width > 0, F.Screen.PixelsPerInch > 0, F.Screen.Forms(0) is f)",
          "(True, True, True)"},
     };
@@ -326,7 +389,7 @@ TEST_F(FormsScriptTest, ControlRowsConvertAsTheirTypesSay) {
         Exec(k.code);
         EXPECT_EQ(Eval(k.expr), k.expected) << k.code << " / " << k.expr;
     }
-    Exec("f.Free(); il.Free(); cl.Free(); sb.Free()");
+    Exec("f.Free(); il.Free(); cl.Free(); sb.Free(); font.Free(); ic.Free()");
 }
 
 TEST_F(FormsScriptTest, ImageListsTakeBitmapsAndDrawThem) {
@@ -349,6 +412,64 @@ TEST_F(FormsScriptTest, ImageListsTakeBitmapsAndDrawThem) {
     Exec("il.Free(); link.Free()");
 }
 
+TEST_F(FormsScriptTest, CreateFormRunsTheScriptsInitBeforeOnCreateAndMakesTheMainForm) {
+    Exec("class Main(F.TForm):\n"
+         "    def __init__(self, owner):\n"
+         "        super().__init__(owner); self.Caption = 'main'; self.OnCreate = self.created\n"
+         "    def created(self, sender): log.calls.append(self.Caption)\n"
+         "class Data(F.TDataModule):\n"
+         "    def __init__(self, owner): super().__init__(owner); self.OnCreate = log.on\n"
+         "m = F.Application.CreateForm(Main); second = F.Application.CreateForm(F.TForm)\n"
+         "dm = F.Application.CreateForm(Data)\n");
+    EXPECT_EQ(Eval("(log.calls[0], log.calls[1] is dm, F.Application.MainForm is m, m.Owner is "
+                   "F.Application, type(m).__name__)"),
+              "('main', True, True, True, 'Main')");
+    EXPECT_EQ(vcl::Application().MainForm(), HostOf("m"));
+    // Only what the application owns: a form of no owner is refused.
+    Exec("loose = F.TForm(None)");
+    EXPECT_EQ(Eval("fails(F.Application.FormCreated, loose)"), "True");
+    Exec("m.Free(); second.Free(); dm.Free(); loose.Free()");
+    EXPECT_EQ(vcl::Application().MainForm(), nullptr);
+}
+
+TEST_F(FormsScriptTest, ScriptConstantsAreTheHostsValues) {
+    // Every named value of an enumeration or set row of the two modules has
+    // a constant of that name in Controls or Forms.
+    int checked = 0;
+    for (auto records :
+         {pyhost::Python_Controls::ClassRecords(), pyhost::Python_Forms::ClassRecords()})
+        for (const pyhost::TWrapClass* w : records)
+            for (const vcl::TPropInfo& row : w->Class()->Props) {
+                if (row.EnumNames.data() == vcl::BooleanNames) continue;
+                for (std::size_t i = 0; i < row.EnumNames.size(); ++i, ++checked) {
+                    const std::string name = row.EnumNames[i];
+                    EXPECT_EQ(Eval("getattr(F, '" + name + "', getattr(C, '" + name + "', None))"),
+                              std::to_string(i))
+                        << row.Name << " " << name;
+                }
+            }
+    EXPECT_GT(checked, 40);
+    struct Named {
+        const char* name;
+        long long value;
+    } values[] = {{"C.crDefault", vcl::crDefault},
+                  {"C.crHourGlass", vcl::crHourGlass},
+                  {"C.crNoDrop", vcl::crNoDrop},
+                  {"C.mrOk", vcl::mrOk},
+                  {"C.mrAll", vcl::mrAll},
+                  {"F.mrCancel", vcl::mrCancel},
+                  {"C.WM_CLOSE", vcl::WM_CLOSE},
+                  {"C.CM_TEXTCHANGED", vcl::CM_TEXTCHANGED},
+                  {"C.WM_KEYDOWN", vcl::WM_KEYDOWN},
+                  {"C.VK_RETURN", vcl::VK_RETURN},
+                  {"F.caFree", static_cast<long long>(vcl::TCloseAction::caFree)},
+                  {"C.ssDouble", static_cast<long long>(vcl::ssDouble)},
+                  {"C.mbMiddle", static_cast<long long>(vcl::TMouseButton::mbMiddle)},
+                  {"C.dsDragMove", static_cast<long long>(vcl::TDragState::dsDragMove)}};
+    for (const Named& v : values)
+        EXPECT_EQ(Eval(v.name), std::to_string(v.value)) << v.name;
+}
+
 TEST_F(FormsScriptTest, CreateAndFreeOfEveryClassLeavesNothingBehind) {
     Exec(R"(
 def cycle(n):
@@ -359,11 +480,12 @@ def cycle(n):
                 C.TChangeLink(), C.TCustomImageList(None), C.TImageList.CreateSize(16, 16),
                 C.TWinControl.CreateParented(0), F.TControlScrollBar(), F.TScrollingWinControl(f),
                 F.TScrollBox(f), F.TDesigner(), F.TCustomForm(None), F.TForm.CreateNew(None),
-                F.TDataModule(None), F.TDataModule.CreateNew(None)]
+                F.TDataModule(None), F.TDataModule.CreateNew(None), F.TScreen(None),
+                F.TApplication(None)]
         objs.insert(1, C.TDragControlObject(objs[2]))
         objs[3].Parent = f
         objs[3].OnClick = log.on
-        for o in reversed(objs):
+        for o in reversed(objs[:-2]):  # the last two are links to the process-wide objects
             o.Free()
         f.Free()
 cycle(20)
