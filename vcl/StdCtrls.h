@@ -488,6 +488,7 @@ public:
     TCanvas* Canvas() const noexcept { return canvas_.get(); }
     /// Height of item `index`: OnMeasureItem's answer (0 to kMaxItemHeight)
     /// in csOwnerDrawVariable, else ItemHeight.
+    /// EAbort when the handler frees the control (nothing may touch it then).
     std::int32_t MeasureItem(std::int32_t index);
     /// Empties the items and the text.
     void Clear();
@@ -757,6 +758,7 @@ public:
     TRect ItemRect(std::int32_t index) const;
     /// Height of item `index`: OnMeasureItem's answer (0 to kMaxItemHeight)
     /// in lbOwnerDrawVariable, else ItemHeight.
+    /// EAbort when the handler frees the control (nothing may touch it then).
     std::int32_t MeasureItem(std::int32_t index) const;
     /// Empties the items.
     void Clear() { items_->Clear(); }

@@ -14,6 +14,13 @@ namespace {
     throw EListError(Format("List index out of bounds (%d)", {index}));
 }
 
+// An OnMeasureItem handler freed its control: whoever asked for the height
+// (a layout or painting loop over the items) must not touch the control
+// again, so the work in progress is abandoned silently.
+[[noreturn]] void AbortMeasuring() {
+    throw EAbort("Operation aborted");
+}
+
 // The items of a list or combo box: a string list that tells its control
 // where a line went in or out (or moved) before the change is announced,
 // so the selection moves with its item instead of landing on another one.
@@ -265,8 +272,11 @@ void TCustomListBox::SetBorderStyle(TBorderStyle value) {
 
 std::int32_t TCustomListBox::MeasureItem(std::int32_t index) const {
     std::int32_t height = itemHeight_;
-    if (style_ == TListBoxStyle::lbOwnerDrawVariable && OnMeasureItem)
+    if (style_ == TListBoxStyle::lbOwnerDrawVariable && OnMeasureItem) {
+        TObjectGuard guard(this);
         OnMeasureItem(const_cast<TCustomListBox*>(this), index, height);
+        if (!guard.Alive()) AbortMeasuring();
+    }
     return std::clamp(height, 0, kMaxItemHeight);
 }
 
@@ -496,14 +506,18 @@ void TCustomComboBox::SetSelText(const std::string& value) {
     std::string text = caption_;
     text.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_), value);
     const auto caret = static_cast<std::int32_t>(selStart_ + value.size());
+    TObjectGuard guard(this); // OnChange may free the combo box
     SetText(text);
-    SetSelStart(caret);
+    if (guard.Alive()) SetSelStart(caret);
 }
 
 std::int32_t TCustomComboBox::MeasureItem(std::int32_t index) {
     std::int32_t height = itemHeight_;
-    if (style_ == TComboBoxStyle::csOwnerDrawVariable && OnMeasureItem)
+    if (style_ == TComboBoxStyle::csOwnerDrawVariable && OnMeasureItem) {
+        TObjectGuard guard(this);
         OnMeasureItem(this, index, height);
+        if (!guard.Alive()) AbortMeasuring();
+    }
     return std::clamp(height, 0, kMaxItemHeight);
 }
 
@@ -534,8 +548,9 @@ void TCustomComboBox::TypeChar(char c) {
     } else {
         return;
     }
+    TObjectGuard guard(this); // OnChange may free the combo box
     SetText(text);
-    SetSelStart(caret);
+    if (guard.Alive()) SetSelStart(caret);
 }
 
 void TCustomComboBox::WndProc(TMessage& message) {

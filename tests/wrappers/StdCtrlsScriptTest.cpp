@@ -2,8 +2,8 @@
 // StdCtrls.py: a form with a button a script handles, typing, selection,
 // owner drawing, scrolling, check and radio states as the user's input
 // leaves them, the strings properties written by copy, the attributes that
-// have no conversion, controls without owner or parent, and create/free
-// cycles.
+// have no conversion, controls without owner or parent, handlers freeing
+// their own control, and create/free cycles.
 
 #include "WrapperFixture.h"
 
@@ -28,24 +28,6 @@ struct Case {
     const char* expr;     // then evaluated
     std::string expected; // its str()
 };
-
-void Type(vcl::TWinControl* window, const std::string& keys) {
-    for (char c : keys) {
-        char k = c;
-        window->KeyPress(k);
-    }
-}
-
-void Press(vcl::TWinControl* window, std::uint16_t key) {
-    std::uint16_t k = key;
-    window->KeyDown(k, {});
-    window->KeyUp(k, {});
-}
-
-void ClickAt(vcl::TControl* c, int x, int y) {
-    c->MouseDown(vcl::TMouseButton::mbLeft, {}, x, y);
-    c->MouseUp(vcl::TMouseButton::mbLeft, {}, x, y);
-}
 
 class StdCtrlsScriptTest : public WrapperTest {
 protected:
@@ -119,6 +101,33 @@ app = App()
     Exec("app.form.Free()");
 }
 
+TEST_F(StdCtrlsScriptTest, EnterAndEscapeClickTheDefaultAndCancelButtonsOfTheirForm) {
+    Exec(R"(
+f = F.TForm(None)
+ok, cancel, edit = S.TButton(f), S.TButton(f), S.TEdit(f)
+for c in (ok, cancel, edit): c.Parent = f
+ok.Default = True; ok.ModalResult = C.mrOk
+cancel.Cancel = True; cancel.ModalResult = C.mrCancel
+ok.OnClick = log.on; cancel.OnClick = log.on
+)");
+    struct KeyCase {
+        const char* key;
+        const char* clicked;
+        int result;
+    };
+    for (const KeyCase& c : {KeyCase{"C.VK_RETURN", "ok", vcl::mrOk},
+                             KeyCase{"C.VK_ESCAPE", "cancel", vcl::mrCancel}}) {
+        SCOPED_TRACE(c.key);
+        // The key reaches the focused edit, which leaves it to the form.
+        Exec(std::string("log.calls = []; f.Show(); edit.SetFocus(); f.KeyDown(") + c.key +
+             ", [])");
+        EXPECT_EQ(Eval(std::string("(log.calls == [") + c.clicked + "], f.ModalResult)"),
+                  "(True, " + std::to_string(c.result) + ")");
+        Exec("f.ModalResult = 0");
+    }
+    Exec("f.Free()");
+}
+
 TEST_F(StdCtrlsScriptTest, TypingEditsTheTextFiresOnChangeAndOnKeyPressGetsABoxHoldingNone) {
     struct TypingCase {
         const char* setup;
@@ -153,10 +162,12 @@ class Watch:
         Exec(
             std::string("f = F.TForm(None); e = S.TEdit(f); e.Parent = f; e.AutoSelect = False\n") +
             c.setup + "\nw = Watch(e)");
-        auto* form = Host<vcl::TForm>("f");
-        form->Show();
+        Exec("f.Show()");
         ASSERT_TRUE(Host<vcl::TEdit>("e")->Focused());
-        Type(form, c.keys);
+        std::string codes; // the keys as character codes, typed on the form
+        for (char k : std::string(c.keys))
+            codes += std::to_string(static_cast<int>(k)) + ",";
+        Exec("for code in (" + codes + "): f.KeyPress(chr(code))");
         EXPECT_EQ(Eval("e.Text"), c.text);
         EXPECT_EQ(Eval("(w.changes, e.Modified)"),
                   "(" + std::to_string(c.changes) + ", " + (c.changes ? "True" : "False") + ")");
@@ -199,9 +210,8 @@ TEST_F(StdCtrlsScriptTest, ListAndComboSelectionFollowsScriptsAndInput) {
     Exec("log.calls = []; cb.DroppedDown = False; cb.ItemIndex = 0\n"
          "for s in 'abc': lb.Items.Add(s)\n"
          "lb.ItemIndex = 0; lb.OnClick = log.on; cb.OnChange = log.on; cb.OnClick = log.on");
-    Host<vcl::TForm>("f")->Show(); // a hidden control takes no input
-    Press(Host<vcl::TListBox>("lb"), vcl::VK_DOWN);
-    Press(Host<vcl::TComboBox>("cb"), vcl::VK_DOWN);
+    Exec("f.Show()\n" // a hidden control takes no input
+         "for c in (lb, cb): c.KeyDown(C.VK_DOWN, []); c.KeyUp(C.VK_DOWN, [])");
     EXPECT_EQ(Eval("(lb.ItemIndex, cb.ItemIndex, cb.Text, [c.Name or type(c).__name__ for c in "
                    "log.calls])"),
               "(1, 1, 'b', ['TListBox', 'TComboBox', 'TComboBox'])");
@@ -230,6 +240,12 @@ TEST_F(StdCtrlsScriptTest, StringsPropertiesCopyTheLinesOfAStringsObjectAndRefus
                 << target << " = " << value;
     }
     EXPECT_EQ(Eval("(len(lb.Items), len(m.Lines))"), "(3, 2)"); // refused writes change nothing
+    // A memo's lines and text stay in step both ways.
+    Cases({
+        {"m.Lines.Add('z')", "repr(m.Text)", "'x\\r\\ny\\r\\nz'"},
+        {"m.Text = 'one\\r\\ntwo'", "(list(m.Lines), m.Lines.Count)", "(['one', 'two'], 2)"},
+        {"m.Lines.Clear()", "repr(m.Text)", "''"},
+    });
     Exec("for o in (sl, lb, cb, m, font): o.Free()");
 }
 
@@ -288,6 +304,14 @@ lb.ItemIndex = 1
     vcl::PaintTo(Host<vcl::TComboBox>("cb"), &picture);
     EXPECT_EQ(Eval("[(c is cb, i, t, type(s).__name__) for c, i, t, r, s in d.calls]"),
               "[(True, 2, 'TRect', 'list')]");
+
+    // A handler that frees its control ends the layout that asked it, and
+    // nothing touches the control afterwards.
+    Exec("class Freeing:\n"
+         "    def measure(self, control, index, height): control.Free()\n"
+         "fr = Freeing(); lb.OnMeasureItem = fr.measure");
+    EXPECT_EQ(Eval("(error_of(lb.ItemAtPos, G.Point(3, 30)), fails(getattr, lb, 'Tag'))"),
+              "('RuntimeError: Operation aborted', True)");
     Exec("f.Free()");
 }
 
@@ -324,7 +348,7 @@ class Scroll:
     }
     // The user's keys scroll the same way; writes are clamped or refused.
     Exec("sb = S.TScrollBar(None); s = Scroll(50); sb.OnScroll = s.scroll; sb.OnChange = s.change");
-    Press(Host<vcl::TScrollBar>("sb"), vcl::VK_RIGHT);
+    Exec("sb.KeyDown(C.VK_RIGHT, []); sb.KeyUp(C.VK_RIGHT, [])");
     Cases({
         {"", "(sb.Position, s.changes)", "(50, [50])"},
         {"sb.Position = 250", "sb.Position", "100"},
@@ -353,9 +377,7 @@ TEST_F(StdCtrlsScriptTest, CheckBoxStatesCycleThroughGrayedOnlyWhileAllowed) {
         SCOPED_TRACE(c.setup);
         Exec(std::string("c = S.TCheckBox(None); ") + c.setup +
              "\nst = States(); c.OnClick = st.on");
-        auto* box = Host<vcl::TCheckBox>("c");
-        for (int i = 0; i < 3; ++i)
-            ClickAt(box, 2, 2);
+        Exec("for i in range(3): c.MouseDown(C.mbLeft, [], 2, 2); c.MouseUp(C.mbLeft, [], 2, 2)");
         EXPECT_EQ(Eval("st.seen"), c.states);
         EXPECT_EQ(Eval("(c.Checked, c.State == S.cbChecked)"),
                   c.states.substr(c.states.size() - 2, 1) == "1" ? "(True, True)"
@@ -383,8 +405,8 @@ radios[0].Checked = True
 radios[4].Checked = True
 )");
     EXPECT_EQ(Eval("(checked(), [radios.index(r) for r in log.calls])"), "([0, 4], [0, 4])");
-    Host<vcl::TForm>("f")->Show(); // a hidden control takes no input
-    ClickAt(Host<vcl::TRadioButton>("radios[2]"), 2, 2);
+    Exec("f.Show()\n" // a hidden control takes no input
+         "radios[2].MouseDown(C.mbLeft, [], 2, 2); radios[2].MouseUp(C.mbLeft, [], 2, 2)");
     EXPECT_EQ(Eval("(checked(), log.calls[-1] is radios[2])"), "([2, 4], True)");
     Exec("radios[5].Checked = True; radios[5].Checked = False");
     EXPECT_EQ(Eval("checked()"), "[2]"); // unchecking leaves the group without a checked one
@@ -421,6 +443,50 @@ TEST_F(StdCtrlsScriptTest, PasswordCharIsNotHandledAndTheCustomAncestorsInstallN
     Exec("e.OnClick = log.on");
     EXPECT_TRUE(edit->OnClick.Assigned());
     Exec("e.Free()");
+}
+
+TEST_F(StdCtrlsScriptTest, AHandlerMayFreeItsOwnControl) {
+    // Each control fires an event whose handler frees it; the control's
+    // code that fired it touches nothing of it afterwards (the asan preset
+    // sees any use after free).
+    struct FreeCase {
+        const char* make; // makes `o` on the shown form `f`; `h.free` frees its sender
+        const char* act;
+    };
+    const FreeCase cases[] = {
+        {"o = S.TButton(f); o.OnClick = h.free",
+         "o.MouseDown(C.mbLeft, [], 2, 2); o.MouseUp(C.mbLeft, [], 2, 2)"},
+        {"o = S.TButton(f); o.Default = True; o.OnClick = h.free", "f.KeyDown(C.VK_RETURN, [])"},
+        {"o = S.TCheckBox(f); o.OnClick = h.free",
+         "o.SetFocus(); o.KeyDown(C.VK_SPACE, []); o.KeyUp(C.VK_SPACE, [])"},
+        {"o = S.TRadioButton(f); o.OnClick = h.free",
+         "o.PostMessage(S.BM_CLICK); F.Application.ProcessMessages()"},
+        {"o = S.TEdit(f); o.OnChange = h.free", "o.SetFocus(); f.KeyPress('a')"},
+        {"o = S.TEdit(f); o.OnKeyPress = h.free", "o.SetFocus(); f.KeyPress('a')"},
+        {"o = S.TEdit(f); o.Text = 'abc'; o.OnChange = h.free", "o.SelText = 'Z'"},
+        {"o = S.TMemo(f); o.OnChange = h.free", "o.SetFocus(); f.KeyPress('\\r')"},
+        {"o = S.TMemo(f); o.OnChange = h.free", "o.Lines.Add('x')"},
+        {"o = S.TComboBox(f); o.Items.Add('a'); o.OnChange = h.free",
+         "o.SetFocus(); f.KeyPress('z')"},
+        {"o = S.TComboBox(f); o.Text = 'abc'; o.OnChange = h.free", "o.SelText = 'Z'"},
+        {"o = S.TComboBox(f); o.Items.Add('a'); o.Items.Add('b'); o.OnClick = h.free",
+         "o.SetFocus(); o.KeyDown(C.VK_DOWN, [])"},
+        {"o = S.TComboBox(f); o.OnDropDown = h.free", "o.DroppedDown = True"},
+        {"o = S.TListBox(f); o.Items.Add('a'); o.Items.Add('b'); o.OnClick = h.free",
+         "o.SetFocus(); o.KeyDown(C.VK_DOWN, [])"},
+        {"o = S.TScrollBar(f); o.OnScroll = h.free", "o.Scroll(S.scLineDown)"},
+        {"o = S.TScrollBar(f); o.OnChange = h.free", "o.SetFocus(); o.KeyDown(C.VK_RIGHT, [])"},
+    };
+    Exec("class Freeing:\n"
+         "    def free(self, sender, *args): self.freed = sender; sender.Free()\n");
+    for (const FreeCase& c : cases) {
+        SCOPED_TRACE(c.make);
+        Exec(std::string("f = F.TForm(None); f.Show(); h = Freeing()\n") + c.make +
+             "\no.Parent = f\n" + c.act);
+        EXPECT_EQ(Eval("(h.freed is o, fails(getattr, o, 'Tag'), f.ControlCount)"),
+                  "(True, True, 0)");
+        Exec("f.Free()");
+    }
 }
 
 TEST_F(StdCtrlsScriptTest, CreationFunctionsMakeTheirClassesAndParentedOnesTakeAWindowNumber) {
