@@ -39,8 +39,8 @@ class TodoForm(F.TForm):
         self.status = self.child(S.TLabel, 8, 216, 216, 16)
 
         self.Menu = M.TMainMenu(self)
-        self.exit, = self.menu("&File", ("E&xit", "Ctrl+Q", self.exit_clicked))
-        self.clear_all, = self.menu("&Tasks", ("&Clear all", "", self.clear_clicked))
+        [self.exit] = self.menu("&File", ("E&xit", "Ctrl+Q", self.exit_clicked))
+        [self.clear_all] = self.menu("&Tasks", ("&Clear all", "", self.clear_clicked))
         self.ActiveControl = self.edit  # where typing goes first
         self.OnClose = self.closed
         self.update_state()
