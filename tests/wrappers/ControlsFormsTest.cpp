@@ -7,6 +7,7 @@
 #include "WrapperFixture.h"
 
 #include "bridge/LiveObjects.h"
+#include "support/LiveCounts.h"
 #include "vcl/Application.h"
 #include "vcl/Forms.h"
 #include "wrappers/Python_Controls.h"
@@ -489,15 +490,16 @@ def cycle(n):
             o.Free()
         f.Free()
 cycle(20)
-gc.collect()
-before = len(gc.get_objects())
 )");
-    const std::size_t hosts = TLiveObjects::HostCount();
+    using pyhost::testing::TLiveCounts;
+    const TLiveCounts start = TLiveCounts::Take(engine);
     const int forms = vcl::Screen().CustomFormCount();
-    Exec("cycle(500)\ngc.collect()\nafter = len(gc.get_objects())\n");
-    EXPECT_EQ(TLiveObjects::HostCount(), hosts);
+    Exec("cycle(500)");
+    const TLiveCounts end = TLiveCounts::Take(engine);
+    pyhost::testing::ExpectNoHostLeaks(start, end);
+    // 500 rounds of 21 objects: a reference lost per object or per round shows.
+    pyhost::testing::ExpectNoPythonLeaks(start, end, 10, 400);
     EXPECT_EQ(vcl::Screen().CustomFormCount(), forms);
-    EXPECT_LE(std::stoi(Eval("after - before")), 10);
 }
 
 } // namespace
