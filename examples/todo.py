@@ -5,14 +5,14 @@
 Where pyhost shows forms as windows (a desktop) this is an ordinary window:
 type a task and press Enter or click Add, select tasks and click Done,
 Tasks > Clear all empties the list, File > Exit (or closing the window) ends
-it. Without a display (DISPLAY unset), or with --demo, the form plays a
+it. When nobody can click it (pyhost keeps forms in memory, as without a
+display), or with --demo, the form plays a
 short session itself: a timer takes one step a tick, typing and clicking
 through the same input path a user's keys and mouse take, while the
 handlers print what the form did; then it saves a picture of itself to FILE
 (todo.png by default) and closes.
 """
 import argparse
-import os
 
 import Controls as C
 import Forms as F
@@ -118,10 +118,10 @@ class Demo:
             lambda: self.click_item(1),
             self.save_picture,
             form.clear_all.Click,  # as chosen from the menu
-            form.exit.Click,
+            lambda: self.form.edit.KeyDown(ord("Q"), [C.ssCtrl]),  # File > Exit's shortcut
         ])
         self.timer = X.TTimer(form)
-        self.timer.Interval = 400 if os.environ.get("DISPLAY") else 10  # slow enough to watch
+        self.timer.Interval = 400 if F.Screen.ShowsWindows() else 10  # slow enough to watch
         self.timer.OnTimer = self.tick
 
     def tick(self, sender):
@@ -162,6 +162,6 @@ parser.add_argument("--picture", default="todo.png", help="where the session sav
 options = parser.parse_args()
 
 form = F.Application.CreateForm(TodoForm)
-if options.demo or not os.environ.get("DISPLAY"):
+if options.demo or not F.Screen.ShowsWindows():
     demo = Demo(form, options.picture)
 F.Application.Run()  # shows the main form; returns once it is closed
