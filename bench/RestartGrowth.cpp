@@ -13,6 +13,7 @@
 
 #include "engine/PythonEngine.h"
 #include "engine/PythonInputOutput.h"
+#include "tests/support/Interpreters.h"
 
 #include <dlfcn.h>
 #include <glob.h>
@@ -26,6 +27,8 @@
 
 namespace {
 
+using pyhost::test_support::ResidentKB;
+
 constexpr int kWarmUp = 5;
 constexpr int kCycles = 40;
 
@@ -38,33 +41,6 @@ const char* const kScript = "import sys\n"
                             "    def __del__(self): pass\n"
                             "keep = [Kept() for _ in range(1000)]\n"
                             "print('some output')\n";
-
-// Every library of `version`: the newest under ~/.pyenv and the system's.
-std::vector<std::string> FindLibraries(const std::string& version) {
-    const std::string file = "libpython" + version + ".so.1.0";
-    std::vector<std::string> patterns;
-    if (const char* home = std::getenv("HOME"))
-        patterns.push_back(std::string(home) + "/.pyenv/versions/" + version + ".*/lib/" + file);
-    patterns.push_back("/usr/lib/*-linux-gnu/" + file);
-    patterns.push_back("/usr/local/lib/" + file);
-    std::vector<std::string> libraries;
-    for (const std::string& pattern : patterns) {
-        glob_t found{};
-        if (glob(pattern.c_str(), 0, nullptr, &found) == 0 && found.gl_pathc > 0)
-            libraries.push_back(found.gl_pathv[found.gl_pathc - 1]);
-        globfree(&found);
-    }
-    return libraries;
-}
-
-long ResidentKB() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 void BareCycle(void* lib) {
     using TVoid = void (*)();
@@ -125,14 +101,14 @@ double InChild(const std::string& path, bool bare) {
 
 int main() {
     std::printf("KB per restart after %d warm-up cycles, over %d cycles\n", kWarmUp, kCycles);
-    for (const char* version : {"3.8", "3.9", "3.10", "3.11", "3.12", "3.13"}) {
-        const std::vector<std::string> paths = FindLibraries(version);
-        if (paths.empty()) std::printf("%-5s not found\n", version);
+    for (const std::string& version : pyhost::test_support::kPythonVersions) {
+        const std::vector<std::string> paths = pyhost::test_support::PythonLibraries(version);
+        if (paths.empty()) std::printf("%-5s not found\n", version.c_str());
         for (const std::string& path : paths) {
             const double bare = InChild(path, true);
             const double engine = InChild(path, false);
-            std::printf("%-5s bare %7.1f KB, engine %7.1f KB, difference %7.1f KB  (%s)\n", version,
-                        bare, engine, engine - bare, path.c_str());
+            std::printf("%-5s bare %7.1f KB, engine %7.1f KB, difference %7.1f KB  (%s)\n",
+                        version.c_str(), bare, engine, engine - bare, path.c_str());
         }
     }
     return 0;

@@ -16,6 +16,7 @@
 #include "engine/PythonErrors.h"
 #include "engine/PythonInputOutput.h"
 #include "engine/Version.h"
+#include "tests/support/Interpreters.h"
 #include "wrappers/PythonVclStd.h"
 
 #include <gtest/gtest.h>
@@ -33,35 +34,15 @@ namespace {
 
 using namespace pyhost;
 
-const std::vector<std::string> kVersions = {"3.8", "3.9", "3.10", "3.11", "3.12", "3.13"};
+const std::vector<std::string>& kVersions = pyhost::test_support::kPythonVersions;
 
-// The newest library of `version` under ~/.pyenv, else the system's; "" when none.
+// The best library of `version` found; "" when none.
 std::string FindPython(const std::string& version) {
-    const std::string file = "libpython" + version + ".so.1.0";
-    std::vector<std::string> patterns;
-    if (const char* home = std::getenv("HOME"))
-        patterns.push_back(std::string(home) + "/.pyenv/versions/" + version + ".*/lib/" + file);
-    patterns.push_back("/usr/lib/*-linux-gnu/" + file);
-    patterns.push_back("/usr/local/lib/" + file);
-    for (const std::string& pattern : patterns) {
-        glob_t found{};
-        std::string best;
-        if (glob(pattern.c_str(), 0, nullptr, &found) == 0 && found.gl_pathc > 0)
-            best = found.gl_pathv[found.gl_pathc - 1];
-        globfree(&found);
-        if (!best.empty()) return best;
-    }
-    return {};
+    const std::vector<std::string> found = pyhost::test_support::PythonLibraries(version);
+    return found.empty() ? std::string() : found.front();
 }
 
-long ResidentKB() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+using pyhost::test_support::ResidentKB;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kDefaultCycles = 10; // the sanitizers' quarantine hides growth anyway
