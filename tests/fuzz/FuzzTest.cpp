@@ -251,8 +251,10 @@ TEST_P(Fuzz, RandomOperationsOverEveryClassLeaveNothingBehind) {
     if (!HasFailure()) std::remove(trace.c_str());
 }
 
-// The suite's slice: fixed seeds, a few thousand operations each.
-INSTANTIATE_TEST_SUITE_P(Seeds, Fuzz, ::testing::Values(2, 3, 4, 6),
+// The suite's slice: fixed seeds, a few thousand operations each (seed 5
+// once freed the process-wide screen; seed 1 still finds a leak of a
+// control canvas's cairo context under the leak checker).
+INSTANTIATE_TEST_SUITE_P(Seeds, Fuzz, ::testing::Values(2, 3, 4, 5, 6),
                          [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 /// What a run found, as the shortest script that shows it, and the error
