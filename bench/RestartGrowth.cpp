@@ -27,7 +27,7 @@
 
 namespace {
 
-using pyhost::test_support::ResidentKB;
+using pyhost::testing::ResidentKB;
 
 constexpr int kWarmUp = 5;
 constexpr int kCycles = 40;
@@ -101,8 +101,8 @@ double InChild(const std::string& path, bool bare) {
 
 int main() {
     std::printf("KB per restart after %d warm-up cycles, over %d cycles\n", kWarmUp, kCycles);
-    for (const std::string& version : pyhost::test_support::kPythonVersions) {
-        const std::vector<std::string> paths = pyhost::test_support::PythonLibraries(version);
+    for (const std::string& version : pyhost::testing::kPythonVersions) {
+        const std::vector<std::string> paths = pyhost::testing::PythonLibraries(version);
         if (paths.empty()) std::printf("%-5s not found\n", version.c_str());
         for (const std::string& path : paths) {
             const double bare = InChild(path, true);

@@ -34,15 +34,15 @@ namespace {
 
 using namespace pyhost;
 
-const std::vector<std::string>& kVersions = pyhost::test_support::kPythonVersions;
+const std::vector<std::string>& kVersions = pyhost::testing::kPythonVersions;
 
 // The best library of `version` found; "" when none.
 std::string FindPython(const std::string& version) {
-    const std::vector<std::string> found = pyhost::test_support::PythonLibraries(version);
+    const std::vector<std::string> found = pyhost::testing::PythonLibraries(version);
     return found.empty() ? std::string() : found.front();
 }
 
-using pyhost::test_support::ResidentKB;
+using pyhost::testing::ResidentKB;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kDefaultCycles = 10; // the sanitizers' quarantine hides growth anyway

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace pyhost::test_support {
+namespace pyhost::testing {
 
 /// The CPython versions the library supports.
 inline const std::vector<std::string> kPythonVersions = {"3.8",  "3.9",  "3.10",
@@ -45,4 +45,4 @@ inline long ResidentKB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-} // namespace pyhost::test_support
+} // namespace pyhost::testing
