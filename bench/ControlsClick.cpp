@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
                 scriptClick / scriptRaw);
     bench::TableRow("simulated click to a script's TButton OnClick", scriptClick * 1e9 / kCalls,
                     "tuple + PyObject_CallObject", scriptRaw * 1e9 / kCalls);
-    bench::TableRow("simulated click to a host control's forwarded OnClick", click * 1e9 / kCalls,
+    bench::TableRow("simulated click to a host control's OnClick", click * 1e9 / kCalls,
                     "tuple + PyObject_CallObject", raw * 1e9 / kCalls);
     TPythonEngine& e = GetPythonEngine();
     e.Py_XDECREF(gClick);
