@@ -432,6 +432,12 @@ public:
         if (result_) E().Py_DECREF(result_);
     }
     PPyObject TakeResult() { return std::exchange(result_, nullptr); }
+    /// The object the method runs on, watched: a handler the call fires
+    /// may free it, and a result naming it then stands for nothing.
+    void WatchHost(const vcl::TObject* host, const vcl::TObjectGuard* guard) noexcept {
+        host_ = host;
+        hostGuard_ = guard;
+    }
 
     // Left-out trailing arguments take their defaults, so the invoker sees
     // every argument of the row.
@@ -535,6 +541,10 @@ public:
         Put(E().PyBytes_FromStringAndSize(v.data(), static_cast<py::Py_ssize_t>(v.size())));
     }
     void ResultObject(vcl::TObject* v, vcl::TClass cls) override {
+        if (v && v == host_ && hostGuard_ && !hostGuard_->Alive()) {
+            Put(E().ReturnNone()); // freed during the call (AddPair's own list, say)
+            return;
+        }
         Put(GetPythonObject(v, cls->UnitName, cls->Name));
     }
     void ResultOpaque(const void* v) override {
@@ -613,6 +623,8 @@ private:
     int tuple_ = -1;
     std::vector<PPyObject> items_;
     std::vector<PPyObject> defaults_; // defaults made for left-out arguments
+    const vcl::TObject* host_ = nullptr;
+    const vcl::TObjectGuard* hostGuard_ = nullptr;
 };
 
 /// The host object of the instance a method is called on, checked against
@@ -688,6 +700,8 @@ PPyObject CallHostMethod(const THostMethodObject& m, PPyObject const* args, int 
     if (!host) return nullptr;
     try {
         TPyMethodCall call(*row, args, count);
+        const vcl::TObjectGuard guard(host);
+        call.WatchHost(host, &guard);
         row->Invoke(host, call);
         return call.TakeResult();
     } catch (const TPythonErrorSet&) {

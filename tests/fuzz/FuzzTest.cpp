@@ -338,6 +338,11 @@ const TFound kFound[] = {
      "m = Classes.TMemoryStream()\nm.Write(b'abc')\nm.SaveToStream(m)\nm.Position = 0\n"
      "result = m.Read(10)",
      "b'abcabc'"},
+    // AddPair returns its own list, which the OnChange of the line it added had freed.
+    {"ListReturnedAfterItsOnChangeFreedIt",
+     "class H:\n    def free(self, sender): sender.Free()\n"
+     "h = H()\ns = Classes.TStringList()\ns.OnChange = h.free\nresult = repr(s.AddPair('a', 'b'))",
+     "None"},
     // A form owned by the label it holds: freeing the form freed the label, which freed the
     // form again.
     {"FormOwnedByItsOwnChild",
