@@ -17,13 +17,12 @@
 #include "extension/PythonModule.h"
 #include "extension/PythonType.h"
 #include "extension/Register.h"
+#include "tests/golden/GoldenFile.h"
 #include "vcl/RichEdit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,27 +124,8 @@ std::string Dump() {
     return out.str();
 }
 
-std::string GoldenPath() {
-    const char* root = std::getenv("PYHOST_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/tests/golden/classes.txt";
-}
-
 TEST(Golden, ClassTablesMatchTheCheckedInDump) {
-    const std::string actual = Dump();
-    const std::string path = GoldenPath();
-    if (const char* update = std::getenv("PYHOST_UPDATE_GOLDEN"); update && *update) {
-        std::ofstream(path, std::ios::binary) << actual;
-        GTEST_SKIP() << "rewrote " << path;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << "cannot read " << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(expected.str(), actual)
-        << "the class tables differ from " << path
-        << ".\nIf the change is intended, regenerate the file with\n"
-           "  PYHOST_UPDATE_GOLDEN=1 ctest --preset default -R Golden\n"
-           "and commit it with the change.";
+    pyhost::testing::ExpectGoldenFile("classes.txt", Dump(), "the class tables");
 }
 
 // A component on the palette (or a parent) that the dump does not list would

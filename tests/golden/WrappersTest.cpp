@@ -8,6 +8,7 @@
 // After an intended change, regenerate the file:
 //   PYHOST_UPDATE_GOLDEN=1 ctest --preset default -R Golden
 
+#include "tests/golden/GoldenFile.h"
 #include "wrappers/Python_Classes.h"
 #include "wrappers/Python_Controls.h"
 #include "wrappers/Python_ExtCtrls.h"
@@ -20,10 +21,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -50,42 +50,29 @@ void DumpModule(std::ostream& out, const char* name, std::span<const TWrapClass*
     }
 }
 
+// Every wrapper module, in the order the standard wrappers make them.
+const std::pair<const char*, std::span<const TWrapClass* const>> kModules[] = {
+    {"_System", Python_System::ClassRecords()},     {"_Classes", Python_Classes::ClassRecords()},
+    {"_Graphics", Python_Graphics::ClassRecords()}, {"_Menus", Python_Menus::ClassRecords()},
+    {"_Controls", Python_Controls::ClassRecords()}, {"_Forms", Python_Forms::ClassRecords()},
+    {"_StdCtrls", Python_StdCtrls::ClassRecords()}, {"_ExtCtrls", Python_ExtCtrls::ClassRecords()},
+};
+
 std::string Dump() {
     std::ostringstream out;
-    DumpModule(out, "_System", Python_System::ClassRecords());
-    DumpModule(out, "_Classes", Python_Classes::ClassRecords());
-    DumpModule(out, "_Graphics", Python_Graphics::ClassRecords());
-    DumpModule(out, "_Menus", Python_Menus::ClassRecords());
-    DumpModule(out, "_Controls", Python_Controls::ClassRecords());
-    DumpModule(out, "_Forms", Python_Forms::ClassRecords());
-    DumpModule(out, "_StdCtrls", Python_StdCtrls::ClassRecords());
-    DumpModule(out, "_ExtCtrls", Python_ExtCtrls::ClassRecords());
+    for (const auto& [name, classes] : kModules)
+        DumpModule(out, name, classes);
     return out.str();
 }
 
 TEST(Golden, WrapperModulesMatchTheCheckedInDump) {
-    const char* root = std::getenv("PYHOST_SOURCE_DIR");
-    const std::string path = std::string(root ? root : ".") + "/tests/golden/wrappers.txt";
-    const std::string actual = Dump();
-    if (const char* update = std::getenv("PYHOST_UPDATE_GOLDEN"); update && *update) {
-        std::ofstream(path, std::ios::binary) << actual;
-        GTEST_SKIP() << "rewrote " << path;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << "cannot read " << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(expected.str(), actual)
-        << "the wrapper modules differ from " << path
-        << ".\nIf the change is intended, regenerate the file with\n"
-           "  PYHOST_UPDATE_GOLDEN=1 ctest --preset default -R Golden\n"
-           "and commit it with the change.";
+    pyhost::testing::ExpectGoldenFile("wrappers.txt", Dump(), "the wrapper modules");
 }
 
 // Rows of one name are told apart by how many arguments a call gives: two
 // that accept the same count would leave the second unreachable.
 TEST(Golden, OverloadsOfOneNameTakeDistinctArgumentCounts) {
-    for (auto classes : {Python_System::ClassRecords(), Python_Classes::ClassRecords()})
+    for (const auto& [name, classes] : kModules)
         for (const TWrapClass* w : classes)
             for (const auto& rows : w->Index().OwnMethodSets())
                 for (std::size_t i = 0; i < rows.size(); ++i)
