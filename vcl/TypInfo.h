@@ -561,10 +561,25 @@ template <class D> constexpr TArgDefault MakeArgDefault(D d) {
 }
 
 template <class F> struct MethodTraits;
-template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...)> {
-    using Class = C;
+// What a row knows of a method from its result and parameter types alone.
+template <class R, class... A> struct MethodShape {
     using Result = R;
     static constexpr int Arity = sizeof...(A);
+    static std::string Signature() {
+        std::string s = "(";
+        ((s += (s.size() > 1 ? ", " : ""), s += ArgTypeName<A>()), ...);
+        return s + ") -> " + ResultTypeName<R>();
+    }
+    static const char* ArgType(int i) {
+        static const char* const names[] = {ArgTypeName<A>()..., ""};
+        return names[i];
+    }
+    template <class... D> static constexpr bool DefaultsFit() {
+        return DefaultsFitArgs<std::tuple<A...>, D...>();
+    }
+};
+template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...)> : MethodShape<R, A...> {
+    using Class = C;
     template <auto M> static void Call(TObject* self, TMethodCall& c) {
         Invoke<M>(self, c, std::index_sequence_for<A...>{});
     }
@@ -577,18 +592,6 @@ template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...)> {
         } else {
             PutResult(c, (o->*M)(TakeArg<A>(c, static_cast<int>(I))...));
         }
-    }
-    static std::string Signature() {
-        std::string s = "(";
-        ((s += (s.size() > 1 ? ", " : ""), s += ArgTypeName<A>()), ...);
-        return s + ") -> " + ResultTypeName<R>();
-    }
-    static const char* ArgType(int i) {
-        static const char* const names[] = {ArgTypeName<A>()..., ""};
-        return names[i];
-    }
-    template <class... D> static constexpr bool DefaultsFit() {
-        return DefaultsFitArgs<std::tuple<A...>, D...>();
     }
 };
 template <class C, class R, class... A>
@@ -609,10 +612,9 @@ struct MethodTraits<R (C::*)(A...) const> : MethodTraits<R (C::*)(A...)> {
 };
 // A free function whose first parameter is the object: adaptors for
 // members whose C++ form does not fit a script (out parameters, buffers).
-template <class C, class R, class... A> struct MethodTraits<R (*)(C*, A...)> {
+template <class C, class R, class... A>
+struct MethodTraits<R (*)(C*, A...)> : MethodShape<R, A...> {
     using Class = std::remove_cv_t<C>;
-    using Result = R;
-    static constexpr int Arity = sizeof...(A);
     template <auto M> static void Call(TObject* self, TMethodCall& c) {
         Invoke<M>(self, c, std::index_sequence_for<A...>{});
     }
@@ -625,18 +627,6 @@ template <class C, class R, class... A> struct MethodTraits<R (*)(C*, A...)> {
         } else {
             PutResult(c, M(o, TakeArg<A>(c, static_cast<int>(I))...));
         }
-    }
-    static std::string Signature() {
-        std::string s = "(";
-        ((s += (s.size() > 1 ? ", " : ""), s += ArgTypeName<A>()), ...);
-        return s + ") -> " + ResultTypeName<R>();
-    }
-    static const char* ArgType(int i) {
-        static const char* const names[] = {ArgTypeName<A>()..., ""};
-        return names[i];
-    }
-    template <class... D> static constexpr bool DefaultsFit() {
-        return DefaultsFitArgs<std::tuple<A...>, D...>();
     }
 };
 
