@@ -526,10 +526,19 @@ template <class F> void TCanvas::Paint(F&& draw) {
     TObjectGuard alive(this);
     Changing();
     if (!alive.Alive()) return;
-    auto& c = Context();
-    cairo_save(c.Cr);
-    draw(c.Cr);
-    cairo_restore(c.Cr);
+    // What the drawing sets up (clip, source, operator, transformation) is
+    // undone after it, also when it fails half-way: the canvas's next
+    // drawing starts from the canvas's own state.
+    struct TRestore {
+        cairo_t* Cr;
+        ~TRestore() { cairo_restore(Cr); }
+    };
+    cairo_t* cr = Context().Cr;
+    cairo_save(cr);
+    {
+        TRestore restore{cr};
+        draw(cr);
+    }
     Changed();
 }
 
@@ -745,12 +754,14 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) 
             return;
         }
         if (sw == 0 || sh == 0) return;
+        // The source first: a canvas that cannot be drawn on raises here,
+        // before there is anything to release.
+        cairo_surface_t* from = detail::TCanvasContext::Of(*canvas).Surface;
         cairo_clip(cr);
         // A snapshot of the source area, so a canvas can copy onto itself.
         cairo_surface_t* snap = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sw, sh);
         cairo_t* s = cairo_create(snap);
-        cairo_set_source_surface(s, detail::TCanvasContext::Of(*canvas).Surface,
-                                 -std::min(source.Left, source.Right),
+        cairo_set_source_surface(s, from, -std::min(source.Left, source.Right),
                                  -std::min(source.Top, source.Bottom));
         cairo_set_operator(s, CAIRO_OPERATOR_SOURCE);
         cairo_paint(s);

@@ -10,8 +10,9 @@
 //   PYHOST_FUZZ_SEED     the seed (replays a failure)
 //   PYHOST_FUZZ_OPS      operations to run
 //   PYHOST_FUZZ_SECONDS  run for this long instead (operations are then ignored)
-//   PYHOST_FUZZ_TRACE    where to write the run as a script (default: a
-//                        temporary file, named in the output)
+//   PYHOST_FUZZ_TRACE    where to write the run as a script, kept for the
+//                        caller (default: a temporary file, named in the
+//                        output, removed when the run passes)
 
 #include "../support/LiveCounts.h"
 #include "engine/PyRef.h"
@@ -248,13 +249,15 @@ TEST_P(Fuzz, RandomOperationsOverEveryClassLeaveNothingBehind) {
     // What the interpreter caches on first use (method caches, interned
     // names, exception classes' state) stays; a leak per operation does not.
     pyhost::testing::ExpectNoPythonLeaks(start, end, 1500, 15000);
-    if (!HasFailure()) std::remove(trace.c_str());
+    // A trace the caller named stays: the leak checker reports only after
+    // the test has passed, and the caller needs the script then.
+    if (!HasFailure() && !(traceEnv && *traceEnv)) std::remove(trace.c_str());
 }
 
 // The suite's slice: fixed seeds, a few thousand operations each (seed 5
-// once freed the process-wide screen; seed 1 still finds a leak of a
-// control canvas's cairo context under the leak checker).
-INSTANTIATE_TEST_SUITE_P(Seeds, Fuzz, ::testing::Values(2, 3, 4, 5, 6),
+// once freed the process-wide screen; seed 1 leaked a failed copy's
+// snapshot under the leak checker).
+INSTANTIATE_TEST_SUITE_P(Seeds, Fuzz, ::testing::Values(1, 2, 3, 4, 5, 6),
                          [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 /// What a run found, as the shortest script that shows it, and the error
@@ -343,6 +346,13 @@ const TFound kFound[] = {
      "class H:\n    def free(self, sender): sender.Free()\n"
      "h = H()\ns = Classes.TStringList()\ns.OnChange = h.free\nresult = repr(s.AddPair('a', 'b'))",
      "None"},
+    // A panel painted onto a canvas that refuses drawing: the copy of what lay beneath it
+    // failed after its snapshot was made, and the snapshot and its context stayed.
+    {"PaintedOntoACanvasThatRefusesDrawing",
+     "b = Graphics.TBitmap()\nb.Width = 20\nb.Height = 20\nb.Canvas.Handle = 12345\n"
+     "p = ExtCtrls.TPanel(None)\np.Width = 10\np.Height = 10\n"
+     "result = error_of(p.PaintTo, b.Canvas, 0, 0)\np.Free()",
+     "RuntimeError: Canvas does not allow drawing"},
     // A form owned by the label it holds: freeing the form freed the label, which freed the
     // form again.
     {"FormOwnedByItsOwnChild",
@@ -359,7 +369,7 @@ void PrintTo(const TFound& found, std::ostream* out) {
 class Found : public FuzzEngine, public ::testing::WithParamInterface<TFound> {};
 
 TEST_P(Found, ScriptGetsTheErrorAndLeavesNothingBehind) {
-    engine_->ExecString("import Classes, Graphics, Menus, _Menus, Forms, StdCtrls\n"
+    engine_->ExecString("import Classes, Graphics, Menus, _Menus, Forms, StdCtrls, ExtCtrls\n"
                         "def error_of(f, *args):\n"
                         "    try:\n"
                         "        f(*args)\n"

@@ -410,6 +410,22 @@ TEST(Canvas, WithoutASurfaceDrawingIsRefused) {
               "Canvas does not allow drawing");
 }
 
+// A copy from a canvas that refuses drawing fails before anything is made
+// for it (the leak checker sees the snapshot otherwise), and leaves the
+// destination's state as it was: its next drawing is not clipped to the
+// failed copy's rectangle.
+TEST(Canvas, AFailedCopyLeavesTheDestinationAsItWas) {
+    auto b = WhiteBitmap(20, 20);
+    TCanvas refusing;
+    refusing.SetHandle(12345);
+    EXPECT_EQ(ErrorText<EInvalidOperation>(
+                  [&] { b->Canvas()->CopyRect(Rect(0, 0, 5, 5), &refusing, Rect(0, 0, 5, 5)); }),
+              "Canvas does not allow drawing");
+    b->Canvas()->Brush()->SetColor(clRed);
+    b->Canvas()->FillRect(Rect(0, 0, 20, 20));
+    EXPECT_EQ(b->Canvas()->Pixels(15, 15), clRed);
+}
+
 TEST(Canvas, HandleIsAnOpaqueNumberThatSharesTheSurface) {
     auto b = WhiteBitmap(10, 10);
     std::intptr_t h = b->Canvas()->Handle();
