@@ -522,24 +522,40 @@ void TCanvas::Refresh() {
     if (context_) context_->LayoutFont = nullptr;
 }
 
+namespace {
+// A canvas's OnChanging and OnChange handlers may free it. The drawing, and
+// whatever painting its caller goes on with (a control painting itself
+// draws a line after a fill), must not: they end with EInvalidOperation,
+// which unwinds every caller on the canvas's side before it reaches the
+// script.
+void CheckCanvasAlive(const TObjectGuard& alive) {
+    if (!alive.Alive()) throw EInvalidOperation("The canvas was freed by its own event handler");
+}
+} // namespace
+
 template <class F> void TCanvas::Paint(F&& draw) {
     TObjectGuard alive(this);
     Changing();
-    if (!alive.Alive()) return;
+    CheckCanvasAlive(alive);
     // What the drawing sets up (clip, source, operator, transformation) is
     // undone after it, also when it fails half-way: the canvas's next
-    // drawing starts from the canvas's own state.
+    // drawing starts from the canvas's own state. The context is held for
+    // as long, should a handler the drawing reaches replace or free it.
     struct TRestore {
         cairo_t* Cr;
-        ~TRestore() { cairo_restore(Cr); }
+        ~TRestore() {
+            cairo_restore(Cr);
+            cairo_destroy(Cr);
+        }
     };
-    cairo_t* cr = Context().Cr;
+    cairo_t* cr = cairo_reference(Context().Cr);
     cairo_save(cr);
     {
         TRestore restore{cr};
         draw(cr);
     }
     Changed();
+    CheckCanvasAlive(alive);
 }
 
 std::intptr_t TCanvas::Handle() {

@@ -353,6 +353,15 @@ const TFound kFound[] = {
      "p = ExtCtrls.TPanel(None)\np.Width = 10\np.Height = 10\n"
      "result = error_of(p.PaintTo, b.Canvas, 0, 0)\np.Free()",
      "RuntimeError: Canvas does not allow drawing"},
+    // A label painted onto a canvas whose OnChanging frees it: the label went on painting
+    // its text with the freed canvas after its background.
+    {"PaintedOntoACanvasThatItsHandlerFrees",
+     "class H:\n    def free(self, sender):\n        sender.Free()\n"
+     "h = H()\nb = Graphics.TBitmap()\nb.Width = 20\nb.Height = 20\n"
+     "c = Graphics.TCanvas()\nc.Handle = b.Canvas.Handle\nc.OnChanging = h.free\n"
+     "l = StdCtrls.TLabel(None)\nl.Caption = 'x'\nl.SetBounds(0, 0, 10, 10)\n"
+     "result = error_of(l.PaintTo, c, 0, 0)\nl.Free()",
+     "RuntimeError: The canvas was freed by its own event handler"},
     // A form owned by the label it holds: freeing the form freed the label, which freed the
     // form again.
     {"FormOwnedByItsOwnChild",

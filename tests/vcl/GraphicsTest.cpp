@@ -355,11 +355,14 @@ TEST(Canvas, AHandlerMayFreeTheBitmapItIsDrawingOn) {
         [](TCanvas* c) { c->Rectangle(0, 0, 4, 4); },
         [](TCanvas* c) { c->SetPixels(1, 1, clRed); },
     };
+    // The drawing is done, but its caller may go on painting (a control
+    // draws its text after its background): it learns the canvas is gone.
     for (const Op& op : ops) {
         Freer f;
         f.bitmap = WhiteBitmap(10, 10).release();
         f.bitmap->OnChange.Bind(&f, &Freer::Free);
-        op(f.bitmap->Canvas());
+        EXPECT_EQ(ErrorText<EInvalidOperation>([&] { op(f.bitmap->Canvas()); }),
+                  "The canvas was freed by its own event handler");
         EXPECT_EQ(f.bitmap, nullptr);
     }
 }
