@@ -210,7 +210,9 @@ void TBridgeState::Release() noexcept {
         // its instance only for the collector's sake; its reference is given
         // back for good here, so the instance, its association and the host
         // object die with the last script reference (at the latest when the
-        // interpreter clears __main__). Objects the host keeps stay the host's.
+        // interpreter clears __main__). Objects the host keeps stay the host's,
+        // except those the process-wide objects own, which nothing would free.
+        THostAssoc::FreeProcessWideOwned();
         THostAssoc::LendUnkeptInstances();
         if (gcCallback_) {
             // Leave no hook into this library behind in the interpreter.

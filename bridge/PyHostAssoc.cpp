@@ -7,6 +7,8 @@
 #include "vcl/Classes.h"
 
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace pyhost {
 
@@ -157,18 +159,92 @@ bool HostKeepsAlive(vcl::TObject* host) noexcept {
     return c && c->Owner();
 }
 
+namespace {
+// Where a lent association's instance keeps, for the time of a collection,
+// the instances of the script-made objects its host object owns.
+const char* const kOwnedKey = "__pyhost_owned__";
+
+// The lent associations whose instances carry such a list now.
+std::vector<THostAssoc*>& CarryingAssocs() noexcept {
+    static auto* assocs = new std::vector<THostAssoc*>;
+    return *assocs;
+}
+
+// Ownership is a tree, but a bound keeps a walk up the owners finite
+// whatever a script did.
+constexpr int kMaxOwnerDepth = 1000;
+} // namespace
+
 void THostAssoc::LendUnkeptInstances() noexcept {
-    // Giving a reference back may free the instance on the spot, and with it
-    // this or other associations and host objects (whose destructors may
-    // make new links): walk a copy and re-check each entry.
-    for (THostAssoc* a : TLiveObjects::Assocs()) {
-        if (!TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a)) ||
-            a->ForgetDeadInstance() || !a->HoldsInstance() || !a->instRef_)
-            continue;
+    TPythonEngine& e = GetPythonEngine();
+    TBridgeState* state = TBridgeState::Existing();
+    const auto lendable = [](THostAssoc* a) {
+        return TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a)) &&
+               !a->ForgetDeadInstance() && a->HoldsInstance() && a->instRef_;
+    };
+    // The roots: owning associations whose host object nothing keeps.
+    const std::vector<THostAssoc*> all = TLiveObjects::Assocs();
+    std::vector<THostAssoc*> roots;
+    std::unordered_map<const vcl::TObject*, std::size_t> rootOf;
+    for (THostAssoc* a : all) {
+        if (!lendable(a)) continue;
         vcl::TObject* host = a->HostObj();
         if (host && HostKeepsAlive(host)) continue;
+        if (host) rootOf.emplace(host, roots.size());
+        roots.push_back(a);
+    }
+    // A script-made component that a root owns (itself or through its
+    // owners) goes when the root goes, but its instance is kept by its
+    // association, out of the collector's sight: handlers in its dictionary
+    // that refer back to the root's instance (a form whose buttons call
+    // methods of the object that holds the form) would keep both for ever.
+    // For the collection, the root's instance holds those instances in a
+    // list in its dictionary, and their associations lend theirs: they are
+    // garbage exactly when the root is, and survive with it otherwise.
+    std::vector<std::vector<THostAssoc*>> owned(roots.size());
+    if (state && !rootOf.empty()) {
+        for (THostAssoc* a : all) {
+            if (!lendable(a)) continue;
+            const auto* c = dynamic_cast<const vcl::TComponent*>(a->HostObj());
+            if (!c || rootOf.count(c)) continue; // a root is lent once, as a root
+            int depth = 0;
+            for (const vcl::TComponent* o = c->Owner(); o && depth < kMaxOwnerDepth;
+                 o = o->Owner(), ++depth) {
+                if (auto it = rootOf.find(o); it != rootOf.end()) {
+                    owned[it->second].push_back(a);
+                    break;
+                }
+            }
+        }
+    }
+    auto& carrying = CarryingAssocs();
+    carrying.clear();
+    for (std::size_t r = 0; r < roots.size(); ++r) {
+        if (owned[r].empty()) continue;
+        PPyObject dict = state->InstanceDict(roots[r]->pythonInst_);
+        PPyObject list = dict ? e.PyList_New(0) : nullptr;
+        bool ok = list != nullptr;
+        for (THostAssoc* a : owned[r])
+            ok = ok && e.PyList_Append(list, a->pythonInst_) == 0;
+        ok = ok && e.PyDict_SetItemString(dict, kOwnedKey, list) == 0;
+        e.Py_XDECREF(list);
+        if (!ok) {
+            e.PyErr_Clear();
+            continue; // these stay kept, as before
+        }
+        carrying.push_back(roots[r]);
+        for (THostAssoc* a : owned[r]) {
+            a->lent_ = true;
+            e.Py_DECREF(a->pythonInst_); // the list holds it
+        }
+    }
+    // Giving a root's reference back may free its instance on the spot, and
+    // with it this or other associations and host objects (whose
+    // destructors may make new links): each entry is checked again.
+    for (THostAssoc* a : roots) {
+        if (!lendable(a)) continue;
         a->lent_ = true;
-        GetPythonEngine().Py_DECREF(a->pythonInst_); // `a` may be gone after this
+        e.Py_DECREF(a->pythonInst_); // `a` may be gone after this
     }
 }
 
@@ -181,6 +257,36 @@ void THostAssoc::ReclaimLentInstances() noexcept {
             continue;
         a->lent_ = false;
         if (a->pythonInst_) TPythonEngine::Py_INCREF(a->pythonInst_);
+    }
+    // Then the lists of owned instances leave the roots that survived.
+    TBridgeState* state = TBridgeState::Existing();
+    for (THostAssoc* a : std::exchange(CarryingAssocs(), {})) {
+        if (!state || !TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a)) ||
+            a->ForgetDeadInstance() || !a->pythonInst_)
+            continue;
+        if (PPyObject dict = state->InstanceDict(a->pythonInst_);
+            dict && GetPythonEngine().PyDict_DelItemString(dict, kOwnedKey) != 0)
+            GetPythonEngine().PyErr_Clear();
+    }
+}
+
+void THostAssoc::FreeProcessWideOwned() noexcept {
+    // Freeing one may free others (what it owns, what its handlers free):
+    // the list is taken again after each.
+    for (bool freed = true; freed;) {
+        freed = false;
+        for (THostAssoc* a : TLiveObjects::Assocs()) {
+            if (!TLiveObjects::FindAssoc(reinterpret_cast<std::intptr_t>(a))) continue;
+            auto* c = dynamic_cast<vcl::TComponent*>(a->HostObj());
+            if (!c || !AsWrappedSubclass(c) || !c->Owner() || !c->Owner()->ProcessWide()) continue;
+            try {
+                delete c;
+            } catch (...) {
+                // A destructor that throws cannot be helped; the object is gone.
+            }
+            freed = true;
+            break;
+        }
     }
 }
 

@@ -94,6 +94,11 @@ public:
     /// After the collection: the associations whose instances survived hold
     /// them again.
     static void ReclaimLentInstances() noexcept;
+    /// When the engine stops: frees the script-made host objects (wrapped
+    /// subclasses) that a process-wide component owns, such as a form made
+    /// by the application's `CreateForm`. The application is never freed,
+    /// so nothing else would free them, and their behaviour is the engine's.
+    static void FreeProcessWideOwned() noexcept;
     /// The callback of the weak reference every association keeps on its
     /// instance: the instance is being destroyed, and the association stops
     /// naming it. Called by the interpreter with the weak reference.

@@ -1,10 +1,9 @@
 """A small form application:  ./dev run examples/form.py
 
 With a display the form opens as a window: type a name, press Greet (or
-Enter), watch the clock; close the window to end. Without a display
-(`DISPLAY` unset) the forms stay in memory, so the script fills in the name,
-clicks Greet itself and closes the form."""
-import os
+Enter), watch the clock; close the window to end. When nobody can click it
+(pyhost keeps forms in memory, as without a display) the script fills in
+the name, clicks Greet itself and closes the form."""
 import time
 
 import Forms
@@ -85,7 +84,7 @@ class Greeter:
 
 greeter = Greeter()
 greeter.form.Show()
-if not os.environ.get("DISPLAY"):
+if not Forms.Screen.ShowsWindows():
     demo = ExtCtrls.TTimer(greeter.form)
     demo.Interval = 100
     demo.OnTimer = greeter.by_itself

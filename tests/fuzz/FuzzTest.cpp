@@ -145,10 +145,10 @@ std::string GoldenList() {
     return list + "]";
 }
 
-/// One fuzz run: an engine with the standard wrappers, the run in a
-/// temporary working folder (file methods create their files there), the
-/// counts before and after.
-class FuzzEngine : public ::testing::Test {
+/// An engine with the standard wrappers, run in a temporary working folder
+/// (file methods and the examples create their files there); the lines it
+/// prints and the errors that end in the message box are counted.
+class WrappersEngine : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("pyhost_fuzz_" + std::to_string(getpid()));
@@ -162,11 +162,6 @@ protected:
                 ++boxes_;
                 return vcl::IDOK;
             });
-        // Loops a script may start (Run, ShowModal, HandleMessage) end at
-        // once: the application is told to terminate, and a timer that
-        // fires all the time lets a waiting HandleMessage return.
-        vcl::Application().Terminate();
-        tick_ = vcl::Application().SetTimer(1, [] {});
         owner_ = std::make_unique<vcl::TComponent>(nullptr);
         engine_ = new TPythonEngine(owner_.get());
         engine_->AutoUnload = false; // the leak checker can then name the interpreter's own
@@ -181,7 +176,6 @@ protected:
 
     void TearDown() override {
         owner_.reset();
-        vcl::Application().KillTimer(tick_);
         vcl::SetMessageBoxHandler(std::move(previousBox_));
         fs::current_path(previousDir_);
         std::error_code ec;
@@ -196,13 +190,42 @@ protected:
         return pyhost::testing::TLiveCounts::Take(engine_);
     }
 
+    /// Every host object, association, link, box and record alive at
+    /// `end` was alive at `start`.
+    static void ExpectNoHostLeft(const pyhost::testing::TLiveCounts& start,
+                                 const pyhost::testing::TLiveCounts& end) {
+        EXPECT_EQ(end.Wrapped, start.Wrapped) << "host objects made for scripts";
+        EXPECT_EQ(end.Assocs, start.Assocs) << "associations";
+        EXPECT_EQ(end.Linked, start.Linked) << "linked host objects";
+        EXPECT_EQ(end.Boxes, start.Boxes) << "by-reference boxes";
+        EXPECT_EQ(end.Records, start.Records) << "records";
+    }
+
     fs::path dir_, previousDir_;
     vcl::TMessageBoxHandler previousBox_;
     std::unique_ptr<vcl::TComponent> owner_;
     TPythonEngine* engine_ = nullptr;
-    int tick_ = 0;
     int boxes_ = 0;
     long long lines_ = 0;
+};
+
+/// One fuzz run. Loops a script may start (Run, ShowModal, HandleMessage)
+/// end at once: the application is told to terminate, and a timer that
+/// fires all the time lets a waiting HandleMessage return.
+class FuzzEngine : public WrappersEngine {
+protected:
+    void SetUp() override {
+        vcl::Application().Terminate();
+        tick_ = vcl::Application().SetTimer(1, [] {});
+        WrappersEngine::SetUp();
+    }
+
+    void TearDown() override {
+        WrappersEngine::TearDown();
+        vcl::Application().KillTimer(tick_);
+    }
+
+    int tick_ = 0;
 };
 
 class Fuzz : public FuzzEngine, public ::testing::WithParamInterface<int> {};
@@ -241,11 +264,7 @@ TEST_P(Fuzz, RandomOperationsOverEveryClassLeaveNothingBehind) {
     engine_->ExecString("fuzz.finish()\ndel result\n");
 
     const auto end = SettledCounts();
-    EXPECT_EQ(end.Wrapped, start.Wrapped) << "host objects made for scripts";
-    EXPECT_EQ(end.Assocs, start.Assocs) << "associations";
-    EXPECT_EQ(end.Linked, start.Linked) << "linked host objects";
-    EXPECT_EQ(end.Boxes, start.Boxes) << "by-reference boxes";
-    EXPECT_EQ(end.Records, start.Records) << "records";
+    ExpectNoHostLeft(start, end);
     // What the interpreter caches on first use (method caches, interned
     // names, exception classes' state) stays; a leak per operation does not.
     pyhost::testing::ExpectNoPythonLeaks(start, end, 1500, 15000);
@@ -397,5 +416,41 @@ TEST_P(Found, ScriptGetsTheErrorAndLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, Found, ::testing::ValuesIn(kFound),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+/// Each script example, run in the engine as the pyhost program runs it
+/// where nobody can click its forms (it plays its own session and closes
+/// itself), leaves nothing behind: once its names are gone, but for a form
+/// it left to the application, which goes when the engine stops.
+class Example : public WrappersEngine, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Example, LeavesNothingBehind) {
+    const std::string path = SourceDir() + "/examples/" + GetParam();
+    // The modules the examples import stay imported; they are not the
+    // example's to give back.
+    engine_->ExecString("import argparse, os, platform, sys, time\n"
+                        "import Classes, Controls, ExtCtrls, Forms, Graphics, Menus, StdCtrls\n");
+    const auto start = pyhost::testing::TLiveCounts::Take(engine_);
+    const int appComponents = vcl::Application().ComponentCount();
+    engine_->ExecString("sys.argv = [" + Quoted(path) + "]\n_names = {'__name__': '__main__'}\n" +
+                        "with open(" + Quoted(path) + ", 'rb') as _f:\n" +
+                        "    exec(compile(_f.read(), " + Quoted(path) + ", 'exec'), _names)\n" +
+                        "_names.clear()\ndel _names, _f\n");
+    EXPECT_GT(lines_, 0) << "the example printed nothing";
+    EXPECT_EQ(boxes_, 0) << "errors shown";
+    const auto end = SettledCounts();
+    if (vcl::Application().ComponentCount() == appComponents) {
+        ExpectNoHostLeft(start, end);
+        pyhost::testing::ExpectNoPythonLeaks(start, end, 100, 1000);
+    }
+    owner_.reset(); // the engine stops
+    pyhost::testing::ExpectNoHostLeaks(start, pyhost::testing::TLiveCounts::Take(nullptr));
+    EXPECT_EQ(vcl::Application().ComponentCount(), appComponents);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, Example, ::testing::Values("hello.py", "form.py", "todo.py"),
+                         [](const auto& info) {
+                             const std::string file = info.param;
+                             return file.substr(0, file.find('.'));
+                         });
 
 } // namespace

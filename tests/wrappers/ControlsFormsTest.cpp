@@ -510,5 +510,38 @@ cycle(20)
     EXPECT_EQ(vcl::Screen().CustomFormCount(), forms);
 }
 
+// The usual shape of a script's form: an object holds the form, and the
+// form's controls call the object's methods. The handlers sit in the
+// controls' instances, which the form's host object keeps, so the cycle runs
+// through the host; dropping the object must still free all of it. A control
+// the script no longer names, on a form it still holds, keeps its instance.
+TEST_F(FormsScriptTest, AFormWhoseControlsCallItsHoldersMethodsIsFreedWhenDropped) {
+    Exec("import StdCtrls as S\n"
+         "class Dialog:\n"
+         "    def __init__(self):\n"
+         "        self.form = F.TForm(None)\n"
+         "        self.ok = S.TButton(self.form)\n"
+         "        self.ok.Parent = self.form\n"
+         "        self.ok.OnClick = self.clicked\n"
+         "        self.menu = M.TMainMenu(self.form)\n"
+         "        self.item = M.TMenuItem(self.menu)\n"
+         "        self.item.OnClick = self.clicked\n"
+         "    def clicked(self, sender): pass\n"
+         "gc.collect()\n");
+    using pyhost::testing::TLiveCounts;
+    const TLiveCounts start = TLiveCounts::Take(engine);
+    Exec("for i in range(50): Dialog()\ngc.collect()\n");
+    pyhost::testing::ExpectNoHostLeaks(start, TLiveCounts::Take(engine));
+    EXPECT_EQ(TLiveCounts::Take(engine).Wrapped, start.Wrapped);
+
+    Exec("d = Dialog()\nd.ok.mark = 'kept'\ndel d.ok, d.item\ngc.collect(); gc.collect()\n"
+         "ok = d.form.Components(0)\n");
+    EXPECT_EQ(Eval("ok.mark"), "kept");
+    EXPECT_EQ(Eval("ok.OnClick.__name__"), "clicked");
+    EXPECT_EQ(Eval("'__pyhost_owned__' in d.form.__dict__"), "False");
+    Exec("del ok, d\ngc.collect()\n");
+    EXPECT_EQ(TLiveCounts::Take(engine).Wrapped, start.Wrapped);
+}
+
 } // namespace
 } // namespace wrapperstest
