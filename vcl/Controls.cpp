@@ -287,7 +287,15 @@ void TControl::SetParentFont(bool value) {
 
 TControl::~TControl() {
     state_.Include(TComponentStateFlag::csDestroying);
-    if (parent_) parent_->RemoveControl(this);
+    if (parent_) {
+        try {
+            parent_->RemoveControl(this);
+        } catch (...) {
+            // The control has left the parent's lists before the parent
+            // re-aligns what is left; a layout that fails there waits for
+            // the parent's next change, as a destructor cannot fail.
+        }
+    }
     detail::ControlGone(this);
 }
 

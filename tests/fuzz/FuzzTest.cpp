@@ -381,6 +381,12 @@ const TFound kFound[] = {
      "l = StdCtrls.TLabel(None)\nl.Caption = 'x'\nl.SetBounds(0, 0, 10, 10)\n"
      "result = error_of(l.PaintTo, c, 0, 0)\nl.Free()",
      "RuntimeError: The canvas was freed by its own event handler"},
+    // A group box wider than the largest image cairo makes measured its caption on a canvas
+    // of its own size, which failed; freeing its panel re-aligned it from a destructor.
+    {"GroupBoxWiderThanAnImage",
+     "p = ExtCtrls.TPanel(None)\ng = StdCtrls.TGroupBox(p)\ng.Parent = p\n"
+     "result = error_of(setattr, g, 'ClientWidth', 65535)\np.Free()",
+     "no error"},
     // A form owned by the label it holds: freeing the form freed the label, which freed the
     // form again.
     {"FormOwnedByItsOwnChild",
