@@ -10,9 +10,41 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace pyhost {
+
+namespace {
+
+// What KeepForInterpreter keeps. Never destroyed: an interpreter that was
+// never finalised may still run during static destruction.
+struct TKeptForInterpreter {
+    std::mutex Lock;
+    std::vector<std::shared_ptr<void>> Blocks;
+};
+
+TKeptForInterpreter& Kept() {
+    static auto* kept = new TKeptForInterpreter;
+    return *kept;
+}
+
+void ReleaseKeptForInterpreter() noexcept {
+    std::vector<std::shared_ptr<void>> blocks;
+    {
+        std::lock_guard guard(Kept().Lock);
+        blocks.swap(Kept().Blocks);
+    }
+}
+
+} // namespace
+
+void KeepForInterpreter(std::shared_ptr<void> block) {
+    std::lock_guard guard(Kept().Lock);
+    Kept().Blocks.push_back(std::move(block));
+}
 
 namespace {
 
@@ -113,6 +145,8 @@ TPythonEngine::~TPythonEngine() {
         if (AutoFinalize) {
             NoteRestartHazards();
             Py_Finalize();
+            // Nothing reads what was kept for that interpreter any more.
+            ReleaseKeptForInterpreter();
         }
     }
     initialized_ = false;

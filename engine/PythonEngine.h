@@ -291,4 +291,9 @@ TPythonEngine& GetPythonEngine();
 /// The process-wide engine or null, without any check (for boundary code).
 TPythonEngine* PythonEngineOrNull() noexcept;
 
+/// Keeps `block` alive for as long as the running interpreter may read it
+/// after its owner is gone (method tables, module definitions): until the
+/// engine has finalised that interpreter, or the process ends.
+void KeepForInterpreter(std::shared_ptr<void> block);
+
 } // namespace pyhost

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 namespace pyhost {
@@ -41,15 +40,6 @@ py::PPyObject CallAtBoundary(void* function, py::PPyObject self, py::PPyObject a
 }
 
 } // namespace
-
-void KeepForInterpreter(std::shared_ptr<void> block) {
-    // Never destroyed: reachable until exit, and nothing here is released
-    // behind an interpreter that may still run during static destruction.
-    static auto* kept = new std::vector<std::shared_ptr<void>>;
-    static std::mutex lock;
-    std::lock_guard guard(lock);
-    kept->push_back(std::move(block));
-}
 
 TMethodsContainer::TMethodsContainer(vcl::TComponent* owner) : TEngineClient(owner) {
     AllocMethods();

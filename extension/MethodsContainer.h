@@ -31,10 +31,6 @@ struct THostMethod {
     void* Data = nullptr;           ///< the object
 };
 
-/// Keeps `block` alive until the process ends: for memory the interpreter
-/// may still read after its owner is gone (method tables, module definitions).
-void KeepForInterpreter(std::shared_ptr<void> block);
-
 /// Adapter that runs a member function `PPyObject C::M(PPyObject self, PPyObject args)`
 /// behind the boundary: a C++ exception becomes a Python error and a null result.
 template <auto Member> struct HostMethodAdapter;
