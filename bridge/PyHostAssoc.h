@@ -56,6 +56,9 @@ public:
     /// The linked Python instance (borrowed); null when none, and once that
     /// instance has died (a non-owning association does not keep it).
     py::PPyObject PythonInst() const noexcept {
+        // The counted reference of an owning association keeps its instance
+        // alive; only an instance it does not hold may have died unseen.
+        if (HoldsInstance()) return pythonInst_;
         return const_cast<THostAssoc*>(this)->ForgetDeadInstance() ? nullptr : pythonInst_;
     }
     /// True while the association holds its counted reference on
