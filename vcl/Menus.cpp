@@ -235,8 +235,31 @@ char GetHotkey(const std::string& text) {
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), command_(Commands().Take()) {}
 
+namespace {
+// True when `item` is `root` or lies inside it.
+bool InsideItem(const TMenuItem* item, const TMenuItem* root) noexcept {
+    for (const TMenuItem* p = item; p; p = p->Parent())
+        if (p == root) return true;
+    return false;
+}
+
+// A component that frees the items under `root` and is owned, itself or
+// through its owners, by one of them would be freed a second time by that
+// item: it leaves its owner first.
+void LeaveOwnerInside(TComponent* self, const TMenuItem* root) {
+    for (TComponent* o = self->Owner(); o; o = o->Owner()) {
+        auto* item = dynamic_cast<TMenuItem*>(o);
+        if (item && item != self && InsideItem(item, root)) {
+            self->Owner()->RemoveComponent(self);
+            return;
+        }
+    }
+}
+} // namespace
+
 TMenuItem::~TMenuItem() {
     if (parent_) parent_->Remove(this);
+    LeaveOwnerInside(this, this);
     Clear();
     detail::ReleaseHandle(handle_);
     Commands().Give(command_);
@@ -360,6 +383,7 @@ TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this))
 }
 
 TMenu::~TMenu() {
+    if (items_) LeaveOwnerInside(this, items_);
     // The root item goes first, while the menu still exists around it.
     delete items_;
 }

@@ -387,6 +387,16 @@ const TFound kFound[] = {
      "p = ExtCtrls.TPanel(None)\ng = StdCtrls.TGroupBox(p)\ng.Parent = p\n"
      "result = error_of(setattr, g, 'ClientWidth', 65535)\np.Free()",
      "no error"},
+    // A menu item owned by the item it holds, and a menu owned by one of its items: freeing
+    // the holder freed the held item, which freed the holder again.
+    {"MenuItemOwnedByItsOwnChild",
+     "b = Menus.TMenuItem(None)\na = Menus.TMenuItem(b)\na.Add(b)\na.Free()\n"
+     "result = 'host object' in error_of(b.ClassName) and 'both freed'",
+     "both freed"},
+    {"MenuOwnedByItsOwnItem",
+     "i = Menus.TMenuItem(None)\nm = Menus.TPopupMenu(i)\nm.Items.Add(i)\nm.Free()\n"
+     "result = 'host object' in error_of(i.ClassName) and 'both freed'",
+     "both freed"},
     // A form owned by the label it holds: freeing the form freed the label, which freed the
     // form again.
     {"FormOwnedByItsOwnChild",
