@@ -213,7 +213,7 @@ void TBridgeState::Release() noexcept {
         // interpreter clears __main__). Objects the host keeps stay the host's,
         // except those the process-wide objects own, which nothing would free.
         THostAssoc::FreeProcessWideOwned();
-        THostAssoc::LendUnkeptInstances();
+        THostAssoc::GiveBackUnkeptInstances();
         if (gcCallback_) {
             // Leave no hook into this library behind in the interpreter.
             TPyRef callbacks(GcCallbacks(*e));

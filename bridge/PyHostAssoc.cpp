@@ -248,6 +248,12 @@ void THostAssoc::LendUnkeptInstances() noexcept {
     }
 }
 
+void THostAssoc::GiveBackUnkeptInstances() noexcept {
+    LendUnkeptInstances();
+    // The lists stay with their roots' instances, and go with them.
+    CarryingAssocs().clear();
+}
+
 void THostAssoc::ReclaimLentInstances() noexcept {
     // An instance that died while lent has already been forgotten
     // (InstanceDied); the others are held again.

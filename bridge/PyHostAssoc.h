@@ -97,6 +97,9 @@ public:
     /// After the collection: the associations whose instances survived hold
     /// them again.
     static void ReclaimLentInstances() noexcept;
+    /// When the engine stops: `LendUnkeptInstances` for good, nothing is
+    /// reclaimed after it.
+    static void GiveBackUnkeptInstances() noexcept;
     /// When the engine stops: frees the script-made host objects (wrapped
     /// subclasses) that a process-wide component owns, such as a form made
     /// by the application's `CreateForm`. The application is never freed,

@@ -340,17 +340,17 @@ void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width
 TPoint TControl::ClientOrigin() const {
     if (!parent_) return TPoint{left_, top_};
     const TPoint p = parent_->ClientOrigin();
-    return TPoint{p.X + left_, p.Y + top_};
+    return TPoint{WrapAdd(p.X, left_), WrapAdd(p.Y, top_)};
 }
 
 TPoint TControl::ClientToScreen(TPoint p) const {
     const TPoint o = ClientOrigin();
-    return TPoint{p.X + o.X, p.Y + o.Y};
+    return TPoint{WrapAdd(p.X, o.X), WrapAdd(p.Y, o.Y)};
 }
 
 TPoint TControl::ScreenToClient(TPoint p) const {
     const TPoint o = ClientOrigin();
-    return TPoint{p.X - o.X, p.Y - o.Y};
+    return TPoint{WrapSub(p.X, o.X), WrapSub(p.Y, o.Y)};
 }
 
 void TControl::SetAlign(TAlign value) {

@@ -5,6 +5,16 @@
 
 namespace vcl {
 
+/// `a + b` and `a - b` as the framework's 32-bit integers compute them,
+/// wrapping past the range instead of overflowing: coordinates are any
+/// integers a script writes, and the geometry on them must stay defined.
+constexpr std::int32_t WrapAdd(std::int32_t a, std::int32_t b) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+constexpr std::int32_t WrapSub(std::int32_t a, std::int32_t b) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
 /// A point: X then Y, two 32-bit integers, as the framework lays it out.
 struct TPoint {
     std::int32_t X = 0; ///< horizontal coordinate
@@ -23,9 +33,9 @@ struct TRect {
     /// Equal when all four edges are.
     constexpr bool operator==(const TRect&) const = default;
     /// Right minus Left.
-    constexpr std::int32_t Width() const noexcept { return Right - Left; }
+    constexpr std::int32_t Width() const noexcept { return WrapSub(Right, Left); }
     /// Bottom minus Top.
-    constexpr std::int32_t Height() const noexcept { return Bottom - Top; }
+    constexpr std::int32_t Height() const noexcept { return WrapSub(Bottom, Top); }
 };
 
 static_assert(sizeof(TPoint) == 8, "TPoint is two 32-bit integers");
@@ -43,7 +53,7 @@ constexpr TRect Rect(std::int32_t left, std::int32_t top, std::int32_t right,
 /// A rectangle from its origin and size.
 constexpr TRect Bounds(std::int32_t left, std::int32_t top, std::int32_t width,
                        std::int32_t height) noexcept {
-    return TRect{left, top, left + width, top + height};
+    return TRect{left, top, WrapAdd(left, width), WrapAdd(top, height)};
 }
 
 /// Horizontal placement of a text in its box (labels, panels, check boxes …).

@@ -397,6 +397,12 @@ const TFound kFound[] = {
      "i = Menus.TMenuItem(None)\nm = Menus.TPopupMenu(i)\nm.Items.Add(i)\nm.Free()\n"
      "result = 'host object' in error_of(i.ClassName) and 'both freed'",
      "both freed"},
+    // A control at the far left of the coordinate range: its origin taken from a point
+    // overflowed; coordinates wrap as the framework's 32-bit integers do.
+    {"ControlAtTheEdgeOfTheCoordinates",
+     "c = Controls.TControl(None)\nc.Left = -2**31\np = c.ScreenToClient(Graphics.Point(0, 7))\n"
+     "result = str((p.X, p.Y))",
+     "(-2147483648, 7)"},
     // A form owned by the label it holds: freeing the form freed the label, which freed the
     // form again.
     {"FormOwnedByItsOwnChild",
@@ -413,13 +419,15 @@ void PrintTo(const TFound& found, std::ostream* out) {
 class Found : public FuzzEngine, public ::testing::WithParamInterface<TFound> {};
 
 TEST_P(Found, ScriptGetsTheErrorAndLeavesNothingBehind) {
-    engine_->ExecString("import Classes, Graphics, Menus, _Menus, Forms, StdCtrls, ExtCtrls\n"
-                        "def error_of(f, *args):\n"
-                        "    try:\n"
-                        "        f(*args)\n"
-                        "    except Exception as e:\n"
-                        "        return '%s: %s' % (type(e).__name__, e)\n"
-                        "    return 'no error'\n");
+    engine_->ExecString(
+        "import Classes, Controls, Graphics, Menus, _Menus, Forms, StdCtrls, ExtCtrls\n"
+        "Graphics.Point(0, 0)  # makes the records' source, kept for the process\n"
+        "def error_of(f, *args):\n"
+        "    try:\n"
+        "        f(*args)\n"
+        "    except Exception as e:\n"
+        "        return '%s: %s' % (type(e).__name__, e)\n"
+        "    return 'no error'\n");
     const auto start = pyhost::testing::TLiveCounts::Take(engine_);
     engine_->ExecString(GetParam().Script);
     EXPECT_EQ(engine_->EvalStringAsStr("result"), GetParam().Expected);

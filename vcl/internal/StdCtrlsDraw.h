@@ -38,7 +38,8 @@ void DrawRadioMark(TCanvas* canvas, const TRect& box, bool checked, bool enabled
 
 /// The rectangle `r` moved by (dx, dy).
 inline TRect Offset(TRect r, int dx, int dy) {
-    return Rect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
+    return Rect(WrapAdd(r.Left, dx), WrapAdd(r.Top, dy), WrapAdd(r.Right, dx),
+                WrapAdd(r.Bottom, dy));
 }
 
 } // namespace vcl::detail
