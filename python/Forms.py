@@ -103,28 +103,22 @@ class TDataModule(TComponent):
 class TScreen(TComponent):
     """A link to the process-wide screen (making one builds nothing; use
     `Screen`). Its events are kept as members here and not installed on
-    the screen; writing None to one clears the screen's handler."""
+    the screen; writing None to one clears the screen's handler. Free is
+    refused: the screen lives as long as the process."""
 
     def __init__(self, owner=None):
         _Forms.CreateScreen(self, owner)
-
-    def Free(self):
-        """Refused: the screen lives as long as the process."""
-        raise TypeError("the process-wide screen cannot be freed")
 
 
 class TApplication(TComponent):
     """A link to the process-wide application (making one builds nothing;
     use `Application`). Its events are kept as members here and not
     installed on the application; writing None to one clears the
-    application's handler."""
+    application's handler. Free is refused: the application lives as long
+    as the process."""
 
     def __init__(self, owner=None):
         _Forms.CreateApplication(self, owner)
-
-    def Free(self):
-        """Refused: the application lives as long as the process."""
-        raise TypeError("the process-wide application cannot be freed")
 
     def CreateForm(self, formClass):
         """A form (or data module) of `formClass`, a class of this module or

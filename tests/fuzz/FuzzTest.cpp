@@ -403,6 +403,12 @@ const TFound kFound[] = {
      "c = Controls.TControl(None)\nc.Left = -2**31\np = c.ScreenToClient(Graphics.Point(0, 7))\n"
      "result = str((p.X, p.Y))",
      "(-2147483648, 7)"},
+    // A screen link made again as a button: its Free was refused for the class, not for the
+    // object it stands for.
+    {"ScreenLinkMadeAgainAsAnotherObject",
+     "import _StdCtrls\ns = Forms.TScreen(None)\n_StdCtrls.CreateButton(s, None)\n"
+     "result = (error_of(s.Free), error_of(Forms.Screen.Free)[:9])",
+     "('no error', 'TypeError')"},
     // A form owned by the label it holds: freeing the form freed the label, which freed the
     // form again.
     {"FormOwnedByItsOwnChild",

@@ -600,6 +600,8 @@ class Fuzzer:
                     a.Components(a.ComponentCount - 1).Free()
             except AttributeError:  # not a component
                 pass
+            except Exception:  # one that refuses to go: the leak check names it
+                pass
         ns.clear()
         self.ns = None
         gc.collect()
