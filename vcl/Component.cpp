@@ -198,6 +198,9 @@ void TComponent::InsertComponent(TComponent* c) {
 
 void TComponent::RemoveComponent(TComponent* c) {
     if (!c || c->owner_ != this) return;
+    if (KeepsOwned(c) && !c->state_.Contains(TComponentStateFlag::csDestroying) &&
+        !state_.Contains(TComponentStateFlag::csDestroying))
+        throw EComponentError(Format("%s cannot leave its owner", {c->ClassName()}));
     Notification(c, opRemove);
     Erase(components_, c);
     c->owner_ = nullptr;

@@ -128,7 +128,8 @@ public:
     /// Takes ownership of `c` (leaving its old owner is the caller's job);
     /// a sibling of the same name raises EComponentError.
     void InsertComponent(TComponent* c);
-    /// Gives up ownership of `c` (after telling everyone opRemove).
+    /// Gives up ownership of `c` (after telling everyone opRemove);
+    /// EComponentError for one this component keeps (`KeepsOwned`).
     void RemoveComponent(TComponent* c);
 
 protected:
@@ -138,6 +139,10 @@ protected:
     /// Told that `c` is inserted or removed; the default forgets free
     /// notifications of a removed component and tells the owned components.
     virtual void Notification(TComponent* c, TOperation op);
+    /// True for an owned component that may not leave this one while both
+    /// live (a menu's root item): `RemoveComponent` refuses it, and so
+    /// another owner's `InsertComponent`.
+    virtual bool KeepsOwned(const TComponent*) const noexcept { return false; }
     /// Validates `newName` for `c` among this component's owned ones.
     virtual void ValidateRename(TComponent* c, const std::string& curName,
                                 const std::string& newName);

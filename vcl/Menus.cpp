@@ -258,6 +258,8 @@ void LeaveOwnerInside(TComponent* self, const TMenuItem* root) {
 } // namespace
 
 TMenuItem::~TMenuItem() {
+    // Marked first: a menu lets its root item go only when it is freed.
+    state_.Include(TComponentStateFlag::csDestroying);
     if (parent_) parent_->Remove(this);
     LeaveOwnerInside(this, this);
     Clear();

@@ -202,6 +202,9 @@ public:
 protected:
     /// Forgets the root item when something else frees it.
     void Notification(TComponent* c, TOperation op) override;
+    /// The root item: it never leaves the menu, which frees it (taken away
+    /// while the menu lives, nothing would).
+    bool KeepsOwned(const TComponent* c) const noexcept override { return c == items_; }
 
 private:
     TMenuItem* items_;

@@ -409,6 +409,13 @@ const TFound kFound[] = {
      "import _StdCtrls\ns = Forms.TScreen(None)\n_StdCtrls.CreateButton(s, None)\n"
      "result = (error_of(s.Free), error_of(Forms.Screen.Free)[:9])",
      "('no error', 'TypeError')"},
+    // A menu's root item taken from the menu: the menu forgot it, and nothing freed it.
+    {"MenuRootItemTakenFromItsMenu",
+     "m = Menus.TPopupMenu(None)\nc = Classes.TComponent(None)\n"
+     "result = (error_of(m.RemoveComponent, m.Items), error_of(c.InsertComponent, m.Items))\n"
+     "m.Free()\nc.Free()",
+     "('RuntimeError: TMenuItem cannot leave its owner', "
+     "'RuntimeError: TMenuItem cannot leave its owner')"},
     // A form owned by the label it holds: freeing the form freed the label, which freed the
     // form again.
     {"FormOwnedByItsOwnChild",
