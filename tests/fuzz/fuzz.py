@@ -595,9 +595,12 @@ class Fuzzer:
                     setattr(a, n, None)
                 except Exception:
                     pass
+            # Through the base type's Free: the run may have replaced an
+            # instance's own.
+            import _pyhost
             try:
                 while a.ComponentCount > self.app_components.get(app, 0):
-                    a.Components(a.ComponentCount - 1).Free()
+                    _pyhost.Wrapper.Free(a.Components(a.ComponentCount - 1))
             except AttributeError:  # not a component
                 pass
             except Exception:  # one that refuses to go: the leak check names it
