@@ -136,11 +136,15 @@ int TThread::WaitFor() {
         if (!launched_) throw EThread("Cannot call WaitFor on a thread that has not been started");
         changed_.wait(lock, [&] { return Finished(); });
     }
+    // OnTerminate may set the return value, and may free the thread: then
+    // the value as it was before is the answer.
+    const int before = ReturnValue();
+    TObjectGuard alive(this);
     if (OnMainThread()) {
         if (thread_.joinable()) thread_.join();
         EndOnce();
     }
-    return ReturnValue();
+    return alive.Alive() ? ReturnValue() : before;
 }
 
 std::exception_ptr TThread::FatalException() const {

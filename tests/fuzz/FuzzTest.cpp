@@ -416,6 +416,12 @@ const TFound kFound[] = {
      "m.Free()\nc.Free()",
      "('RuntimeError: TMenuItem cannot leave its owner', "
      "'RuntimeError: TMenuItem cannot leave its owner')"},
+    // A thread whose OnTerminate frees it, waited for: WaitFor read its return value from the
+    // freed thread.
+    {"ThreadFreedByItsOnTerminateWhileWaitedFor",
+     "class H:\n    def free(self, sender):\n        sender.Free()\n"
+     "h = H()\nt = Classes.TThread(False)\nt.OnTerminate = h.free\nresult = error_of(t.WaitFor)",
+     "no error"},
     // A form owned by the label it holds: freeing the form freed the label, which freed the
     // form again.
     {"FormOwnedByItsOwnChild",
