@@ -605,6 +605,11 @@ class Fuzzer:
                 pass
             except Exception:  # one that refuses to go: the leak check names it
                 pass
+        # The last error printed stays on sys for post-mortem debugging,
+        # and its traceback keeps the frames of the run's handlers alive.
+        for name in ('last_type', 'last_value', 'last_traceback', 'last_exc'):
+            if hasattr(sys, name):
+                delattr(sys, name)
         ns.clear()
         self.ns = None
         gc.collect()
