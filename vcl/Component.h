@@ -149,6 +149,17 @@ protected:
     /// The owner component.
     TPersistent* GetOwner() const override { return owner_; }
 
+    /// For a destructor about to free what this component holds (child
+    /// controls, menu items): when one of the owners above it is among
+    /// them (`held(owner)`), that owner would free this component a second
+    /// time, so the component leaves its own owner first.
+    template <class Held> void LeaveOwnerHeldBySelf(Held held) {
+        for (TComponent* o = owner_; o; o = o->owner_)
+            if (o != this && held(o)) {
+                owner_->RemoveComponent(this);
+                return;
+            }
+    }
     /// Marks the component process-wide (in the constructor of the one
     /// object of its class).
     void SetProcessWide() noexcept { processWide_ = true; }

@@ -597,11 +597,10 @@ TWinControl::~TWinControl() {
     state_.Include(TComponentStateFlag::csDestroying);
     // A child control that owns this one (itself or through its owners)
     // would free it a second time: the ownership goes first.
-    for (TComponent* o = Owner(); o; o = o->Owner())
-        if (auto* c = dynamic_cast<TControl*>(o); c && c != this && c->IsInside(this)) {
-            Owner()->RemoveComponent(this);
-            break;
-        }
+    LeaveOwnerHeldBySelf([this](const TComponent* o) {
+        auto* c = dynamic_cast<const TControl*>(o);
+        return c && c->IsInside(this);
+    });
     while (!controls_.empty())
         delete controls_.back();
     DestroyHandle();

@@ -243,17 +243,13 @@ bool InsideItem(const TMenuItem* item, const TMenuItem* root) noexcept {
     return false;
 }
 
-// A component that frees the items under `root` and is owned, itself or
-// through its owners, by one of them would be freed a second time by that
-// item: it leaves its owner first.
-void LeaveOwnerInside(TComponent* self, const TMenuItem* root) {
-    for (TComponent* o = self->Owner(); o; o = o->Owner()) {
-        auto* item = dynamic_cast<TMenuItem*>(o);
-        if (item && item != self && InsideItem(item, root)) {
-            self->Owner()->RemoveComponent(self);
-            return;
-        }
-    }
+// An owner that is one of the items under `root`, which the destructor
+// about to run frees.
+auto ItemUnder(const TMenuItem* root) {
+    return [root](const TComponent* o) {
+        auto* item = dynamic_cast<const TMenuItem*>(o);
+        return item && InsideItem(item, root);
+    };
 }
 } // namespace
 
@@ -261,7 +257,7 @@ TMenuItem::~TMenuItem() {
     // Marked first: a menu lets its root item go only when it is freed.
     state_.Include(TComponentStateFlag::csDestroying);
     if (parent_) parent_->Remove(this);
-    LeaveOwnerInside(this, this);
+    LeaveOwnerHeldBySelf(ItemUnder(this));
     Clear();
     detail::ReleaseHandle(handle_);
     Commands().Give(command_);
@@ -385,7 +381,7 @@ TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this))
 }
 
 TMenu::~TMenu() {
-    if (items_) LeaveOwnerInside(this, items_);
+    if (items_) LeaveOwnerHeldBySelf(ItemUnder(items_));
     // The root item goes first, while the menu still exists around it.
     delete items_;
 }
